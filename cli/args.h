@@ -1,0 +1,56 @@
+// Option table and argument vector: turns the process's words into option
+// flags and the ordered list of positional words.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace korlix {
+
+enum class OptionKind : std::int32_t { Toggle = 0, Integer = 1, Real = 2, String = 3 };
+
+// Capacity of a String option's target buffer: 255 characters and a NUL.
+inline constexpr std::int32_t OPTION_STRING_CAPACITY = 256;
+
+// One row of an option table; a row whose name is null ends the table.
+struct OptionSpec {
+  const char* name;            // option word without its '-' or '/' prefix
+  OptionKind kind;
+  void* target;                // int32 (Toggle, Integer), float (Real), char[256] (String)
+  std::int32_t default_value;  // Toggle/Integer: the value; Real: the float's bit pattern
+  const char* default_text;    // String: the default text, or null
+};
+
+// KORLIX's own table: text, raw, ? in this order, then the null row.
+extern const OptionSpec korlix_options[];
+
+// The positional words in command-line order. The words are the process's
+// own argument texts (not copies); a handler may edit a word in place.
+struct ArgVector {
+  std::int32_t count = 0;
+  std::vector<char*> words;  // argc + 1 slots, the first count in use
+};
+
+// Gives every row's target its default. A null table does nothing.
+void apply_option_defaults(const OptionSpec* table);
+
+// Applies the defaults, then scans argv[1..argc). Returns a new vector (the
+// caller releases it with free_arguments), or null when it cannot be
+// allocated. On an option error prints "<argv0> : Invalid options, try -?
+// option." and ends the process with status 1.
+ArgVector* parse_arguments(int argc, char** argv, const OptionSpec* table);
+
+std::int32_t arg_count(const ArgVector* args);
+char* arg_get(const ArgVector* args, std::int32_t index);
+void free_arguments(ArgVector* args);
+
+struct ArgVectorCloser {
+  void operator()(ArgVector* args) const { free_arguments(args); }
+};
+using ArgVectorPtr = std::unique_ptr<ArgVector, ArgVectorCloser>;
+
+// Compares two words, folding only the letters A to Z (no locale).
+bool equal_ignoring_case(const char* a, const char* b);
+
+}  // namespace korlix

@@ -1,0 +1,33 @@
+// The command table, command dispatch and the help screens.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/args.h"
+
+namespace korlix {
+
+enum class CommandMode : std::int32_t { Run = 0, Syntax = 1, Help = 2 };
+
+using CommandHandler = void (*)(ArgVector* args, CommandMode mode);
+
+struct CommandEntry {
+  const char* name;  // command word in capitals
+  CommandHandler handler;
+};
+
+// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, then the null row.
+extern const CommandEntry command_table[];
+
+// The first row whose name equals word (A to Z folded), or null.
+const CommandEntry* find_command(const char* word);
+
+void print_banner();
+void print_usage();
+
+// The whole program: parses argv, runs one command or prints one screen.
+// Returns the exit status: 0 after a command ran cleanly, 1 after help or
+// usage, 2 after a command that reported a failure.
+int korlix_main(int argc, char** argv);
+
+}  // namespace korlix

@@ -1,0 +1,23 @@
+// Console output. Everything KORLIX reports goes to standard output through
+// these two calls; standard error is not used.
+#pragma once
+
+#include <string_view>
+
+namespace korlix {
+
+// Writes the bytes of text unchanged (no format interpretation).
+void console_write(std::string_view text);
+
+// Writes a formatted line piece. The format must be a literal of the
+// program, never text that came from a disc or the command line.
+void console_printf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Hands pending output to the operating system.
+void console_flush();
+
+}  // namespace korlix

@@ -1,0 +1,3 @@
+#include "cli/command_table.h"
+
+int main(int argc, char** argv) { return korlix::korlix_main(argc, argv); }

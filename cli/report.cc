@@ -1,0 +1,58 @@
+#include "cli/report.h"
+
+#include <string>
+#include <string_view>
+
+#include "cli/console.h"
+
+namespace korlix {
+namespace {
+
+bool failure_seen = false;
+
+const char* class_word(std::int32_t error_class) {
+  switch (error_class) {
+    case 1: return "Resource";
+    case 2: return "File";
+    case 3:
+    case 4: return "Einstein";
+    default: return "Syntax";
+  }
+}
+
+// Expands the first "%s" of format with argument. The message is built as
+// a string of whatever length it needs, and nothing in the argument is ever
+// read as a format.
+std::string form_message(const char* format, const char* argument) {
+  std::string_view text = format != nullptr ? format : "";
+  if (argument == nullptr) return std::string(text);
+  std::string message;
+  std::size_t place = text.find("%s");
+  if (place == std::string_view::npos) return std::string(text);
+  message.reserve(text.size() + std::char_traits<char>::length(argument));
+  message.append(text.substr(0, place));
+  message.append(argument);
+  message.append(text.substr(place + 2));
+  return message;
+}
+
+}  // namespace
+
+void report_error(const char* format, const char* argument, std::int32_t error_class) {
+  mark_run_failed();
+  console_write("*** KORLIX HALTED ***\n");
+  console_write(class_word(error_class));
+  console_write(" Error -> ");
+  console_write(form_message(format, argument));
+  console_write("\n");
+}
+
+void report_error(const char* format, const char* argument, ErrorClass error_class) {
+  report_error(format, argument, static_cast<std::int32_t>(error_class));
+}
+
+void mark_run_failed() { failure_seen = true; }
+bool run_failed() { return failure_seen; }
+void reset_run_status() { failure_seen = false; }
+
+}  // namespace korlix

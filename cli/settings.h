@@ -1,0 +1,21 @@
+// Run-wide settings and option flags of KORLIX.
+#pragma once
+
+#include <cstdint>
+
+namespace korlix {
+
+// System tracks before the data area: the directory cylinder, the linear
+// track on which block 0 starts, and the size of the data area in MAP.
+inline constexpr std::int32_t RESERVED_TRACKS = 2;
+// Directory entries taken from an image: four 512-byte sectors of 16 entries.
+inline constexpr std::int32_t DIRECTORY_ENTRIES = 64;
+// Drive character used when a file name has no "D:" prefix.
+inline constexpr const char* DEFAULT_DRIVE = "0";
+
+// Option flags, 0 until an option word flips them (see cli/args.h).
+extern std::int32_t text_mode;       // -text: GET/DELGET stop at the first 0x1A
+extern std::int32_t raw_mode;        // -raw: accepted, changes nothing
+extern std::int32_t help_requested;  // -?: help instead of running
+
+}  // namespace korlix

@@ -1,0 +1,107 @@
+// The Einstein DOS directory: CP/M 2.2 style 32-byte entries, one per
+// extent of a file, each naming up to eight 2048-byte allocation blocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "dosdir/name_key.h"
+#include "image/disc_image.h"
+
+namespace korlix {
+
+// An entry index (position among the stored entries) and a file number
+// (position among the files) are both plain integers; keep them apart.
+using EntryIndex = std::int32_t;
+using FileNumber = std::int32_t;
+
+inline constexpr std::int32_t DIR_ENTRY_BYTES = 32;
+inline constexpr std::int32_t DIR_ENTRY_USER = 0;     // 0xE5: deleted or never used
+inline constexpr std::int32_t DIR_ENTRY_EX = 12;      // extent number
+inline constexpr std::int32_t DIR_ENTRY_S1 = 13;
+inline constexpr std::int32_t DIR_ENTRY_S2 = 14;
+inline constexpr std::int32_t DIR_ENTRY_RC = 15;      // 128-byte records in this extent
+inline constexpr std::int32_t DIR_ENTRY_BLOCKS = 16;  // eight little-endian 16-bit numbers
+inline constexpr std::int32_t DIR_ENTRY_BLOCK_SLOTS = 8;
+inline constexpr std::uint8_t DIR_DELETED_USER = 0xE5;
+inline constexpr std::int32_t RECORD_BYTES = 128;
+inline constexpr std::int32_t MAX_EXTENT_RECORDS = 128;  // 16 KiB per entry
+inline constexpr std::int32_t BLOCK_BYTES = 2048;
+inline constexpr std::int32_t RECORDS_PER_BLOCK = BLOCK_BYTES / RECORD_BYTES;
+inline constexpr std::int32_t SECTORS_PER_BLOCK = 4;
+inline constexpr std::int32_t OWNER_MAP_BLOCKS = 256;
+
+struct DirEntry {
+  std::array<std::uint8_t, DIR_ENTRY_BYTES> bytes{};
+
+  std::uint8_t user() const { return bytes[DIR_ENTRY_USER]; }
+  std::int32_t ex() const { return bytes[DIR_ENTRY_EX]; }
+  std::int32_t rc() const { return bytes[DIR_ENTRY_RC]; }
+  // Records that count: an rc above 128 counts as 128 everywhere.
+  std::int32_t records() const;
+  // Blocks this extent uses: (records + 15) / 16, at most 8.
+  std::int32_t used_blocks() const;
+  std::int32_t block(std::int32_t slot) const;  // slot 0-7
+  NameKeyView key() const { return NameKeyView(bytes.data(), NAME_KEY_BYTES); }
+};
+
+struct Directory {
+  std::int32_t capacity = 0;
+  std::int32_t entry_count = 0;
+  std::int32_t file_count = 0;
+  std::array<FileNumber, OWNER_MAP_BLOCKS> owner_map{};
+  std::vector<DirEntry> entries;  // capacity slots
+};
+
+struct BlockList {
+  std::int32_t total_bytes = 0;
+  std::int32_t block_count = 0;
+  std::vector<std::int32_t> blocks;  // file order; blocks[offset / 2048] holds byte offset
+};
+using BlockListPtr = std::unique_ptr<BlockList>;
+
+// Null after "Cannot allocate memory for directory". Release with dir_free.
+Directory* dir_create(std::int32_t capacity);
+void dir_free(Directory* dir);
+struct DirectoryCloser {
+  void operator()(Directory* dir) const { dir_free(dir); }
+};
+using DirectoryPtr = std::unique_ptr<Directory, DirectoryCloser>;
+
+// Offers one raw 32-byte entry (normal mode keeps live entries, deleted mode
+// keeps 0xE5 entries as user 0). False after "Directory contains too many
+// entries".
+bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_entry, bool deleted_mode);
+
+// Loads the directory of the image at path. out_dir and out_image may be
+// null; what is not asked for is released here. False after a report.
+bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode);
+
+std::int32_t dir_file_count(const Directory* dir);
+EntryIndex dir_nth_file(const Directory* dir, FileNumber n);
+const DirEntry* dir_entry(const Directory* dir, EntryIndex index);
+EntryIndex dir_next_extent(const Directory* dir, EntryIndex index);
+std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index);
+// Null for an empty file (no records), a bad index, or no memory.
+BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
+// The next file at or after `start` matching pattern; returns the file
+// number to continue from, or -1.
+FileNumber dir_find_next(const Directory* dir, FileNumber start, NameKeyView pattern,
+                         EntryIndex* out_index, const DirEntry** out_entry);
+EntryIndex dir_find_name(const Directory* dir, NameKeyView key);
+void dir_build_owner_map(Directory* dir);
+const std::array<FileNumber, OWNER_MAP_BLOCKS>& dir_owner_map(const Directory& dir);
+// Prints one listing field: name, " (%dk)", a pad space below 10k, "   ".
+void dir_print_file(const Directory* dir, EntryIndex index);
+
+struct TrackSector {
+  std::int32_t track;   // linear track, counting the system tracks
+  std::int32_t sector;  // 0-9
+};
+// Where byte `offset` of a file lies, given the block that holds it.
+TrackSector block_sector(std::int32_t offset, std::int32_t block);
+
+}  // namespace korlix

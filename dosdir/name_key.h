@@ -1,0 +1,33 @@
+// Einstein file names in their fixed 12-byte form: a drive or user byte,
+// eight name bytes and three extension bytes, space padded. The same form
+// holds wildcard patterns ('?' matches any character).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace korlix {
+
+inline constexpr std::int32_t NAME_KEY_BYTES = 12;
+inline constexpr std::int32_t NAME_KEY_DRIVE = 0;      // drive (parsed) or user byte (entry)
+inline constexpr std::int32_t NAME_KEY_NAME = 1;       // bytes 1-8
+inline constexpr std::int32_t NAME_KEY_NAME_BYTES = 8;
+inline constexpr std::int32_t NAME_KEY_EXTENSION = 9;  // bytes 9-11; bit 7 of 9 = read-only
+inline constexpr std::int32_t NAME_KEY_EXTENSION_BYTES = 3;
+
+using NameKey = std::array<std::uint8_t, NAME_KEY_BYTES>;
+using NameKeyView = std::span<const std::uint8_t, NAME_KEY_BYTES>;
+
+// Parses a file specification such as "*.com" or "1:vestralo.com"; null or
+// empty text gives a pattern of all '?' after the drive byte.
+void name_parse(const char* text, NameKey& key);
+// As name_parse, on the last component of a PC path ('/' or '\').
+void name_parse_path(const char* path, NameKey& key);
+// True when all 12 positions match on their low 7 bits, '?' on either side
+// matching anything. Symmetric.
+bool name_match(NameKeyView pattern, NameKeyView key);
+// Prints "0: VESTRALO.COM" (drive '0'-'3') or " VESTRALO.COM" / "*VESTRALO.COM".
+void name_print(NameKeyView entry);
+
+}  // namespace korlix

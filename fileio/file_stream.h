@@ -1,0 +1,62 @@
+// Buffered byte stream over one PC file, for reading or for writing, and the
+// small path helpers. The layer prints nothing: every failure reaches the
+// caller as a null, zero or false result.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace korlix {
+
+inline constexpr std::int32_t STREAM_READ = 1;
+inline constexpr std::int32_t STREAM_WRITE = 2;
+inline constexpr std::int32_t STREAM_READ_WINDOW = 131072;
+inline constexpr std::int32_t STREAM_WRITE_BUFFER = 32768;
+
+struct FileStream {
+  std::FILE* file = nullptr;
+  std::int32_t mode = 0;          // as passed to stream_open; bit 1 = read
+  std::int32_t position = 0;      // read: offset of the next byte
+  std::int32_t size = 0;          // read: file length measured at open
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::int32_t window_start = 0;  // read: file offset of buffer[0]
+  std::int32_t fill = 0;          // read: valid bytes; write: pending bytes
+  std::int32_t capacity = 0;      // length of buffer
+};
+
+// Opens path for reading (mode bit 1 set) or writing (creates or empties the
+// file). Null when the file cannot be opened, is 2 GiB or longer (read), or
+// memory is short. The caller releases the stream with stream_close.
+FileStream* stream_open(const char* path, std::int32_t mode);
+void stream_close(FileStream* stream);  // flushes a write stream; null is fine
+
+struct StreamCloser {
+  void operator()(FileStream* stream) const { stream_close(stream); }
+};
+using FileStreamPtr = std::unique_ptr<FileStream, StreamCloser>;
+
+void stream_flush(FileStream* stream);
+std::int32_t stream_size(const FileStream* stream);
+bool stream_at_end(const FileStream* stream);
+std::uint8_t stream_get_byte(FileStream* stream);
+std::int32_t stream_read(FileStream* stream, std::uint8_t* destination, std::int32_t count);
+void stream_put_byte(FileStream* stream, std::uint8_t byte);
+std::int32_t stream_write(FileStream* stream, const std::uint8_t* source, std::int32_t count);
+void stream_write_string(FileStream* stream, const char* text);
+// whence 0: from the start; 1: from the position; 2: offset counts back
+// from the end. The target is clamped to 0..size. Returns the new position.
+std::int32_t stream_seek(FileStream* stream, std::int32_t offset, std::int32_t whence);
+
+// Length of the file in bytes; 0 when it cannot be opened or is 2 GiB or more.
+std::int32_t file_size(const char* path);
+// Loads the whole file into `out` with one open, one size query and one
+// read. False (and `out` empty) for a missing, unreadable, empty or 2 GiB+
+// file, or when the file could not be read in full.
+bool file_load(const char* path, std::vector<std::uint8_t>& out);
+bool file_exists(const char* path);
+bool is_directory(const char* path);
+
+}  // namespace korlix

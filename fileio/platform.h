@@ -1,0 +1,41 @@
+// The platform layer: everything that differs between POSIX and Windows.
+// platform_posix.cc and platform_win32.cc implement it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace korlix {
+
+// The separator put between a destination folder and a file name.
+extern const char platform_path_separator;
+// True on Windows, where a destination ending in ':' is a drive designator
+// and takes no separator.
+extern const bool platform_has_drive_designators;
+
+std::FILE* platform_open_read(const char* path);
+std::FILE* platform_open_write(const char* path);
+
+// Length of an open file in bytes, or -1 when it cannot be told. Leaves the
+// file's place at its start.
+std::int64_t platform_file_length(std::FILE* file);
+
+// Moves an open file to an absolute offset; false on failure.
+bool platform_seek(std::FILE* file, std::int64_t offset);
+
+bool platform_is_directory(const char* path);
+
+// True when both paths name the same existing file, however spelled
+// (hard links and relative spellings included).
+bool platform_same_file(const char* a, const char* b);
+
+// True when c may not stand in a file name written by GET: control
+// characters, 0x7F and the platform's path separators and reserved marks.
+bool platform_is_unsafe_name_char(char c);
+
+// True when `name` (the part before the first '.') is a device name that the
+// platform reserves (Windows: CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case).
+bool platform_is_reserved_name(const std::string& name);
+
+}  // namespace korlix

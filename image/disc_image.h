@@ -1,0 +1,84 @@
+// The disc image reader and writer: one open Einstein disc image, read
+// cylinder by cylinder or sector by sector, or written cylinder by cylinder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "fileio/file_stream.h"
+#include "image/image_format.h"
+
+namespace korlix {
+
+// One side of the loaded cylinder.
+struct ImageSide {
+  HeaderBlock track_info{};                               // as read, or the standard block
+  std::array<std::uint8_t, TRACK_DATA_BYTES> track_data{};  // entry i of the list at i x 512
+};
+
+struct DiscImage {
+  FileStreamPtr source;               // read stream (or the writer's stream); null in memory
+  std::vector<std::uint8_t> storage;  // the loaded file when the image owns it
+  const std::uint8_t* data = nullptr; // whole image file in memory, or null
+  std::int32_t data_size = 0;
+  bool borrowed = false;              // data belongs to the caller of image_open_buffer
+  std::int32_t read_position = 0;     // next byte image_read_bytes delivers (memory)
+  ImageFormat format = ImageFormat::Unknown;
+  std::int32_t next_track = 0;        // reader: linear track; writer: cylinders written
+  HeaderBlock disk_info{};
+  std::array<ImageSide, 2> side{};
+  // A sector that runs past the end of the file is handed out from here,
+  // its missing bytes 0xE5.
+  std::array<std::uint8_t, SECTOR_BYTES> partial_sector{};
+};
+
+// Tracks per side and sides, signed 8-bit fields of the Disk-Info block.
+std::int32_t image_tracks(const DiscImage& image);
+std::int32_t image_sides(const DiscImage& image);
+// Track-size table entry of a linear track (signed), 0 outside the table.
+std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track);
+
+// Opens the image file at path: whole into memory (load_whole) or through a
+// read stream; announce prints the geometry line. Null after a report.
+// The caller releases the image with image_close.
+DiscImage* image_open(const char* path, bool load_whole, bool announce);
+// An image over the caller's buffer, which the image never releases.
+DiscImage* image_open_buffer(const std::uint8_t* buffer, std::int32_t length);
+void image_close(DiscImage* image);
+
+struct ImageCloser {
+  void operator()(DiscImage* image) const { image_close(image); }
+};
+using DiscImagePtr = std::unique_ptr<DiscImage, ImageCloser>;
+
+std::int32_t image_read_bytes(DiscImage* image, std::uint8_t* destination, std::int32_t count);
+// Loads the next cylinder into image->side; warns about an invalid side.
+void image_read_cylinder(DiscImage* image);
+// Logical sector 0-9 (side 0) or 10-19 (side 1) of the loaded cylinder;
+// never null (the blank sector, with a message, when it is missing).
+const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t cylinder, std::int32_t logical_sector);
+// 512 readable bytes of the sector (DSK: by sector id; RAW: index 0-9) of a
+// memory image, the blank sector when a DSK track lacks the id, or null for
+// a track outside the image or an image read through a stream.
+const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track, std::int32_t sector);
+
+// The run-wide blank sector, refilled with 0xE5 on every call.
+const std::uint8_t* blank_sector();
+// Both sides' Track-Info blocks become the standard block of `cylinder`.
+void reset_track_info(DiscImage* image, std::int32_t cylinder);
+// Prints "NN track, single sided" or "... double sided" (no line end).
+void print_geometry(std::int32_t tracks, std::int32_t sectors_per_cylinder);
+
+// Writer: creates path as a new RAW or DSK image of `tracks` per side, one
+// side for 10 or fewer sectors per cylinder, two otherwise. Null after a
+// report. Fill side[].track_data and call image_write_cylinder once per
+// cylinder, then image_close.
+DiscImage* image_create(const char* path, ImageFormat format, std::int32_t tracks,
+                        std::int32_t sectors_per_cylinder);
+void image_write_cylinder(DiscImage* image);
+void init_disk_info(DiscImage* image, std::int32_t sides, std::int32_t tracks);
+
+}  // namespace korlix

@@ -1,0 +1,73 @@
+// The two image layouts of an Einstein disc: a RAW dump of its sectors and
+// the extended DSK format (Disk-Info block, then a Track-Info block before
+// each track). Geometry constants, header field offsets and the headers that
+// KORLIX composes itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace korlix {
+
+enum class ImageFormat : std::int32_t { Unknown = 0, Raw = 1, Dsk = 2 };
+
+inline constexpr std::int32_t SECTOR_BYTES = 512;
+inline constexpr std::int32_t SECTORS_PER_TRACK = 10;
+inline constexpr std::int32_t TRACK_DATA_BYTES = SECTOR_BYTES * SECTORS_PER_TRACK;  // 5120
+inline constexpr std::int32_t HEADER_BLOCK_BYTES = 256;  // Disk-Info and Track-Info
+inline constexpr std::uint8_t BLANK_BYTE = 0xE5;         // never-written disc bytes
+
+// Disk-Info block (offset 0 of a DSK file).
+inline constexpr std::string_view DSK_SIGNATURE = "EXTENDED CPC DSK File\r\nDisk-Info\r\n";
+inline constexpr std::int32_t DSK_SIGNATURE_BYTES = 34;
+inline constexpr std::string_view DSK_FAMILY_PREFIX = "EXTENDED CPC DSK File\r\n";  // 23 bytes
+inline constexpr std::string_view DSK_DISK_INFO_WORD = "Disk-Info";
+inline constexpr std::int32_t DISK_INFO_CREATOR = 34;       // 14 bytes, "VESTRALO" + NULs
+inline constexpr std::int32_t DISK_INFO_CREATOR_BYTES = 14;
+inline constexpr std::string_view DSK_CREATOR = "VESTRALO";
+inline constexpr std::int32_t DISK_INFO_TRACKS = 48;        // tracks per side, signed 8-bit
+inline constexpr std::int32_t DISK_INFO_SIDES = 49;         // sides, signed 8-bit
+inline constexpr std::int32_t DISK_INFO_TRACK_SIZES = 52;   // one signed byte per linear track
+inline constexpr std::int32_t TRACK_SIZE_ENTRIES = 204;
+inline constexpr std::int8_t RAW_TRACK_SIZE = 20;           // 5120 bytes, no Track-Info block
+inline constexpr std::int8_t DSK_TRACK_SIZE = 21;           // Track-Info block + 5120 bytes
+
+// Track-Info block (256 bytes before each track's data in a DSK file).
+inline constexpr std::string_view TRACK_INFO_SIGNATURE = "Track-Info\r\n";  // then a NUL
+inline constexpr std::int32_t TRACK_INFO_CYLINDER = 16;
+inline constexpr std::int32_t TRACK_INFO_SIDE = 17;
+inline constexpr std::int32_t TRACK_INFO_SIZE_CODE = 20;
+inline constexpr std::int32_t TRACK_INFO_SECTOR_COUNT = 21;  // signed 8-bit
+inline constexpr std::int32_t TRACK_INFO_GAP3 = 22;
+inline constexpr std::int32_t TRACK_INFO_FILLER = 23;
+inline constexpr std::int32_t TRACK_INFO_SECTOR_LIST = 24;   // 8 bytes per sector
+inline constexpr std::int32_t SECTOR_INFO_BYTES = 8;
+inline constexpr std::int32_t SECTOR_INFO_MAX = 29;          // entries that fit in the block
+// Fields of one sector information entry.
+inline constexpr std::int32_t SECTOR_INFO_CYLINDER = 0;
+inline constexpr std::int32_t SECTOR_INFO_SIDE = 1;
+inline constexpr std::int32_t SECTOR_INFO_ID = 2;            // signed 8-bit
+inline constexpr std::int32_t SECTOR_INFO_SIZE_CODE = 3;
+inline constexpr std::int32_t SECTOR_INFO_STATUS1 = 4;
+inline constexpr std::int32_t SECTOR_INFO_STATUS2 = 5;
+inline constexpr std::int32_t SECTOR_INFO_LENGTH = 6;        // signed 16-bit little-endian
+
+using HeaderBlock = std::array<std::uint8_t, HEADER_BLOCK_BYTES>;
+
+// Bounds-checked little readers: a byte outside `bytes` reads as 0.
+std::int8_t read_s8(std::span<const std::uint8_t> bytes, std::size_t offset);
+std::uint8_t read_u8(std::span<const std::uint8_t> bytes, std::size_t offset);
+std::int16_t read_le16s(std::span<const std::uint8_t> bytes, std::size_t offset);
+std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset);
+
+// Writes the standard Einstein Track-Info block for cylinder and side.
+void make_track_info(HeaderBlock& block, std::int32_t cylinder, std::int32_t side);
+
+// True when the first bytes of a file mark an extended DSK image: the full
+// 34-byte signature, or the 23-byte family prefix followed by another
+// program's marker in place of "Disk-Info".
+bool image_is_dsk_signature(std::span<const std::uint8_t> first_bytes);
+
+}  // namespace korlix

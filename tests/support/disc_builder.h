@@ -1,0 +1,102 @@
+// A small Einstein disc builder for tests: describes a disc in code (its
+// geometry, its files and directory entries, and any damage) and produces
+// the image bytes, RAW or extended DSK, through the image writer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/image_format.h"
+
+namespace korlix::testing {
+
+// One file to place on the disc.
+struct DiscFile {
+  std::string name;            // up to 8 characters, stored as given (pad with spaces)
+  std::string extension;       // up to 3 characters
+  std::uint8_t user = 0;       // user byte of the entries (0xE5 is set by `deleted`)
+  bool read_only = false;      // bit 7 of extension byte 0
+  bool deleted = false;        // entries get user 0xE5
+  std::vector<std::uint8_t> contents;  // written to the blocks; padded with 0xE5 to whole records
+  std::int32_t records = -1;   // record count override (default: contents rounded up to 128)
+  std::vector<std::int32_t> blocks;    // given block numbers; empty: allocate upward
+};
+
+class DiscBuilder {
+ public:
+  // tracks per side: 40 or 80 (any value 3..102 for odd tests); sides 1 or 2.
+  explicit DiscBuilder(std::int32_t tracks = 40, std::int32_t sides = 1);
+
+  std::int32_t tracks() const { return tracks_; }
+  std::int32_t sides() const { return sides_; }
+  std::int32_t linear_tracks() const { return tracks_ * sides_; }
+
+  // Places a file: its data in blocks (allocated upward from block 1,
+  // skipping the blocks that hold the directory, unless given), and one
+  // directory entry per 16 KiB extent in the next free directory slots.
+  // Returns the block numbers used, in file order.
+  std::vector<std::int32_t> add_file(const DiscFile& file);
+
+  // Puts 32 raw bytes in a directory slot (0-63).
+  void set_entry(std::int32_t slot, std::span<const std::uint8_t, 32> entry);
+  std::array<std::uint8_t, 32> entry(std::int32_t slot) const;
+  std::int32_t next_free_slot() const { return next_slot_; }
+
+  // Direct access to any sector of the disc (linear track, sector 0-9).
+  std::span<std::uint8_t, 512> sector(std::int32_t linear_track, std::int32_t sector);
+  // The bytes of an allocation block (2048 bytes), as block_sector maps it.
+  void write_block(std::int32_t block, std::span<const std::uint8_t> bytes);
+
+  // The image file's bytes, written through the image writer.
+  std::vector<std::uint8_t> build(ImageFormat format) const;
+  // Writes the image file; returns its path.
+  std::filesystem::path write(const std::filesystem::path& path, ImageFormat format) const;
+
+  // The blocks whose sectors hold the directory (never allocated to files).
+  std::vector<std::int32_t> directory_blocks() const;
+
+ private:
+  std::int32_t tracks_;
+  std::int32_t sides_;
+  std::vector<std::uint8_t> sectors_;  // linear_tracks x 10 x 512, 0xE5 when unwritten
+  std::vector<bool> used_blocks_;
+  std::int32_t next_slot_ = 0;
+  std::int32_t allocate_block();
+};
+
+// Damage for DSK image bytes made by build(). Linear tracks as in the file.
+std::size_t dsk_track_offset(std::span<const std::uint8_t> dsk, std::int32_t linear_track);
+// Removes a sector from a track's Track-Info list (its data stays where it
+// is; later list entries move up) and lowers the sector count.
+void dsk_drop_sector(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::int32_t sector_id);
+// Reorders a track's sectors (list entries and data) to `order` of ids.
+void dsk_shuffle_sectors(std::vector<std::uint8_t>& dsk, std::int32_t linear_track,
+                         const std::vector<std::int32_t>& order);
+void dsk_set_track_size(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value);
+void dsk_set_sector_count(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value);
+void truncate_image(std::vector<std::uint8_t>& image, std::size_t length);
+
+// Writes bytes to a file (for images damaged in memory).
+void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+
+// A fresh empty folder under the system's temporary folder, removed by the
+// destructor.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace korlix::testing
