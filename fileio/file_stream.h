@@ -25,6 +25,7 @@ struct FileStream {
   std::int32_t window_start = 0;  // read: file offset of buffer[0]
   std::int32_t fill = 0;          // read: valid bytes; write: pending bytes
   std::int32_t capacity = 0;      // length of buffer
+  bool write_failed = false;      // write: the file system refused pending bytes
 };
 
 // Opens path for reading (mode bit 1 set) or writing (creates or empties the
@@ -39,6 +40,9 @@ struct StreamCloser {
 using FileStreamPtr = std::unique_ptr<FileStream, StreamCloser>;
 
 void stream_flush(FileStream* stream);
+// True once a flush of the write stream lost bytes (disc full, device
+// error). Flush before asking to learn the fate of every byte put so far.
+bool stream_write_failed(const FileStream* stream);
 std::int32_t stream_size(const FileStream* stream);
 bool stream_at_end(const FileStream* stream);
 std::uint8_t stream_get_byte(FileStream* stream);

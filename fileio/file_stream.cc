@@ -1,0 +1,216 @@
+#include "fileio/file_stream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "fileio/memory.h"
+#include "fileio/platform.h"
+
+namespace korlix {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Sizes and offsets are signed 32-bit throughout, so the longest file the
+// layer handles is 2147483647 bytes; anything longer is refused rather than
+// allowed to wrap to a negative or short length.
+constexpr std::int64_t LONGEST_FILE = std::numeric_limits<std::int32_t>::max();
+
+// The kind of a stream is fixed at open by the read bit alone, and every
+// operation asks the same question, so a stream is always exactly one kind
+// (a mode with both bits set is a read stream, a mode with neither a write
+// stream).
+bool is_read_stream(const FileStream* stream) { return stream != nullptr && (stream->mode & STREAM_READ) != 0; }
+bool is_write_stream(const FileStream* stream) { return stream != nullptr && (stream->mode & STREAM_READ) == 0; }
+
+// Length of an open file when it fits the layer's sizes, else -1.
+std::int64_t usable_length(std::FILE* file) {
+  const std::int64_t length = platform_file_length(file);
+  return length < 0 || length > LONGEST_FILE ? -1 : length;
+}
+
+// Loads the window with the file's bytes from `offset` on; the file's own
+// place must stand at `offset`. A file that yields fewer bytes than its
+// measured size promised (it shrank while open, or reading failed) ends
+// where its bytes ended: the stream never hands out bytes it did not read.
+void refill_window(FileStream& stream, std::int32_t offset) {
+  stream.window_start = offset;
+  const std::int32_t wanted = std::min(stream.capacity, stream.size - offset);
+  stream.fill = 0;
+  if (wanted > 0) {
+    stream.fill = static_cast<std::int32_t>(
+        std::fread(stream.buffer.get(), 1, static_cast<std::size_t>(wanted), stream.file));
+  }
+  if (stream.fill < wanted) stream.size = offset + stream.fill;
+}
+
+// Opens `path` for reading and measures it. Returns the file, owned by the
+// caller, with `size` and `capacity` set; null when it cannot be opened or
+// is too long.
+FilePtr open_for_reading(const char* path, FileStream& stream) {
+  FilePtr file(platform_open_read(path));
+  if (!file) return nullptr;
+  const std::int64_t length = usable_length(file.get());
+  if (length < 0) return nullptr;
+  stream.size = static_cast<std::int32_t>(length);
+  // The window is never longer than the file, so a short file is read whole
+  // by one refill into a buffer of exactly its length.
+  stream.capacity = std::min(stream.size, STREAM_READ_WINDOW);
+  return file;
+}
+
+}  // namespace
+
+FileStream* stream_open(const char* path, std::int32_t mode) {
+  if (path == nullptr) return nullptr;
+  std::unique_ptr<FileStream> stream = memory_new<FileStream>();
+  if (!stream) return nullptr;
+  stream->mode = mode;
+  FilePtr file;
+  if (is_read_stream(stream.get())) {
+    file = open_for_reading(path, *stream);
+  } else {
+    file.reset(platform_open_write(path));
+    stream->capacity = STREAM_WRITE_BUFFER;
+  }
+  if (!file) return nullptr;
+  stream->buffer = memory_new_bytes(static_cast<std::size_t>(stream->capacity));
+  if (!stream->buffer) return nullptr;
+  stream->file = file.release();
+  return stream.release();
+}
+
+void stream_close(FileStream* stream) {
+  if (stream == nullptr) return;
+  stream_flush(stream);
+  if (stream->file != nullptr) std::fclose(stream->file);
+  delete stream;
+}
+
+void stream_flush(FileStream* stream) {
+  if (!is_write_stream(stream) || stream->fill == 0) return;
+  const std::size_t pending = static_cast<std::size_t>(stream->fill);
+  // The pending bytes are handed on in one piece; if the file system takes
+  // fewer, they are gone, and the stream remembers that it lost data.
+  if (std::fwrite(stream->buffer.get(), 1, pending, stream->file) != pending) stream->write_failed = true;
+  stream->fill = 0;
+}
+
+bool stream_write_failed(const FileStream* stream) { return stream != nullptr && stream->write_failed; }
+
+std::int32_t stream_size(const FileStream* stream) { return stream == nullptr ? 0 : stream->size; }
+
+bool stream_at_end(const FileStream* stream) { return stream == nullptr || stream->position >= stream->size; }
+
+std::uint8_t stream_get_byte(FileStream* stream) {
+  if (!is_read_stream(stream) || stream->position >= stream->size) return 0;
+  if (stream->position - stream->window_start >= stream->fill) {
+    // The window is used up; by the invariant the file stands at `position`.
+    refill_window(*stream, stream->position);
+    if (stream->position >= stream->size) return 0;
+  }
+  const std::uint8_t byte = stream->buffer[static_cast<std::size_t>(stream->position - stream->window_start)];
+  ++stream->position;
+  return byte;
+}
+
+std::int32_t stream_read(FileStream* stream, std::uint8_t* destination, std::int32_t count) {
+  if (destination == nullptr) return 0;
+  std::int32_t stored = 0;
+  while (stored < count && !stream_at_end(stream)) {
+    const std::int32_t before = stream->position;
+    const std::uint8_t byte = stream_get_byte(stream);
+    if (stream->position == before) break;  // the file ended before its measured size
+    destination[stored] = byte;
+    ++stored;
+  }
+  return stored;
+}
+
+void stream_put_byte(FileStream* stream, std::uint8_t byte) {
+  if (!is_write_stream(stream)) return;
+  // A full buffer is handed on only when one more byte arrives.
+  if (stream->fill == stream->capacity) stream_flush(stream);
+  stream->buffer[static_cast<std::size_t>(stream->fill)] = byte;
+  ++stream->fill;
+}
+
+std::int32_t stream_write(FileStream* stream, const std::uint8_t* source, std::int32_t count) {
+  if (source == nullptr) return count;
+  for (std::int32_t i = 0; i < count; ++i) stream_put_byte(stream, source[i]);
+  return count;
+}
+
+void stream_write_string(FileStream* stream, const char* text) {
+  if (text == nullptr) return;
+  for (; *text != '\0'; ++text) stream_put_byte(stream, static_cast<std::uint8_t>(*text));
+}
+
+std::int32_t stream_seek(FileStream* stream, std::int32_t offset, std::int32_t whence) {
+  if (!is_read_stream(stream)) return 0;
+  // Worked out in 64 bits: position + offset and size - offset can both
+  // leave the 32-bit range before the clamp brings them back.
+  std::int64_t target = offset;
+  if (whence == 1) target = std::int64_t{stream->position} + offset;
+  if (whence == 2) target = std::int64_t{stream->size} - offset;
+  stream->position = static_cast<std::int32_t>(std::clamp<std::int64_t>(target, 0, stream->size));
+  const std::int32_t place = stream->position;
+  if (place >= stream->window_start && place - stream->window_start < stream->fill) return place;
+  if (platform_seek(stream->file, place)) {
+    refill_window(*stream, place);
+  } else {
+    // A file that cannot be positioned cannot be read from here on.
+    stream->window_start = place;
+    stream->fill = 0;
+    stream->size = place;
+  }
+  return place;
+}
+
+std::int32_t file_size(const char* path) {
+  if (path == nullptr) return 0;
+  const FilePtr file(platform_open_read(path));
+  if (!file) return 0;
+  const std::int64_t length = usable_length(file.get());
+  return length < 0 ? 0 : static_cast<std::int32_t>(length);
+}
+
+bool file_load(const char* path, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (path == nullptr) return false;
+  const FilePtr file(platform_open_read(path));
+  if (!file) return false;
+  const std::int64_t length = usable_length(file.get());
+  if (length <= 0 || !memory_may_allocate()) return false;
+  const std::size_t count = static_cast<std::size_t>(length);
+  try {
+    out.resize(count);
+  } catch (const std::bad_alloc&) {
+    return false;  // a memory shortage is an ordinary failure here
+  }
+  // A short read would leave bytes in the buffer that the file never gave.
+  if (std::fread(out.data(), 1, count, file.get()) != count) {
+    out.clear();
+    out.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+bool file_exists(const char* path) {
+  if (path == nullptr) return false;
+  const FilePtr file(platform_open_read(path));
+  return file != nullptr;
+}
+
+bool is_directory(const char* path) { return path != nullptr && platform_is_directory(path); }
+
+}  // namespace korlix

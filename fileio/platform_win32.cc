@@ -1,0 +1,118 @@
+// The platform layer on Windows.
+
+#include <windows.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "fileio/platform.h"
+
+namespace korlix {
+
+const char platform_path_separator = '\\';
+const bool platform_has_drive_designators = true;
+
+namespace {
+
+// The stream layer keeps its own window and write buffer, so the C
+// library's buffer would only copy every byte once more and split the
+// layer's single large reads and writes into several system calls.
+std::FILE* unbuffered(std::FILE* file) {
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+// An open file handle, closed when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(const char* path)
+      : handle_(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+  ~FileHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool information(BY_HANDLE_FILE_INFORMATION& info) const {
+    return handle_ != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, &info) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+// COM1-COM9 and LPT1-LPT9.
+bool is_numbered_device(std::string_view stem) {
+  if (stem.size() != 4 || stem[3] < '1' || stem[3] > '9') return false;
+  const std::string_view word = stem.substr(0, 3);
+  return equal_ignoring_case(word, "COM") || equal_ignoring_case(word, "LPT");
+}
+
+}  // namespace
+
+std::FILE* platform_open_read(const char* path) { return unbuffered(std::fopen(path, "rb")); }
+
+std::FILE* platform_open_write(const char* path) { return unbuffered(std::fopen(path, "wb")); }
+
+std::int64_t platform_file_length(std::FILE* file) {
+  if (file == nullptr) return -1;
+  if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
+  const std::int64_t end = _ftelli64(file);
+  if (_fseeki64(file, 0, SEEK_SET) != 0) return -1;
+  return end < 0 ? -1 : end;
+}
+
+bool platform_seek(std::FILE* file, std::int64_t offset) {
+  return file != nullptr && offset >= 0 && _fseeki64(file, offset, SEEK_SET) == 0;
+}
+
+bool platform_is_directory(const char* path) {
+  struct _stat64 status {};
+  return path != nullptr && _stat64(path, &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+}
+
+bool platform_same_file(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return false;
+  const FileHandle file_a(a);
+  const FileHandle file_b(b);
+  BY_HANDLE_FILE_INFORMATION info_a{};
+  BY_HANDLE_FILE_INFORMATION info_b{};
+  if (!file_a.information(info_a) || !file_b.information(info_b)) return false;
+  // A volume serial number and a file index name one file, whatever path
+  // (short name, other case, hard link) led to it.
+  return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+         info_a.nFileIndexHigh == info_b.nFileIndexHigh && info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
+bool platform_is_unsafe_name_char(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  if (code < 0x20 || code == 0x7F) return true;
+  return std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+}
+
+bool platform_is_reserved_name(const std::string& name) {
+  std::string_view stem(name);
+  stem = stem.substr(0, stem.find('.'));
+  // Windows ignores trailing spaces, so "CON  " opens the console too.
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  return equal_ignoring_case(stem, "CON") || equal_ignoring_case(stem, "PRN") ||
+         equal_ignoring_case(stem, "AUX") || equal_ignoring_case(stem, "NUL") || is_numbered_device(stem);
+}
+
+}  // namespace korlix
