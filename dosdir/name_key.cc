@@ -1,0 +1,113 @@
+#include "dosdir/name_key.h"
+
+#include <string_view>
+
+#include "cli/console.h"
+#include "cli/settings.h"
+
+namespace korlix {
+namespace {
+
+constexpr std::uint8_t WILDCARD = '?';
+constexpr std::uint8_t PAD = ' ';
+constexpr std::uint8_t LOW_SEVEN_BITS = 0x7F;
+constexpr std::uint8_t ATTRIBUTE_BIT = 0x80;  // read-only flag in extension byte 0
+
+// The printed form "D: *NAMEXXXX.EXT": drive, ':', read-only mark, name,
+// '.', extension. One template serves the whole run; each print rewrites
+// every position that depends on the name.
+constexpr std::size_t DISPLAY_BYTES = 15;
+constexpr std::size_t DISPLAY_DRIVE = 0;
+constexpr std::size_t DISPLAY_READ_ONLY = 2;
+constexpr std::size_t DISPLAY_NAME = 3;
+constexpr std::size_t DISPLAY_EXTENSION = 12;
+char display_template[DISPLAY_BYTES + 1] = "?: ????????.???";
+
+std::uint8_t upper_case(char typed) {
+  auto byte = static_cast<std::uint8_t>(typed);
+  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
+  return byte;
+}
+
+// Takes up to `width` characters of text into key[first...], stopping at
+// the terminator or (when stop_at_dot) at a '.'. A '*' fills the rest of
+// the field with '?' and ends it. Returns where taking stopped.
+const char* take_field(const char* text, NameKey& key, std::int32_t first, std::int32_t width,
+                       bool stop_at_dot) {
+  std::int32_t stored = 0;
+  while (stored < width && *text != '\0' && !(stop_at_dot && *text == '.')) {
+    if (*text == '*') {
+      for (; stored < width; ++stored) key[first + stored] = WILDCARD;
+      return text + 1;
+    }
+    key[first + stored] = upper_case(*text);
+    ++stored;
+    ++text;
+  }
+  return text;
+}
+
+}  // namespace
+
+void name_parse(const char* text, NameKey& key) {
+  key.fill(PAD);
+  const char* rest = text;
+  if (text != nullptr && text[0] != '\0' && text[1] == ':') {
+    // The drive is kept exactly as typed: "a:x" names drive 'a', not 'A'.
+    key[NAME_KEY_DRIVE] = static_cast<std::uint8_t>(text[0]);
+    rest = text + 2;
+  } else {
+    key[NAME_KEY_DRIVE] = static_cast<std::uint8_t>(DEFAULT_DRIVE[0]);
+  }
+  if (rest == nullptr || *rest == '\0') {
+    for (std::int32_t i = NAME_KEY_NAME; i < NAME_KEY_BYTES; ++i) key[i] = WILDCARD;
+    return;
+  }
+  rest = take_field(rest, key, NAME_KEY_NAME, NAME_KEY_NAME_BYTES, true);
+  // Over-long names and whatever follows a '*' are dropped up to the '.'.
+  while (*rest != '\0' && *rest != '.') ++rest;
+  if (*rest == '.') {
+    // In the extension a further '.' is an ordinary character ("a.b.d").
+    take_field(rest + 1, key, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES, false);
+  }
+}
+
+void name_parse_path(const char* path, NameKey& key) {
+  if (path == nullptr) {
+    name_parse(nullptr, key);
+    return;
+  }
+  std::string_view whole(path);
+  std::size_t separator = whole.find_last_of("\\/");
+  name_parse(separator == std::string_view::npos ? path : path + separator + 1, key);
+}
+
+bool name_match(NameKeyView pattern, NameKeyView key) {
+  for (std::int32_t i = 0; i < NAME_KEY_BYTES; ++i) {
+    // Bit 7 holds attributes (read-only and the like), never part of a name.
+    std::uint8_t wanted = pattern[i] & LOW_SEVEN_BITS;
+    std::uint8_t found = key[i] & LOW_SEVEN_BITS;
+    if (wanted != WILDCARD && found != WILDCARD && wanted != found) return false;
+  }
+  return true;
+}
+
+void name_print(NameKeyView entry) {
+  display_template[DISPLAY_DRIVE] = static_cast<char>(entry[NAME_KEY_DRIVE]);
+  for (std::int32_t i = 0; i < NAME_KEY_NAME_BYTES; ++i) {
+    display_template[DISPLAY_NAME + i] = static_cast<char>(entry[NAME_KEY_NAME + i]);
+  }
+  for (std::int32_t i = 0; i < NAME_KEY_EXTENSION_BYTES; ++i) {
+    display_template[DISPLAY_EXTENSION + i] = static_cast<char>(entry[NAME_KEY_EXTENSION + i] & LOW_SEVEN_BITS);
+  }
+  bool read_only = (entry[NAME_KEY_EXTENSION] & ATTRIBUTE_BIT) != 0;
+  display_template[DISPLAY_READ_ONLY] = read_only ? '*' : ' ';
+  // Drives '0' to '3' print with their "D:" prefix; a directory entry's user
+  // byte (normally 0) is left out.
+  std::uint8_t drive = entry[NAME_KEY_DRIVE];
+  std::string_view shown(display_template, DISPLAY_BYTES);
+  if (drive < '0' || drive > '3') shown.remove_prefix(DISPLAY_READ_ONLY);
+  console_write(shown);
+}
+
+}  // namespace korlix
