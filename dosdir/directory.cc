@@ -1,0 +1,237 @@
+#include "dosdir/directory.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "cli/console.h"
+#include "cli/report.h"
+#include "cli/settings.h"
+#include "fileio/memory.h"
+#include "image/image_format.h"
+
+namespace korlix {
+namespace {
+
+constexpr std::int32_t ENTRIES_PER_SECTOR = SECTOR_BYTES / DIR_ENTRY_BYTES;  // 16
+constexpr std::int32_t KILOBYTE = 1024;
+
+bool valid_index(const Directory* dir, EntryIndex index) {
+  return dir != nullptr && index >= 0 && index < dir->entry_count;
+}
+
+const DirEntry& stored(const Directory& dir, EntryIndex index) {
+  return dir.entries[static_cast<std::size_t>(index)];
+}
+
+// Offers the 64 raw entries of logical sectors 0 to 3 of the loaded
+// directory cylinder. Entries passed over still count towards the 64.
+void add_directory_sectors(DiscImage* image, Directory* dir, bool deleted_mode) {
+  std::int32_t offered = 0;
+  for (std::int32_t sector = 0; offered < DIRECTORY_ENTRIES; ++sector) {
+    const std::uint8_t* data = image_find_sector(image, RESERVED_TRACKS, sector);
+    if (data == nullptr) data = blank_sector();
+    std::span<const std::uint8_t> bytes(data, SECTOR_BYTES);
+    for (std::int32_t slot = 0; slot < ENTRIES_PER_SECTOR && offered < DIRECTORY_ENTRIES; ++slot, ++offered) {
+      auto raw = bytes.subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES)).first<DIR_ENTRY_BYTES>();
+      dir_add(dir, raw, deleted_mode);
+    }
+  }
+}
+
+}  // namespace
+
+// An rc above 128 is damage: an entry has only eight block slots, so it can
+// never hold more than 128 records. Counting it as 128 everywhere keeps the
+// listed size, the block list and the copied bytes in agreement.
+std::int32_t DirEntry::records() const { return std::min(rc(), MAX_EXTENT_RECORDS); }
+
+std::int32_t DirEntry::used_blocks() const { return (records() + RECORDS_PER_BLOCK - 1) / RECORDS_PER_BLOCK; }
+
+// -1 for a slot outside 0-7: block 0 is a real block number.
+std::int32_t DirEntry::block(std::int32_t slot) const {
+  if (slot < 0 || slot >= DIR_ENTRY_BLOCK_SLOTS) return -1;
+  return read_le16(bytes, static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot));
+}
+
+Directory* dir_create(std::int32_t capacity) {
+  std::unique_ptr<Directory> dir = capacity >= 0 ? memory_new<Directory>() : nullptr;
+  if (dir != nullptr) {
+    try {
+      dir->entries.reserve(static_cast<std::size_t>(capacity));
+    } catch (const std::bad_alloc&) {
+      dir.reset();
+    } catch (const std::length_error&) {
+      dir.reset();
+    }
+  }
+  if (dir == nullptr) {
+    report_error("Cannot allocate memory for directory", nullptr, ErrorClass::Resource);
+    return nullptr;
+  }
+  dir->capacity = capacity;
+  dir->owner_map.fill(-1);
+  return dir.release();
+}
+
+void dir_free(Directory* dir) { delete dir; }
+
+bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_entry, bool deleted_mode) {
+  if (dir == nullptr) return false;
+  DirEntry entry;
+  std::copy(raw_entry.begin(), raw_entry.end(), entry.bytes.begin());
+  bool deleted = entry.user() == DIR_DELETED_USER;
+  if (deleted != deleted_mode) return true;
+  // Deleted entries are kept as user 0 so that the extents of one deleted
+  // file chain together whatever user they once belonged to.
+  if (deleted) entry.bytes[DIR_ENTRY_USER] = 0;
+  if (dir->entry_count >= dir->capacity) {
+    report_error("Directory contains too many entries", nullptr, ErrorClass::Resource);
+    return false;
+  }
+  dir->entries.push_back(entry);  // within the reserved capacity: never reallocates
+  ++dir->entry_count;
+  if (entry.ex() == 0) ++dir->file_count;
+  return true;
+}
+
+bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
+  DiscImagePtr image(image_open(path, true, false));
+  if (image == nullptr) return false;
+  // Cylinder 0, then RESERVED_TRACKS more: the buffers then hold the first
+  // cylinder after the system tracks, where the directory lives. A bad track
+  // has been reported by the reader as it was read.
+  for (std::int32_t read = 0; read <= RESERVED_TRACKS; ++read) image_read_cylinder(image.get());
+  DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
+  if (dir == nullptr) return false;
+  add_directory_sectors(image.get(), dir.get(), deleted_mode);
+  dir_build_owner_map(dir.get());
+  if (out_dir != nullptr) *out_dir = std::move(dir);
+  if (out_image != nullptr) *out_image = std::move(image);
+  return true;
+}
+
+std::int32_t dir_file_count(const Directory* dir) { return dir != nullptr ? dir->file_count : 0; }
+
+EntryIndex dir_nth_file(const Directory* dir, FileNumber n) {
+  if (dir == nullptr || n < 0 || n >= dir->file_count) return -1;
+  FileNumber seen = 0;
+  for (EntryIndex index = 0; index < dir->entry_count; ++index) {
+    if (stored(*dir, index).ex() != 0) continue;
+    if (seen == n) return index;
+    ++seen;
+  }
+  return -1;
+}
+
+const DirEntry* dir_entry(const Directory* dir, EntryIndex index) {
+  return valid_index(dir, index) ? &stored(*dir, index) : nullptr;
+}
+
+// Extents chain by name (user byte included) and by an ex exactly one
+// higher, so a chain can never revisit an entry and has at most 256 links.
+EntryIndex dir_next_extent(const Directory* dir, EntryIndex index) {
+  if (!valid_index(dir, index)) return -1;
+  const DirEntry& current = stored(*dir, index);
+  for (EntryIndex other = 0; other < dir->entry_count; ++other) {
+    const DirEntry& candidate = stored(*dir, other);
+    if (other != index && candidate.ex() == current.ex() + 1 && name_match(current.key(), candidate.key())) {
+      return other;
+    }
+  }
+  return -1;
+}
+
+std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index) {
+  if (!valid_index(dir, index)) return 0;
+  std::int32_t bytes = 0;
+  for (EntryIndex link = index; link >= 0; link = dir_next_extent(dir, link)) {
+    bytes += stored(*dir, link).records() * RECORD_BYTES;
+  }
+  return bytes;
+}
+
+BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
+  if (!valid_index(dir, index)) return nullptr;
+  std::int32_t count = 0;
+  for (EntryIndex link = index; link >= 0; link = dir_next_extent(dir, link)) {
+    count += stored(*dir, link).used_blocks();
+  }
+  if (count == 0) return nullptr;
+  BlockListPtr list = memory_new<BlockList>();
+  if (list == nullptr) return nullptr;
+  try {
+    list->blocks.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  for (EntryIndex link = index; link >= 0; link = dir_next_extent(dir, link)) {
+    const DirEntry& extent = stored(*dir, link);
+    list->total_bytes += extent.records() * RECORD_BYTES;
+    // Every used slot is taken as it stands, 0 included: the list mirrors the
+    // entries, and its users decide what a block number means.
+    for (std::int32_t slot = 0; slot < extent.used_blocks(); ++slot) list->blocks.push_back(extent.block(slot));
+  }
+  list->block_count = static_cast<std::int32_t>(list->blocks.size());
+  return list;
+}
+
+FileNumber dir_find_next(const Directory* dir, FileNumber start, NameKeyView pattern, EntryIndex* out_index,
+                         const DirEntry** out_entry) {
+  if (dir == nullptr || start < 0 || start >= dir->file_count) return -1;
+  for (FileNumber n = start; n < dir->file_count; ++n) {
+    EntryIndex index = dir_nth_file(dir, n);
+    if (index < 0 || !name_match(pattern, stored(*dir, index).key())) continue;
+    if (out_index != nullptr) *out_index = index;
+    if (out_entry != nullptr) *out_entry = &stored(*dir, index);
+    return n + 1;
+  }
+  return -1;
+}
+
+EntryIndex dir_find_name(const Directory* dir, NameKeyView key) {
+  if (dir == nullptr) return -1;
+  for (EntryIndex index = 0; index < dir->entry_count; ++index) {
+    const DirEntry& entry = stored(*dir, index);
+    if (entry.ex() == 0 && name_match(key, entry.key())) return index;
+  }
+  return -1;
+}
+
+// Later files overwrite earlier ones, so a block claimed twice shows the
+// higher file number. Only blocks 0 to 255 have a place in the map.
+void dir_build_owner_map(Directory* dir) {
+  if (dir == nullptr) return;
+  dir->owner_map.fill(-1);
+  for (FileNumber file = 0; file < dir->file_count; ++file) {
+    BlockListPtr list = dir_block_list(dir, dir_nth_file(dir, file));
+    if (list == nullptr) continue;
+    for (std::int32_t offset = 0; offset < list->total_bytes && offset / BLOCK_BYTES < list->block_count;
+         offset += BLOCK_BYTES) {
+      std::int32_t block = list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
+      if (block >= 0 && block < OWNER_MAP_BLOCKS) dir->owner_map[static_cast<std::size_t>(block)] = file;
+    }
+  }
+}
+
+const std::array<FileNumber, OWNER_MAP_BLOCKS>& dir_owner_map(const Directory& dir) { return dir.owner_map; }
+
+void dir_print_file(const Directory* dir, EntryIndex index) {
+  if (!valid_index(dir, index)) return;
+  name_print(stored(*dir, index).key());
+  // A part kilobyte counts as a whole one.
+  std::int32_t kilobytes = (dir_file_bytes(dir, index) + KILOBYTE - 1) / KILOBYTE;
+  console_printf(" (%dk)", kilobytes);
+  // One- and two-digit sizes line up.
+  if (kilobytes < 10) console_write(" ");
+  console_write("   ");
+}
+
+// Blocks count in 512-byte sectors from the start of the data area, ten
+// sectors to a linear track whatever the number of sides.
+TrackSector block_sector(std::int32_t offset, std::int32_t block) {
+  std::int32_t sector_in_area = block * SECTORS_PER_BLOCK + (offset % BLOCK_BYTES) / SECTOR_BYTES;
+  return TrackSector{sector_in_area / SECTORS_PER_TRACK + RESERVED_TRACKS, sector_in_area % SECTORS_PER_TRACK};
+}
+
+}  // namespace korlix
