@@ -26,6 +26,17 @@ struct DiscFile {
   std::vector<std::int32_t> blocks;    // given block numbers; empty: allocate upward
 };
 
+// The 32 bytes of one directory entry for extent `extent` of `file`: user
+// (0xE5 when deleted), name and extension space padded, read-only bit,
+// ex, s1 = s2 = 0, rc as given (any value, for broken entries), and up to
+// eight block numbers (low 16 bits, little-endian; unused slots 0).
+std::array<std::uint8_t, 32> make_dir_entry(const DiscFile& file, std::int32_t extent, std::int32_t rc,
+                                            std::span<const std::int32_t> blocks);
+
+// Mistakes in a test's description of its disc (a name too long, a slot or
+// sector outside the disc) throw std::invalid_argument or std::out_of_range;
+// a disc or directory too small for add_file throws std::runtime_error and
+// leaves the disc as it was.
 class DiscBuilder {
  public:
   // tracks per side: 40 or 80 (any value 3..102 for odd tests); sides 1 or 2.
@@ -39,15 +50,24 @@ class DiscBuilder {
   // skipping the blocks that hold the directory, unless given), and one
   // directory entry per 16 KiB extent in the next free directory slots.
   // Returns the block numbers used, in file order.
+  // Without an override the file has (size + 127) / 128 records; the
+  // records are split into extents of 128, and a file of no records gets
+  // one entry with rc 0. Allocated files get enough blocks for both their
+  // contents and their record count. Given block numbers are used as they
+  // are (low 16 bits), even beyond the disc, where their data is dropped.
+  // A deleted file's blocks stay reserved here, so later files never
+  // overwrite them and DELGET finds its data intact.
   std::vector<std::int32_t> add_file(const DiscFile& file);
 
-  // Puts 32 raw bytes in a directory slot (0-63).
+  // Puts 32 raw bytes in a directory slot (0-63); add_file then continues
+  // after that slot.
   void set_entry(std::int32_t slot, std::span<const std::uint8_t, 32> entry);
   std::array<std::uint8_t, 32> entry(std::int32_t slot) const;
   std::int32_t next_free_slot() const { return next_slot_; }
 
   // Direct access to any sector of the disc (linear track, sector 0-9).
   std::span<std::uint8_t, 512> sector(std::int32_t linear_track, std::int32_t sector);
+  std::span<const std::uint8_t, 512> sector(std::int32_t linear_track, std::int32_t sector) const;
   // The bytes of an allocation block (2048 bytes), as block_sector maps it.
   void write_block(std::int32_t block, std::span<const std::uint8_t> bytes);
 
@@ -56,8 +76,15 @@ class DiscBuilder {
   // Writes the image file; returns its path.
   std::filesystem::path write(const std::filesystem::path& path, ImageFormat format) const;
 
-  // The blocks whose sectors hold the directory (never allocated to files).
+  // The blocks whose sectors hold the directory (never allocated to files):
+  // block 0 on one side, block 5 on two sides.
   std::vector<std::int32_t> directory_blocks() const;
+  // Linear track of the directory: cylinder 2, side 0.
+  std::int32_t directory_track() const;
+  // Whole allocation blocks on the disc, and those not yet used (block 0
+  // and the directory blocks count as used).
+  std::int32_t block_count() const;
+  std::int32_t free_block_count() const;
 
  private:
   std::int32_t tracks_;
@@ -66,18 +93,28 @@ class DiscBuilder {
   std::vector<bool> used_blocks_;
   std::int32_t next_slot_ = 0;
   std::int32_t allocate_block();
+  std::size_t sector_offset(std::int32_t linear_track, std::int32_t sector) const;
+  std::int32_t planned_blocks(const DiscFile& file, std::int32_t records) const;
+  std::vector<std::int32_t> file_blocks(const DiscFile& file, std::int32_t count);
+  void write_contents(const std::vector<std::uint8_t>& contents, const std::vector<std::int32_t>& blocks);
 };
 
-// Damage for DSK image bytes made by build(). Linear tracks as in the file.
+// Damage for DSK image bytes made by build(). Linear tracks as in the file;
+// tracks are located through the track-size table as the reader does, so
+// change a table entry last. A track or list outside the bytes throws.
 std::size_t dsk_track_offset(std::span<const std::uint8_t> dsk, std::int32_t linear_track);
-// Removes a sector from a track's Track-Info list (its data stays where it
-// is; later list entries move up) and lowers the sector count.
+// Removes a sector from a track's Track-Info list (later list entries move
+// up) and lowers the sector count. The data of the sectors still listed
+// moves up with their entries, so each still reads its own bytes; the
+// dropped sector's data stays in the track, after the last listed sector,
+// so the track keeps its length and later tracks stay where they were.
 void dsk_drop_sector(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::int32_t sector_id);
 // Reorders a track's sectors (list entries and data) to `order` of ids.
 void dsk_shuffle_sectors(std::vector<std::uint8_t>& dsk, std::int32_t linear_track,
                          const std::vector<std::int32_t>& order);
 void dsk_set_track_size(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value);
 void dsk_set_sector_count(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value);
+// Cuts the image to `length` bytes (a longer length changes nothing).
 void truncate_image(std::vector<std::uint8_t>& image, std::size_t length);
 
 // Writes bytes to a file (for images damaged in memory).

@@ -1,0 +1,197 @@
+// make_samples: writes the sample Einstein discs into a folder.
+//
+//   sample.dsk   40 tracks, one side, extended DSK
+//   sample.img   the same disc as a RAW dump
+//   sample2.dsk  the same disc with one byte of README.TXT changed and one
+//                more file, for trying COMP
+//
+// The contents are made here, the same on every run, so the discs never
+// need to be kept as binaries.
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/console.h"
+#include "tests/support/disc_builder.h"
+
+namespace {
+
+using korlix::ImageFormat;
+using korlix::testing::DiscBuilder;
+using korlix::testing::DiscFile;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t END_OF_TEXT = 0x1A;  // CP/M end of a text file
+constexpr std::size_t RECORD = 128;
+
+// Text with CR LF line ends, then 0x1A filling the last 128-byte record, as
+// the DOS's editors leave a text file.
+Bytes text_file(std::string_view text) {
+  Bytes bytes;
+  for (char c : text) {
+    if (c == '\n') bytes.push_back('\r');
+    bytes.push_back(static_cast<std::uint8_t>(c));
+  }
+  do {
+    bytes.push_back(END_OF_TEXT);
+  } while (bytes.size() % RECORD != 0);
+  return bytes;
+}
+
+// A small machine-code program loaded at 0100h: print a '$'-terminated
+// message through the DOS's "print string" call (function 9 at 0005h) and
+// return to the DOS.
+Bytes hello_program() {
+  Bytes code = {
+      0x11, 0x09, 0x01,  // LD DE,0109h   the message
+      0x0E, 0x09,        // LD C,9        print string
+      0xCD, 0x05, 0x00,  // CALL 0005h
+      0xC9,              // RET
+  };
+  for (char c : std::string_view("Hello from the Einstein!\r\n$")) code.push_back(static_cast<std::uint8_t>(c));
+  code.resize(RECORD, 0x00);
+  return code;
+}
+
+// Numbers that look random but are the same on every run.
+class Sequence {
+ public:
+  std::uint32_t next(std::uint32_t limit) {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 16) % limit;
+  }
+
+ private:
+  std::uint32_t state_ = 1984;
+};
+
+// A BASIC program of about 20 KiB, so that it takes two directory entries.
+Bytes basic_program() {
+  std::string listing =
+      "10 REM STAR CHART FOR THE EINSTEIN\n"
+      "20 REM PLOTS THE BRIGHTER STARS OF THE NORTHERN SKY\n"
+      "30 MODE 1:CLS\n"
+      "40 READ N\n"
+      "50 FOR I=1 TO N\n"
+      "60 READ X,Y,M\n"
+      "70 PLOT X,Y:IF M<3 THEN PLOT X+1,Y:PLOT X,Y+1\n"
+      "80 NEXT I\n"
+      "90 PRINT \"PRESS ANY KEY\":A$=INKEY$:IF A$=\"\" THEN 90\n"
+      "100 END\n"
+      "1000 DATA 1200\n";
+  Sequence numbers;
+  for (int line = 1010; listing.size() < 20000; line += 10) {
+    listing += std::to_string(line) + " DATA ";
+    for (int star = 0; star < 6; ++star) {
+      if (star > 0) listing += ",";
+      listing += std::to_string(numbers.next(256)) + "," + std::to_string(numbers.next(192)) + "," +
+                 std::to_string(numbers.next(6));
+    }
+    listing += "\n";
+  }
+  return text_file(listing);
+}
+
+// Settings of a word processor: a binary file of 1.5 KiB.
+Bytes settings_file() {
+  constexpr std::string_view HEADER = "EDITOR SETUP 1.0";
+  Bytes bytes(1536);
+  Sequence numbers;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = i < HEADER.size() ? static_cast<std::uint8_t>(HEADER[i]) : static_cast<std::uint8_t>(numbers.next(256));
+  }
+  return bytes;
+}
+
+constexpr std::string_view README =
+    "SAMPLE DISC\n"
+    "===========\n"
+    "\n"
+    "This disc holds a few files to try the tool on:\n"
+    "\n"
+    "  HELLO.COM    a small program that greets you\n"
+    "  STARS.BAS    a BASIC star chart (two directory entries)\n"
+    "  SETUP.DAT    settings, marked read-only\n"
+    "  NOTE.TXT     a note kept under user 1\n"
+    "  EMPTY.DAT    a file with no records\n"
+    "\n"
+    "OLDLIST.TXT was deleted, but its blocks were never reused.\n";
+
+constexpr std::string_view OLD_LIST =
+    "SHOPPING LIST\n"
+    "-------------\n"
+    "Blank discs (10)\n"
+    "Printer ribbon\n"
+    "Joystick for the games port\n"
+    "Cassette leads\n";
+
+constexpr std::string_view NOTE = "Back up the BASIC programs before Friday.\n";
+
+constexpr std::string_view NEWS =
+    "NEWS\n"
+    "----\n"
+    "The star chart now plots 1200 stars.\n";
+
+DiscFile file(std::string name, std::string extension, Bytes contents) {
+  DiscFile result;
+  result.name = std::move(name);
+  result.extension = std::move(extension);
+  result.contents = std::move(contents);
+  return result;
+}
+
+// The sample disc; the second one differs from the first in one byte of
+// README.TXT and in one more file at the end of the directory.
+DiscBuilder sample_disc(bool second) {
+  DiscBuilder disc(40, 1);
+  Bytes readme = text_file(README);
+  if (second) readme[0] = 'E';  // "SAMPLE" becomes "EAMPLE"
+  disc.add_file(file("README", "TXT", readme));
+  disc.add_file(file("HELLO", "COM", hello_program()));
+  disc.add_file(file("STARS", "BAS", basic_program()));
+  DiscFile old_list = file("OLDLIST", "TXT", text_file(OLD_LIST));
+  old_list.deleted = true;
+  disc.add_file(old_list);
+  DiscFile settings = file("SETUP", "DAT", settings_file());
+  settings.read_only = true;
+  disc.add_file(settings);
+  DiscFile note = file("NOTE", "TXT", text_file(NOTE));
+  note.user = 1;
+  disc.add_file(note);
+  disc.add_file(file("EMPTY", "DAT", {}));
+  if (second) disc.add_file(file("NEWS", "TXT", text_file(NEWS)));
+  return disc;
+}
+
+void write_samples(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const DiscBuilder first = sample_disc(false);
+  first.write(folder / "sample.dsk", ImageFormat::Dsk);
+  first.write(folder / "sample.img", ImageFormat::Raw);
+  sample_disc(true).write(folder / "sample2.dsk", ImageFormat::Dsk);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    korlix::console_printf("usage: make_samples OUTPUT_FOLDER\n");
+    korlix::console_flush();
+    return 1;
+  }
+  try {
+    write_samples(argv[1]);
+  } catch (const std::exception& error) {
+    korlix::console_printf("make_samples: ");
+    korlix::console_write(error.what());
+    korlix::console_printf("\n");
+    korlix::console_flush();
+    return 1;
+  }
+  korlix::console_flush();
+  return 0;
+}
