@@ -1,0 +1,167 @@
+#include "cli/command_table.h"
+
+#include <cstdio>
+
+#include "cli/console.h"
+#include "cli/report.h"
+#include "cli/settings.h"
+#include "commands/commands.h"
+
+namespace korlix {
+
+std::int32_t text_mode = 0;
+std::int32_t raw_mode = 0;
+std::int32_t help_requested = 0;
+
+// Row order matters: after a match the scan tries the later rows on the
+// next word, so "-text" may be followed by "-raw" and "-?" in one pass.
+constexpr OptionSpec korlix_options[] = {
+    {"text", OptionKind::Toggle, &text_mode, 0, nullptr},
+    {"raw", OptionKind::Toggle, &raw_mode, 0, nullptr},
+    {"?", OptionKind::Toggle, &help_requested, 0, nullptr},
+    {nullptr, OptionKind::Toggle, nullptr, 0, nullptr},
+};
+
+// Row order is the order of every command list and of the full help's
+// sections; COMP and COMPARE share a handler in adjacent rows, so the full
+// help shows them as one section.
+constexpr CommandEntry command_table[] = {
+    {"MAP", cmd_map}, {"COMP", cmd_comp},     {"COMPARE", cmd_comp},  {"DIR", cmd_dir},
+    {"GET", cmd_get}, {"DELDIR", cmd_deldir}, {"DELGET", cmd_delget}, {nullptr, nullptr},
+};
+
+namespace {
+
+constexpr std::size_t STDOUT_BUFFER_SIZE = 64 * 1024;
+
+void print_command_list() {
+  console_printf("Command list:\n");
+  for (const CommandEntry* row = command_table; row->name != nullptr; ++row) {
+    console_printf("   %s ", row->name);
+    row->handler(nullptr, CommandMode::Syntax);
+  }
+}
+
+void print_short_usage() {
+  print_usage();
+  console_printf(
+      "\nThe commands currently available are listed below. To get more help\n"
+      "on individual commands use:\n\n"
+      "  KORLIX <command> -?\n"
+      "\n");
+  print_command_list();
+}
+
+// The help of one command, headed by the name as the table spells it (so
+// COMPARE's help does not mention COMP).
+void print_command_help(const CommandEntry& row) {
+  console_printf("KORLIX %s ", row.name);
+  row.handler(nullptr, CommandMode::Syntax);
+  console_printf("\n");
+  row.handler(nullptr, CommandMode::Help);
+}
+
+// One section for a run of adjacent rows sharing a handler: every row's
+// parameter line, then the handler's help once. Returns the row after it.
+const CommandEntry* print_help_section(const CommandEntry* first) {
+  console_printf("-------------------------------------------------------------------------------\n\n");
+  const CommandEntry* row = first;
+  for (; row->name != nullptr && row->handler == first->handler; ++row) {
+    console_printf("KORLIX %s ", row->name);
+    first->handler(nullptr, CommandMode::Syntax);
+  }
+  first->handler(nullptr, CommandMode::Help);
+  console_printf("\n\n");
+  return row;
+}
+
+void print_full_help() {
+  print_usage();
+  console_printf(
+      "\n"
+      "The commands currently available are all listed below. Parameters shown inside\n"
+      "square brackets [<param>] are optional.\n"
+      "\n");
+  print_command_list();
+  console_printf(
+      "\n"
+      "Below is detailed help information for all the commands available, for help on a\n"
+      "specific command use the command:\n"
+      "\n"
+      "  KORLIX <command> -?\n"
+      "\n");
+  for (const CommandEntry* row = command_table; row->name != nullptr;) row = print_help_section(row);
+}
+
+// The banner and one screen: the help of the one command named, the full
+// help for "all", the short usage for everything else.
+void print_help_screen(const ArgVector* args) {
+  print_banner();
+  const char* word = arg_get(args, 0);
+  const CommandEntry* entry = find_command(word);
+  if (arg_count(args) == 1 && entry != nullptr) {
+    print_command_help(*entry);
+  } else if (arg_count(args) == 1 && equal_ignoring_case(word, "all")) {
+    print_full_help();
+  } else {
+    print_short_usage();
+  }
+}
+
+// Runs the command or shows help; returns the exit status.
+int dispatch(ArgVector* args) {
+  const CommandEntry* entry = find_command(arg_get(args, 0));
+  if (help_requested == 0 && arg_count(args) != 0 && entry != nullptr) {
+    entry->handler(args, CommandMode::Run);
+    // A report printed by the command means it failed: say so to the shell.
+    return run_failed() ? 2 : 0;
+  }
+  print_help_screen(args);
+  return 1;
+}
+
+}  // namespace
+
+const CommandEntry* find_command(const char* word) {
+  if (word == nullptr) return nullptr;
+  for (const CommandEntry* row = command_table; row->name != nullptr; ++row) {
+    if (equal_ignoring_case(row->name, word)) return row;
+  }
+  return nullptr;
+}
+
+void print_banner() {
+  console_printf(
+      "KORLIX: Einstein Disc Image Manipulator V1.00\n"
+      "Reads Einstein disc images: lists, copies and compares their files, and never changes them.\n"
+      "\n");
+}
+
+void print_usage() {
+  console_printf(
+      "Usage:\n"
+      "   KORLIX [-text] <command> [<param> [<param>]]\n"
+      "\n"
+      "Options:\n"
+      "   -text         Enable text transfer mode\n"
+      "   -raw          Enable raw disc image mode\n");
+}
+
+int korlix_main(int argc, char** argv) {
+  reset_run_status();
+  // One large buffer so a long listing reaches the console in few writes.
+  // The buffer is static: stdout may still use it while the process exits.
+  // Output an in-process caller left pending goes out before the switch.
+  static char stdout_buffer[STDOUT_BUFFER_SIZE];
+  console_flush();
+  std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+  int status = 1;
+  {
+    ArgVectorPtr args(parse_arguments(argc, argv, korlix_options));
+    status = dispatch(args.get());
+  }
+  console_flush();
+  return status;
+}
+
+}  // namespace korlix
