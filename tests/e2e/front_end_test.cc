@@ -1,0 +1,131 @@
+// The front end seen from outside: the built korlix binary run with a
+// command line, its output bytes and exit status compared with the texts
+// kept in tests/e2e/expected.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/disc_builder.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+namespace {
+
+// Names a parameterised case after its row's label.
+template <class Case>
+std::string label_of_case(const ::testing::TestParamInfo<Case>& row) {
+  return row.param.label;
+}
+
+struct ScreenCase {
+  const char* label;
+  std::vector<std::string> words;
+  const char* expected;  // file in tests/e2e/expected
+  int status;
+};
+
+class FrontEndScreens : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(FrontEndScreens, PrintsTheExpectedTextAndStatus) {
+  const ScreenCase& c = GetParam();
+  // An empty folder, so that x.dsk is surely missing.
+  ScratchDir folder;
+  RunResult run = run_korlix(c.words, folder.path());
+  EXPECT_EQ(run.output, expected_text(c.expected));
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, FrontEndScreens,
+    ::testing::Values(
+        ScreenCase{"no_words", {}, "usage.txt", 1}, ScreenCase{"help_alone", {"-?"}, "usage.txt", 1},
+        ScreenCase{"raw_alone", {"-raw"}, "usage.txt", 1},
+        ScreenCase{"dir_help", {"dir", "-?"}, "help_dir.txt", 1},
+        ScreenCase{"compare_help", {"COMPARE", "-?"}, "help_compare.txt", 1},
+        ScreenCase{"map_help", {"map", "-?"}, "help_map.txt", 1},
+        ScreenCase{"comp_help", {"Comp", "-?"}, "help_comp.txt", 1},
+        ScreenCase{"get_help_slash", {"GET", "/?"}, "help_get.txt", 1},
+        ScreenCase{"deldir_help", {"deldir", "-?"}, "help_deldir.txt", 1},
+        ScreenCase{"delget_help_first", {"-?", "DelGet"}, "help_delget.txt", 1},
+        ScreenCase{"command_word_alone_with_help", {"-text", "xraw", "-?", "DIR"}, "help_dir.txt", 1},
+        ScreenCase{"all", {"all"}, "full_help.txt", 1},
+        ScreenCase{"all_upper_case", {"ALL"}, "full_help.txt", 1},
+        ScreenCase{"all_with_help", {"all", "-?"}, "full_help.txt", 1},
+        ScreenCase{"all_with_a_word", {"all", "x"}, "usage.txt", 1},
+        ScreenCase{"help_with_two_words", {"DIR", "x.dsk", "-?"}, "usage.txt", 1},
+        ScreenCase{"unknown_command", {"frob"}, "usage.txt", 1},
+        ScreenCase{"unknown_option", {"-x"}, "usage.txt", 1}, ScreenCase{"lone_dash", {"-"}, "usage.txt", 1},
+        ScreenCase{"lone_slash", {"/"}, "usage.txt", 1},
+        ScreenCase{"dir_without_image", {"DIR"}, "no_image_name.txt", 2},
+        ScreenCase{"dir_of_missing_image", {"dir", "x.dsk"}, "cannot_open_x_dsk.txt", 2},
+        ScreenCase{"help_flipped_twice_runs", {"-?", "-?", "DIR", "x.dsk"}, "cannot_open_x_dsk.txt", 2}),
+    label_of_case<ScreenCase>);
+
+// Argument vectors that must not bring the front end down.
+struct BadInputCase {
+  const char* label;
+  std::vector<std::string> words;
+};
+
+class FrontEndBadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(FrontEndBadInput, EndsWithAStatusOfItsOwn) {
+  ScratchDir folder;
+  RunResult run = run_korlix(GetParam().words, folder.path());
+  // 0, 1 or 2 is an orderly end; a signal shows as 128 and more.
+  EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << "status " << run.status;
+  EXPECT_EQ(run.errors, "");
+}
+
+std::vector<std::string> repeated(const std::string& word, int times) {
+  return std::vector<std::string>(times, word);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArgumentVectors, FrontEndBadInput,
+    ::testing::Values(BadInputCase{"empty_words", {"", ""}},
+                      BadInputCase{"empty_word_after_option", {"-text", ""}},
+                      BadInputCase{"empty_word_as_image", {"DIR", ""}},
+                      BadInputCase{"thousands_of_words", repeated("x", 5000)},
+                      BadInputCase{"thousands_of_options", repeated("-text", 5000)},
+                      BadInputCase{"thousands_of_parameters",
+                                   [] {
+                                     std::vector<std::string> words = repeated("p", 5000);
+                                     words.front() = "DIR";
+                                     return words;
+                                   }()},
+                      BadInputCase{"huge_word", {std::string(100000, 'w')}},
+                      BadInputCase{"huge_option_word", {"-" + std::string(100000, 't')}},
+                      BadInputCase{"huge_image_name", {"GET", std::string(100000, 'i'), "*.*"}},
+                      BadInputCase{"high_bytes", {"\x80\xFF", "\xC4\xC9\xD2"}},
+                      BadInputCase{"high_byte_option",
+                                   {"-\xF4"
+                                    "ext",
+                                    "dir"}},
+                      BadInputCase{"high_bytes_as_parameters", {"DIR", "\xE9\xE9.dsk", "\xFF*.*"}}),
+    label_of_case<BadInputCase>);
+
+// Bad vectors whose screen is known: the front end still answers in full.
+TEST(FrontEndBadInputOutput, UnknownWordsGiveTheShortUsage) {
+  const std::vector<std::vector<std::string>> vectors = {
+      {"", ""}, repeated("x", 5000), repeated("-text", 5000), {std::string(100000, 'w')}, {"\xC4\xC9\xD2"}};
+  for (const std::vector<std::string>& words : vectors) {
+    RunResult run = run_korlix(words);
+    EXPECT_EQ(run.output, expected_text("usage.txt"))
+        << words.size() << " words, first of " << words[0].size();
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
+TEST(FrontEndBadInputOutput, LongImagePathIsReportedWhole) {
+  ScratchDir folder;
+  std::string path(100000, 'i');
+  RunResult run = run_korlix({"DIR", path}, folder.path());
+  EXPECT_EQ(run.output, "*** KORLIX HALTED ***\nFile Error -> Cannot open disc image '" + path + "'\n");
+  EXPECT_EQ(run.status, 2);
+}
+
+}  // namespace
+}  // namespace korlix::testing
