@@ -1,0 +1,478 @@
+#include "fileio/file_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fileio/memory.h"
+#include "fileio/platform.h"
+#include "tests/support/disc_builder.h"
+
+namespace korlix {
+namespace {
+
+namespace fs = std::filesystem;
+using korlix::testing::read_bytes;
+using korlix::testing::ScratchDir;
+
+constexpr std::int32_t WINDOW = STREAM_READ_WINDOW;
+constexpr std::int32_t WRITE_BUFFER = STREAM_WRITE_BUFFER;
+constexpr std::int32_t LARGEST = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t SMALLEST = std::numeric_limits<std::int32_t>::min();
+
+// Bytes that differ from their neighbours and repeat only every 251 bytes,
+// so a byte served from the wrong offset (or the wrong file version) shows.
+std::vector<std::uint8_t> pattern(std::size_t length, std::uint8_t seed = 0) {
+  std::vector<std::uint8_t> bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>((i + seed) % 251);
+  return bytes;
+}
+
+// Replaces the file's contents with `bytes` (none makes an empty file).
+void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << "cannot create " << path;
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  EXPECT_EQ(std::fclose(file), 0);
+  ASSERT_TRUE(written) << "cannot write " << path;
+}
+
+std::uintmax_t length_on_disk(const fs::path& path) { return fs::file_size(path); }
+
+class ScratchFiles : public ::testing::Test {
+ protected:
+  // Writes `bytes` to a file in the scratch folder; returns its path.
+  std::string make_file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    write_file(path(name), bytes);
+    return path(name);
+  }
+  std::string path(const std::string& name) const { return (scratch_ / name).string(); }
+
+  ScratchDir scratch_;
+};
+
+using FileStreamTest = ScratchFiles;
+using FileHelpersTest = ScratchFiles;
+using PlatformTest = ScratchFiles;
+
+// ---------------------------------------------------------------------------
+// Read streams.
+
+TEST_F(FileStreamTest, ReadWindowIsTheFileLengthUpTo128KiB) {
+  struct Case {
+    std::int32_t length;
+    std::int32_t window;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {WINDOW - 1, WINDOW - 1}, {WINDOW, WINDOW}, {WINDOW + 1, WINDOW},
+                        {2 * WINDOW + 777, WINDOW}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const auto contents = pattern(static_cast<std::size_t>(c.length));
+    const FileStreamPtr stream(stream_open(make_file("f.bin", contents).c_str(), STREAM_READ));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->capacity, c.window);
+    EXPECT_EQ(stream_size(stream.get()), c.length);
+    EXPECT_EQ(stream_at_end(stream.get()), c.length == 0);
+
+    // Read the whole file in odd-sized pieces, across window refills.
+    std::vector<std::uint8_t> got(contents.size() + 1000);
+    std::int32_t total = 0;
+    while (!stream_at_end(stream.get())) {
+      const std::int32_t n = stream_read(stream.get(), got.data() + total, 999);
+      ASSERT_GT(n, 0);
+      total += n;
+    }
+    got.resize(static_cast<std::size_t>(total));
+    EXPECT_EQ(got, contents);
+    EXPECT_EQ(stream_read(stream.get(), got.data(), 10), 0);
+    EXPECT_EQ(stream_get_byte(stream.get()), 0);
+  }
+}
+
+TEST_F(FileStreamTest, ReadAskingForMoreThanRemainsReturnsWhatRemained) {
+  const auto contents = pattern(60, 9);
+  const FileStreamPtr stream(stream_open(make_file("f.bin", contents).c_str(), STREAM_READ));
+  ASSERT_NE(stream, nullptr);
+  std::vector<std::uint8_t> got(100, 0xAA);
+  EXPECT_EQ(stream_read(stream.get(), got.data(), 10), 10);
+  EXPECT_EQ(stream_read(stream.get(), got.data() + 10, 90), 50);
+  EXPECT_TRUE(stream_at_end(stream.get()));
+  EXPECT_TRUE(std::equal(contents.begin(), contents.end(), got.begin()));
+  EXPECT_EQ(got[60], 0xAA);  // nothing stored past what the file held
+}
+
+TEST_F(FileStreamTest, SeekClampsToTheFile) {
+  struct Case {
+    std::int32_t start;
+    std::int32_t offset;
+    std::int32_t whence;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {0, -5, 0, 0},          {0, 1010, 0, 1000},     {0, 400, 0, 400},     {0, 123, 9, 123},
+      {0, 10, 2, 990},        {0, 0, 2, 1000},        {0, -10, 2, 1000},    {0, 1001, 2, 0},
+      {500, -3, 1, 497},      {500, 3, 1, 503},       {500, -600, 1, 0},    {500, 600, 1, 1000},
+      {500, LARGEST, 1, 1000}, {500, SMALLEST, 1, 0}, {0, SMALLEST, 2, 1000}, {0, LARGEST, 2, 0},
+  };
+  const auto contents = pattern(1000);
+  const std::string file = make_file("f.bin", contents);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "start " << c.start << " offset " << c.offset << " whence " << c.whence);
+    const FileStreamPtr stream(stream_open(file.c_str(), STREAM_READ));
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream_seek(stream.get(), c.start, 0), c.start);
+    EXPECT_EQ(stream_seek(stream.get(), c.offset, c.whence), c.expected);
+    EXPECT_EQ(stream->position, c.expected);
+    if (c.expected < 1000) {
+      EXPECT_EQ(stream_get_byte(stream.get()), contents[static_cast<std::size_t>(c.expected)]);
+    } else {
+      EXPECT_TRUE(stream_at_end(stream.get()));
+    }
+  }
+}
+
+TEST_F(FileStreamTest, SeekInsideTheWindowDoesNotTouchTheFile) {
+  const std::size_t length = WINDOW + 1000;
+  const auto before = pattern(length, 0);
+  const auto after = pattern(length, 1);
+  const std::string file = make_file("f.bin", before);
+  const FileStreamPtr stream(stream_open(file.c_str(), STREAM_READ));
+  ASSERT_NE(stream, nullptr);
+  std::uint8_t first[3] = {};
+  ASSERT_EQ(stream_read(stream.get(), first, 3), 3);
+
+  // Rewrite the file in place: only bytes read from the file from now on
+  // carry the new values.
+  write_file(file, after);
+  EXPECT_EQ(stream_seek(stream.get(), 0, 0), 0);
+  EXPECT_EQ(stream_get_byte(stream.get()), before[0]);
+  EXPECT_EQ(stream_seek(stream.get(), WINDOW + 5, 0), WINDOW + 5);
+  EXPECT_EQ(stream_get_byte(stream.get()), after[WINDOW + 5]);
+  EXPECT_EQ(stream_seek(stream.get(), 0, 0), 0);
+  EXPECT_EQ(stream_get_byte(stream.get()), after[0]);
+}
+
+// A file that is shorter than it was at open ends where its bytes end,
+// instead of reading on as invented zero bytes.
+TEST_F(FileStreamTest, FileThatShrankEndsWhereItsBytesEnd) {
+  struct Case {
+    std::int32_t length;
+    std::int32_t read_first;  // bytes read before the file is cut
+    std::int32_t cut_to;
+  };
+  const Case cases[] = {{1000, 0, 400}, {1000, 0, 0}, {2 * WINDOW, 10, WINDOW + 50}, {2 * WINDOW, 10, WINDOW}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.length << " cut to " << c.cut_to);
+    const auto contents = pattern(static_cast<std::size_t>(c.length));
+    const std::string file = make_file("f.bin", contents);
+    const FileStreamPtr stream(stream_open(file.c_str(), STREAM_READ));
+    ASSERT_NE(stream, nullptr);
+    std::vector<std::uint8_t> got(contents.size());
+    ASSERT_EQ(stream_read(stream.get(), got.data(), c.read_first), c.read_first);
+    fs::resize_file(file, static_cast<std::uintmax_t>(c.cut_to));
+
+    const std::int32_t rest = stream_read(stream.get(), got.data() + c.read_first, c.length);
+    EXPECT_EQ(c.read_first + rest, c.cut_to);
+    EXPECT_TRUE(stream_at_end(stream.get()));
+    EXPECT_EQ(stream_size(stream.get()), c.cut_to);
+    got.resize(static_cast<std::size_t>(c.cut_to));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), contents.begin()));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Write streams.
+
+TEST_F(FileStreamTest, FullWriteBufferIsHandedOnOnlyWhenOneMoreByteArrives) {
+  const auto contents = pattern(WRITE_BUFFER + 1, 3);
+  const std::string file = path("out.bin");
+  FileStreamPtr stream(stream_open(file.c_str(), STREAM_WRITE));
+  ASSERT_NE(stream, nullptr);
+  for (std::int32_t i = 0; i < WRITE_BUFFER; ++i) stream_put_byte(stream.get(), contents[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(length_on_disk(file), 0u);
+  EXPECT_EQ(stream->fill, WRITE_BUFFER);
+  stream_put_byte(stream.get(), contents.back());
+  EXPECT_EQ(length_on_disk(file), static_cast<std::uintmax_t>(WRITE_BUFFER));
+  EXPECT_EQ(stream->fill, 1);
+  stream.reset();
+  EXPECT_EQ(read_bytes(file), contents);
+}
+
+TEST_F(FileStreamTest, FlushAndCloseWriteWhatIsPending) {
+  const std::string file = path("out.bin");
+  FileStreamPtr stream(stream_open(file.c_str(), STREAM_WRITE));
+  ASSERT_NE(stream, nullptr);
+  const std::uint8_t bytes[] = {0x00, 0x1A, 0xE5, 0xFF};
+  EXPECT_EQ(stream_write(stream.get(), bytes, 4), 4);
+  stream_flush(stream.get());
+  EXPECT_EQ(length_on_disk(file), 4u);
+  stream_write_string(stream.get(), "A:B\n");
+  EXPECT_EQ(length_on_disk(file), 4u);
+  EXPECT_FALSE(stream_write_failed(stream.get()));
+  stream.reset();
+  EXPECT_EQ(read_bytes(file), (std::vector<std::uint8_t>{0x00, 0x1A, 0xE5, 0xFF, 'A', ':', 'B', '\n'}));
+}
+
+TEST_F(FileStreamTest, WriteStreamReplacesAnExistingFile) {
+  const std::string file = make_file("out.bin", pattern(5000));
+  const FileStreamPtr stream(stream_open(file.c_str(), STREAM_WRITE));
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(length_on_disk(file), 0u);
+}
+
+// Bytes the file system refuses are lost, but the stream says so.
+TEST_F(FileStreamTest, RefusedWriteIsRemembered) {
+  const FileStreamPtr stream(stream_open("/dev/full", STREAM_WRITE));
+  if (!stream) GTEST_SKIP() << "no /dev/full here";
+  const auto bytes = pattern(100);
+  stream_write(stream.get(), bytes.data(), 100);
+  EXPECT_FALSE(stream_write_failed(stream.get()));  // still pending
+  stream_flush(stream.get());
+  EXPECT_TRUE(stream_write_failed(stream.get()));
+  EXPECT_EQ(stream->fill, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Streams that cannot do what is asked.
+
+TEST_F(FileStreamTest, NullStreamDoesNothing) {
+  const std::uint8_t bytes[] = {1, 2, 3};
+  std::uint8_t got[3] = {7, 7, 7};
+  stream_close(nullptr);
+  stream_flush(nullptr);
+  stream_put_byte(nullptr, 1);
+  stream_write_string(nullptr, "text");
+  EXPECT_EQ(stream_size(nullptr), 0);
+  EXPECT_TRUE(stream_at_end(nullptr));
+  EXPECT_EQ(stream_get_byte(nullptr), 0);
+  EXPECT_EQ(stream_read(nullptr, got, 3), 0);
+  EXPECT_EQ(got[0], 7);
+  EXPECT_EQ(stream_write(nullptr, bytes, 3), 3);
+  EXPECT_EQ(stream_seek(nullptr, 5, 0), 0);
+  EXPECT_FALSE(stream_write_failed(nullptr));
+}
+
+TEST_F(FileStreamTest, EachKindRefusesTheOtherKindsOperations) {
+  const auto contents = pattern(10);
+  const std::string input = make_file("in.bin", contents);
+  {
+    const FileStreamPtr reader(stream_open(input.c_str(), STREAM_READ));
+    ASSERT_NE(reader, nullptr);
+    stream_put_byte(reader.get(), 0xAA);
+    EXPECT_EQ(stream_write(reader.get(), contents.data(), 10), 10);
+    stream_write_string(reader.get(), "text");
+    stream_flush(reader.get());
+    EXPECT_EQ(stream_get_byte(reader.get()), contents[0]);
+  }
+  EXPECT_EQ(read_bytes(input), contents);
+
+  const FileStreamPtr writer(stream_open(path("out.bin").c_str(), STREAM_WRITE));
+  ASSERT_NE(writer, nullptr);
+  std::uint8_t got[3] = {7, 7, 7};
+  EXPECT_EQ(stream_size(writer.get()), 0);
+  EXPECT_TRUE(stream_at_end(writer.get()));
+  EXPECT_EQ(stream_get_byte(writer.get()), 0);
+  EXPECT_EQ(stream_read(writer.get(), got, 3), 0);
+  EXPECT_EQ(stream_seek(writer.get(), 5, 0), 0);
+}
+
+// The read bit alone decides the kind, for every operation alike.
+TEST_F(FileStreamTest, ReadBitAloneDecidesTheKind) {
+  const auto contents = pattern(10);
+  const std::string input = make_file("in.bin", contents);
+  {
+    const FileStreamPtr both(stream_open(input.c_str(), STREAM_READ | STREAM_WRITE));
+    ASSERT_NE(both, nullptr);
+    stream_put_byte(both.get(), 0xAA);
+    EXPECT_EQ(stream_get_byte(both.get()), contents[0]);
+  }
+  EXPECT_EQ(read_bytes(input), contents);
+
+  const std::string output = path("out.bin");
+  {
+    const FileStreamPtr neither(stream_open(output.c_str(), 0));
+    ASSERT_NE(neither, nullptr);
+    stream_write_string(neither.get(), "ok");
+  }
+  EXPECT_EQ(read_bytes(output), (std::vector<std::uint8_t>{'o', 'k'}));
+}
+
+TEST_F(FileStreamTest, OpenFailsCleanly) {
+  make_file("in.bin", pattern(10));
+  struct Case {
+    const char* what;
+    std::string path;
+    std::int32_t mode;
+    std::int32_t allocations_before_failure;  // -1: none injected
+  };
+  const Case cases[] = {
+      {"missing file", path("missing.bin"), STREAM_READ, -1},
+      {"folder for reading", scratch_.path().string(), STREAM_READ, -1},
+      {"missing folder", path("no/such/out.bin"), STREAM_WRITE, -1},
+      {"folder for writing", scratch_.path().string(), STREAM_WRITE, -1},
+      {"read stream record", path("in.bin"), STREAM_READ, 0},
+      {"read window", path("in.bin"), STREAM_READ, 1},
+      {"write stream record", path("out.bin"), STREAM_WRITE, 0},
+      {"write buffer", path("out.bin"), STREAM_WRITE, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memory_fail_after(c.allocations_before_failure);
+    EXPECT_EQ(stream_open(c.path.c_str(), c.mode), nullptr);
+    memory_fail_after(-1);
+  }
+  EXPECT_EQ(stream_open(nullptr, STREAM_READ), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Path helpers.
+
+TEST_F(FileHelpersTest, MissingEmptyAndOrdinaryFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> contents;  // written unless the name is "missing"
+    bool exists;
+  };
+  const Case cases[] = {{"missing", {}, false}, {"empty", {}, true}, {"five", {1, 2, 3, 0, 5}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = c.exists ? make_file(c.name, c.contents) : path(c.name);
+    EXPECT_EQ(file_size(file.c_str()), static_cast<std::int32_t>(c.contents.size()));
+    EXPECT_EQ(file_exists(file.c_str()), c.exists);
+    EXPECT_FALSE(is_directory(file.c_str()));
+    std::vector<std::uint8_t> loaded = {9, 9};  // a failed load leaves it empty
+    EXPECT_EQ(file_load(file.c_str(), loaded), !c.contents.empty());
+    EXPECT_EQ(loaded, c.contents);
+  }
+}
+
+TEST_F(FileHelpersTest, AFolder) {
+  const std::string folder = scratch_.path().string();
+  EXPECT_TRUE(is_directory(folder.c_str()));
+  EXPECT_TRUE(is_directory((folder + "/").c_str()));
+  EXPECT_EQ(file_size(folder.c_str()), 0);
+  std::vector<std::uint8_t> loaded;
+  EXPECT_FALSE(file_load(folder.c_str(), loaded));
+  EXPECT_FALSE(is_directory(nullptr));
+  EXPECT_EQ(file_size(nullptr), 0);
+  EXPECT_FALSE(file_exists(nullptr));
+  EXPECT_FALSE(file_load(nullptr, loaded));
+}
+
+TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {
+  const std::string file = make_file("f.bin", pattern(100));
+  std::vector<std::uint8_t> loaded;
+  memory_fail_after(0);
+  EXPECT_FALSE(file_load(file.c_str(), loaded));
+  memory_fail_after(-1);
+  EXPECT_TRUE(loaded.empty());
+  EXPECT_TRUE(file_load(file.c_str(), loaded));
+  EXPECT_EQ(loaded, pattern(100));
+}
+
+// Lengths are signed 32-bit: a longer file is refused rather than seen as a
+// wrapped (negative or short) length. Sparse files cost no disc space.
+TEST_F(FileHelpersTest, FilesOf2GiBOrMoreAreRefused) {
+  struct Case {
+    std::uintmax_t length;
+    bool accepted;
+  };
+  const Case cases[] = {{std::uintmax_t{1} << 31, false}, {(std::uintmax_t{1} << 32) + 5, false},
+                        {std::uintmax_t{LARGEST}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string file = make_file("big.bin", {});
+    std::error_code error;
+    fs::resize_file(file, c.length, error);
+    if (error) GTEST_SKIP() << "the file system refuses a sparse file of " << c.length << " bytes";
+
+    const FileStreamPtr stream(stream_open(file.c_str(), STREAM_READ));
+    if (!c.accepted) {
+      EXPECT_EQ(stream, nullptr);
+      EXPECT_EQ(file_size(file.c_str()), 0);
+      std::vector<std::uint8_t> loaded;
+      EXPECT_FALSE(file_load(file.c_str(), loaded));
+      continue;
+    }
+    EXPECT_EQ(file_size(file.c_str()), LARGEST);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream_size(stream.get()), LARGEST);
+    EXPECT_EQ(stream->capacity, WINDOW);
+    EXPECT_EQ(stream_seek(stream.get(), 1, 2), LARGEST - 1);
+    EXPECT_EQ(stream_seek(stream.get(), LARGEST, 1), LARGEST);
+    EXPECT_EQ(stream_seek(stream.get(), 1, 2), LARGEST - 1);
+    std::uint8_t last[4] = {7, 7, 7, 7};
+    EXPECT_EQ(stream_read(stream.get(), last, 4), 1);
+    EXPECT_EQ(last[0], 0);
+    EXPECT_TRUE(stream_at_end(stream.get()));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Platform layer.
+
+TEST_F(PlatformTest, SameFileHoweverSpelled) {
+  const std::string a = make_file("a.img", pattern(10));
+  const std::string b = make_file("b.img", pattern(10));
+  fs::create_directory(scratch_ / "sub");
+  const std::string roundabout = (scratch_ / "sub" / ".." / "." / "a.img").string();
+  EXPECT_TRUE(platform_same_file(a.c_str(), a.c_str()));
+  EXPECT_TRUE(platform_same_file(a.c_str(), roundabout.c_str()));
+  EXPECT_FALSE(platform_same_file(a.c_str(), b.c_str()));
+  EXPECT_FALSE(platform_same_file(a.c_str(), path("missing.img").c_str()));
+  EXPECT_FALSE(platform_same_file(path("missing.img").c_str(), path("missing.img").c_str()));
+  EXPECT_FALSE(platform_same_file(a.c_str(), nullptr));
+
+  std::error_code error;
+  fs::create_hard_link(a, scratch_ / "link.img", error);
+  if (error) GTEST_SKIP() << "no hard links here";
+  EXPECT_TRUE(platform_same_file(a.c_str(), path("link.img").c_str()));
+}
+
+TEST(PlatformNames, UnsafeCharactersAndReservedNames) {
+  struct CharCase {
+    char c;
+    bool unsafe;
+  };
+  struct NameCase {
+    const char* name;
+    bool reserved;
+  };
+#ifdef _WIN32
+  EXPECT_EQ(platform_path_separator, '\\');
+  EXPECT_TRUE(platform_has_drive_designators);
+  const CharCase chars[] = {{'\0', true}, {'\x1F', true}, {'\x7F', true}, {'/', true},  {'\\', true},
+                            {':', true},  {'*', true},    {'?', true},    {'"', true},  {'<', true},
+                            {'>', true},  {'|', true},    {'A', false},   {' ', false}, {'.', false},
+                            {'~', false}, {'\x80', false}};
+  const NameCase names[] = {{"CON", true},     {"con.txt", true}, {"Prn.Asm", true}, {"AUX", true},
+                            {"nul", true},     {"COM1", true},    {"com9.x", true},  {"LPT1", true},
+                            {"Lpt9.bas", true}, {"CON  ", true},  {"COM0", false},   {"COM10", false},
+                            {"LPT", false},    {"CONX", false},   {"ACON", false},   {"", false},
+                            {"X.CON", false}};
+#else
+  EXPECT_EQ(platform_path_separator, '/');
+  EXPECT_FALSE(platform_has_drive_designators);
+  const CharCase chars[] = {{'\0', true},  {'\x1F', true}, {'\x7F', true}, {'/', true},  {'\\', false},
+                            {':', false},  {'*', false},   {'?', false},   {'A', false}, {' ', false},
+                            {'.', false},  {'~', false},   {'\x80', false}};
+  const NameCase names[] = {{"CON", false}, {"prn.asm", false}, {"COM1", false}, {"NUL", false}};
+#endif
+  for (const CharCase& c : chars) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.c)));
+    EXPECT_EQ(platform_is_unsafe_name_char(c.c), c.unsafe);
+  }
+  for (const NameCase& n : names) {
+    SCOPED_TRACE(n.name);
+    EXPECT_EQ(platform_is_reserved_name(n.name), n.reserved);
+  }
+}
+
+}  // namespace
+}  // namespace korlix
