@@ -1,0 +1,285 @@
+// DIR and DELDIR run as the user runs them: discs built in code, the korlix
+// binary run over them, and its output compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/disc_builder.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+namespace {
+
+std::vector<std::uint8_t> filler(std::size_t length) { return std::vector<std::uint8_t>(length, 'x'); }
+
+// A live user-0 file of `length` bytes.
+DiscFile plain_file(std::string name, std::string extension, std::size_t length) {
+  DiscFile file;
+  file.name = std::move(name);
+  file.extension = std::move(extension);
+  file.contents = filler(length);
+  return file;
+}
+
+DiscFile of_user(DiscFile file, std::uint8_t user) {
+  file.user = user;
+  return file;
+}
+
+DiscFile read_only(DiscFile file) {
+  file.read_only = true;
+  return file;
+}
+
+DiscFile deleted(DiscFile file) {
+  file.deleted = true;
+  return file;
+}
+
+// An extent 0 entry with the record count and block slots as given, for
+// entries the builder would not make (blocks beyond the disc, a chosen slot).
+std::array<std::uint8_t, 32> raw_entry(std::string name, std::string extension, std::int32_t rc,
+                                       std::vector<std::int32_t> blocks) {
+  return make_dir_entry(plain_file(std::move(name), std::move(extension), 0), 0, rc, blocks);
+}
+
+const char* const HALTED = "*** KORLIX HALTED ***\n";
+
+TEST(DirCommand, ListsNoneOneTwoAndThreeFiles) {
+  const std::vector<DiscFile> files = {
+      plain_file("ALPHA", "COM", 2048),    // 16 records: 2k
+      plain_file("BETA", "TXT", 1),        // one record: 1k
+      plain_file("GAMMA", "BAS", 9 * 128)  // nine records: a part kilobyte counts whole
+  };
+  const std::array<std::string, 4> expected = {
+      "   No files found.\n",
+      " ALPHA   .COM (2k)    \n   1 file found.\n",
+      " ALPHA   .COM (2k)     BETA    .TXT (1k)    \n   2 files found.\n",
+      " ALPHA   .COM (2k)     BETA    .TXT (1k)    \n GAMMA   .BAS (2k)    \n   3 files found.\n",
+  };
+  for (std::size_t count = 0; count < expected.size(); ++count) {
+    SCOPED_TRACE(count);
+    ScratchDir scratch;
+    DiscBuilder disc;
+    for (std::size_t i = 0; i < count; ++i) disc.add_file(files[i]);
+    disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+    const RunResult result = run_korlix({"DIR", "disc.dsk"}, scratch.path());
+    EXPECT_EQ(result.output, expected[count]);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+  }
+}
+
+TEST(DirCommand, FileSpecificationsSelectFiles) {
+  ScratchDir scratch;
+  DiscBuilder disc;
+  disc.add_file(plain_file("ALPHA", "COM", 2048));
+  disc.add_file(plain_file("BETA", "TXT", 1));
+  disc.add_file(plain_file("README", "", 300));
+  // Another user's file: the user byte never restricts a listing.
+  disc.add_file(of_user(plain_file("GAMMA", "COM", 5000), 1));
+  disc.write(scratch / "disc.img", ImageFormat::Raw);
+
+  const std::string all =
+      " ALPHA   .COM (2k)     BETA    .TXT (1k)    \n"
+      " README  .    (1k)     GAMMA   .COM (5k)    \n"
+      "   4 files found.\n";
+  const std::string com = " ALPHA   .COM (2k)     GAMMA   .COM (5k)    \n   2 files found.\n";
+  struct Case {
+    std::vector<std::string> spec;  // words after the image name
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, all},
+      {{"*.*"}, all},
+      {{"*.*", "ignored"}, all},
+      {{"*"}, " README  .    (1k)    \n   1 file found.\n"},  // a lone * means a blank extension
+      {{"*.com"}, com},
+      {{"1:*.com"}, com},  // a drive prefix has no effect
+      {{"?eta.*"}, " BETA    .TXT (1k)    \n   1 file found.\n"},
+      {{"al?ha.c?m"}, " ALPHA   .COM (2k)    \n   1 file found.\n"},
+      {{"*.xyz"}, "   No files found.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"DIR", "disc.img"};
+    words.insert(words.end(), c.spec.begin(), c.spec.end());
+    SCOPED_TRACE(c.spec.empty() ? std::string("(no filespec)") : c.spec[0]);
+    const RunResult result = run_korlix(words, scratch.path());
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(DirCommand, NameFormsAndSizes) {
+  ScratchDir scratch;
+  DiscBuilder disc;
+  disc.add_file(read_only(plain_file("RO", "COM", 128)));
+  // A user byte '0' to '3' prints the name with its "D:" prefix.
+  disc.add_file(of_user(plain_file("USER1", "TXT", 128), '1'));
+  disc.add_file(read_only(of_user(plain_file("LOCKED", "DAT", 128), '3')));
+  disc.add_file(of_user(plain_file("FOUR", "TXT", 128), '4'));
+  disc.add_file(plain_file("EMPTY", "TXT", 0));
+  disc.add_file(plain_file("TEN", "DAT", 10 * 1024));
+  disc.add_file(plain_file("BIG", "DAT", 100 * 1024));  // seven extents
+  disc.add_file(plain_file("NINE", "REC", 9 * 128));
+  disc.add_file(plain_file("100%", "TXT", 128));  // printed as it stands, never as a format
+  disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+
+  const RunResult result = run_korlix({"DIR", "disc.dsk"}, scratch.path());
+  EXPECT_EQ(result.output,
+            "*RO      .COM (1k)    1: USER1   .TXT (1k)    \n"
+            "3:*LOCKED  .DAT (1k)     FOUR    .TXT (1k)    \n"
+            " EMPTY   .TXT (0k)     TEN     .DAT (10k)   \n"
+            " BIG     .DAT (100k)    NINE    .REC (2k)    \n"
+            " 100%    .TXT (1k)    \n"
+            "   9 files found.\n");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(DirCommand, DeldirListsOnlyDeletedFiles) {
+  ScratchDir scratch;
+  DiscBuilder with_deleted;
+  with_deleted.add_file(plain_file("KEEP", "COM", 100));
+  with_deleted.add_file(deleted(plain_file("OLD", "TXT", 20480)));
+  with_deleted.add_file(deleted(plain_file("GONE", "BAS", 10)));
+  with_deleted.add_file(plain_file("ALSO", "TXT", 100));
+  with_deleted.write(scratch / "deleted.dsk", ImageFormat::Dsk);
+
+  DiscBuilder without_deleted;
+  without_deleted.add_file(plain_file("KEEP", "COM", 100));
+  without_deleted.write(scratch / "live.dsk", ImageFormat::Dsk);
+
+  struct Case {
+    std::vector<std::string> words;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"DIR", "deleted.dsk"}, " KEEP    .COM (1k)     ALSO    .TXT (1k)    \n   2 files found.\n"},
+      // Both extents of the deleted 20 KiB file still count towards its size.
+      {{"DELDIR", "deleted.dsk"}, " OLD     .TXT (20k)    GONE    .BAS (1k)    \n   2 files found.\n"},
+      {{"deldir", "deleted.dsk", "*.bas"}, " GONE    .BAS (1k)    \n   1 file found.\n"},
+      // The never-used slots of the directory are not deleted files.
+      {{"DELDIR", "live.dsk"}, "   No files found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words[1]);
+    const RunResult result = run_korlix(c.words, scratch.path());
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
+  ScratchDir scratch;
+  DiscBuilder disc;
+  disc.add_file(plain_file("KEEP", "COM", 100));
+  std::vector<std::uint8_t> raw = disc.build(ImageFormat::Raw);
+  truncate_image(raw, raw.size() - 1);
+  write_bytes(scratch / "short.img", raw);
+
+  const std::string no_name = std::string(HALTED) + "Syntax Error -> No disc image name supplied\n";
+  const std::string no_file = std::string(HALTED) + "File Error -> Cannot open disc image 'missing.dsk'\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"DIR"}, no_name},
+      {{"DELDIR"}, no_name},
+      {{"DIR", "missing.dsk"}, no_file},
+      {{"DELDIR", "missing.dsk", "*.*"}, no_file},
+      {{"DIR", "short.img"}, std::string(HALTED) + "File Error -> Disc image contains incomplete sectors\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.size() > 1 ? c.words[0] + " " + c.words[1] : c.words[0]);
+    const RunResult result = run_korlix(c.words, scratch.path());
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, 2);
+  }
+}
+
+// One file in the first directory sector (logical sector 0 of cylinder 2,
+// linear track 2 on one side), one whose blocks lie beyond the disc, and one
+// in the last directory sector (slot 48 is sector 3).
+DiscBuilder damage_test_disc() {
+  DiscBuilder disc;
+  disc.add_file(plain_file("ALPHA", "COM", 2048));
+  disc.set_entry(disc.next_free_slot(), raw_entry("FAR", "DAT", 32, {300, 65535}));
+  disc.set_entry(48, raw_entry("BETA", "TXT", 1, {40}));
+  return disc;
+}
+
+TEST(DirCommand, DamagedImagesListWhatSurvivesAfterTheWarnings) {
+  constexpr std::int32_t DIRECTORY_TRACK = 2;
+  const std::vector<std::uint8_t> intact = damage_test_disc().build(ImageFormat::Dsk);
+  const std::size_t directory_track = dsk_track_offset(intact, DIRECTORY_TRACK);
+  const std::string first_sector_files = " ALPHA   .COM (2k)     FAR     .DAT (4k)    \n";
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    std::string warnings;
+    std::string listing;  // DIR after the warnings
+  };
+  const std::vector<Case> cases = {
+      {"intact", [](auto&) {}, "", first_sector_files + " BETA    .TXT (1k)    \n   3 files found.\n"},
+      {"directory sectors shuffled",
+       [](auto& dsk) {
+         dsk_shuffle_sectors(dsk, DIRECTORY_TRACK, {9, 3, 8, 2, 7, 1, 6, 0, 5, 4});
+       },
+       "", first_sector_files + " BETA    .TXT (1k)    \n   3 files found.\n"},
+      {"last directory sector missing", [](auto& dsk) { dsk_drop_sector(dsk, DIRECTORY_TRACK, 3); },
+       "  + Track 02, sector 03 not found\n", first_sector_files + "   2 files found.\n"},
+      {"cut after the first directory sector",
+       [&](auto& dsk) { truncate_image(dsk, directory_track + 256 + 512); },
+       "  + Warning track 2 is invalid (and has been reset)\n", first_sector_files + "   2 files found.\n"},
+      {"cut before track 1", [](auto& dsk) { truncate_image(dsk, dsk_track_offset(dsk, 1)); },
+       "  + Warning track 1 is invalid (and has been reset)\n"
+       "  + Warning track 2 is invalid (and has been reset)\n",
+       "   No files found.\n"},
+      {"directory track without data", [](auto& dsk) { dsk_set_track_size(dsk, DIRECTORY_TRACK, 1); },
+       "  + Warning track 2 is invalid (and has been reset)\n", "   No files found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    std::vector<std::uint8_t> dsk = intact;
+    c.damage(dsk);
+    write_bytes(scratch / "disc.dsk", dsk);
+
+    const RunResult dir = run_korlix({"DIR", "disc.dsk"}, scratch.path());
+    EXPECT_EQ(dir.output, c.warnings + c.listing);
+    EXPECT_EQ(dir.status, 0);
+    // The disc has no deleted files, and blank directory sectors hold none.
+    const RunResult deldir = run_korlix({"DELDIR", "disc.dsk"}, scratch.path());
+    EXPECT_EQ(deldir.output, c.warnings + "   No files found.\n");
+    EXPECT_EQ(deldir.status, 0);
+  }
+}
+
+TEST(DirCommand, ImageCutAtAnyLengthIsListedOrRefused) {
+  const std::vector<std::uint8_t> intact = damage_test_disc().build(ImageFormat::Dsk);
+  // Only cylinders 0 to 2 are read: cuts beyond them change nothing.
+  const std::size_t end = dsk_track_offset(intact, 3);
+  for (std::size_t length = 0; length <= end; length += 509) {
+    SCOPED_TRACE(length);
+    ScratchDir scratch;
+    std::vector<std::uint8_t> dsk = intact;
+    truncate_image(dsk, length);
+    write_bytes(scratch / "cut.dsk", dsk);
+    const RunResult result = run_korlix({"DIR", "cut.dsk"}, scratch.path());
+    if (result.status == 2) {
+      EXPECT_EQ(result.output.rfind(HALTED, 0), 0u) << result.output;
+    } else {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_TRUE(result.output.ends_with(" found.\n")) << result.output;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korlix::testing
