@@ -1,0 +1,482 @@
+#include "dosdir/directory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "cli/report.h"
+#include "cli/settings.h"
+#include "fileio/memory.h"
+#include "tests/support/disc_builder.h"
+
+namespace korlix {
+namespace {
+
+using RawEntry = std::array<std::uint8_t, DIR_ENTRY_BYTES>;
+
+constexpr std::uint8_t DELETED = 0xE5;
+
+// One 32-byte entry: `name` is the 11 name and extension characters.
+RawEntry make_entry(std::uint8_t user, const std::string& name, std::int32_t ex, std::int32_t rc,
+                    const std::vector<std::int32_t>& blocks = {}) {
+  RawEntry raw{};
+  raw[DIR_ENTRY_USER] = user;
+  for (std::size_t i = 0; i < 11; ++i) raw[1 + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ';
+  raw[DIR_ENTRY_EX] = static_cast<std::uint8_t>(ex);
+  raw[DIR_ENTRY_RC] = static_cast<std::uint8_t>(rc);
+  for (std::size_t slot = 0; slot < blocks.size() && slot < 8; ++slot) {
+    raw[DIR_ENTRY_BLOCKS + 2 * slot] = static_cast<std::uint8_t>(blocks[slot] & 0xFF);
+    raw[DIR_ENTRY_BLOCKS + 2 * slot + 1] = static_cast<std::uint8_t>(blocks[slot] >> 8);
+  }
+  return raw;
+}
+
+RawEntry never_used_entry() {
+  RawEntry raw;
+  raw.fill(DELETED);
+  return raw;
+}
+
+DirectoryPtr directory_of(const std::vector<RawEntry>& entries, bool deleted_mode = false) {
+  DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
+  for (const RawEntry& raw : entries) EXPECT_TRUE(dir_add(dir.get(), raw, deleted_mode));
+  dir_build_owner_map(dir.get());
+  return dir;
+}
+
+std::vector<EntryIndex> chain_of(const Directory* dir, EntryIndex index) {
+  std::vector<EntryIndex> chain;
+  for (; index >= 0 && chain.size() <= 256; index = dir_next_extent(dir, index)) chain.push_back(index);
+  return chain;
+}
+
+std::string stored_name(const Directory* dir, EntryIndex index) {
+  const DirEntry* entry = dir_entry(dir, index);
+  return entry != nullptr ? std::string(entry->bytes.begin() + 1, entry->bytes.begin() + 12) : "(none)";
+}
+
+std::string report_of(const char* message) {
+  return std::string("*** KORLIX HALTED ***\nResource Error -> ") + message + "\n";
+}
+
+TEST(DirectoryCreate, StartsEmptyWithNoOwners) {
+  DirectoryPtr dir(dir_create(5));
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(dir->capacity, 5);
+  EXPECT_EQ(dir->entry_count, 0);
+  EXPECT_EQ(dir_file_count(dir.get()), 0);
+  EXPECT_TRUE(std::all_of(dir->owner_map.begin(), dir->owner_map.end(), [](FileNumber f) { return f == -1; }));
+}
+
+TEST(DirectoryCreate, ReportsMissingMemory) {
+  memory_fail_after(0);
+  ::testing::internal::CaptureStdout();
+  DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), report_of("Cannot allocate memory for directory"));
+  EXPECT_EQ(dir, nullptr);
+  memory_fail_after(-1);
+  reset_run_status();
+}
+
+TEST(DirectoryAdd, NormalModeKeepsLiveEntriesOfEveryUser) {
+  DirectoryPtr dir = directory_of({
+      make_entry(0, "FOO     TXT", 0, 1),
+      make_entry(DELETED, "OLD     TXT", 0, 1),
+      make_entry(1, "BAR     COM", 0, 1),
+      make_entry(0, "FOO     TXT", 1, 1),
+      never_used_entry(),
+  });
+  ASSERT_EQ(dir->entry_count, 3);
+  EXPECT_EQ(dir_file_count(dir.get()), 2);
+  EXPECT_EQ(stored_name(dir.get(), 1), "BAR     COM");
+  EXPECT_EQ(dir_entry(dir.get(), 1)->user(), 1);
+  EXPECT_EQ(dir_nth_file(dir.get(), 0), 0);
+  EXPECT_EQ(dir_nth_file(dir.get(), 1), 1);
+}
+
+TEST(DirectoryAdd, DeletedModeKeepsDeletedEntriesAsUserZero) {
+  DirectoryPtr dir = directory_of(
+      {
+          make_entry(0, "FOO     TXT", 0, 1),
+          make_entry(DELETED, "OLD     TXT", 1, 1),
+          never_used_entry(),
+          make_entry(DELETED, "OLD     TXT", 0, 9),
+      },
+      true);
+  ASSERT_EQ(dir->entry_count, 3);
+  for (EntryIndex i = 0; i < 3; ++i) EXPECT_EQ(dir_entry(dir.get(), i)->user(), 0) << i;
+  // The never-used slot is stored, but its ex of 0xE5 never starts a file.
+  EXPECT_EQ(dir_entry(dir.get(), 1)->ex(), 0xE5);
+  EXPECT_EQ(dir_file_count(dir.get()), 1);
+  EXPECT_EQ(dir_nth_file(dir.get(), 0), 2);
+  EXPECT_EQ(chain_of(dir.get(), 2), (std::vector<EntryIndex>{2, 0}));
+  EXPECT_EQ(dir_file_bytes(dir.get(), 2), 10 * RECORD_BYTES);
+}
+
+TEST(DirectoryAdd, FullDirectoryRefusesTheEntry) {
+  DirectoryPtr dir(dir_create(1));
+  ASSERT_TRUE(dir_add(dir.get(), make_entry(0, "ONE", 0, 1), false));
+  ::testing::internal::CaptureStdout();
+  // An entry that would be passed over anyway is no overflow.
+  EXPECT_TRUE(dir_add(dir.get(), make_entry(DELETED, "GONE", 0, 1), false));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(dir_add(dir.get(), make_entry(0, "TWO", 0, 1), false));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), report_of("Directory contains too many entries"));
+  EXPECT_EQ(dir->entry_count, 1);
+  EXPECT_EQ(dir_file_count(dir.get()), 1);
+  EXPECT_EQ(stored_name(dir.get(), 0), "ONE        ");
+  reset_run_status();
+}
+
+TEST(DirectoryChain, FollowsExtentNumbersAndNames) {
+  struct ChainCase {
+    const char* what;
+    std::vector<RawEntry> entries;
+    EntryIndex start;
+    std::vector<EntryIndex> chain;
+  };
+  const std::string foo = "FOO     TXT";
+  const std::string read_only_foo = "FOO     \xd4XT";
+  const ChainCase cases[] = {
+      {"out of order",
+       {make_entry(0, foo, 2, 128), make_entry(0, foo, 0, 128), make_entry(0, foo, 1, 128)},
+       1,
+       {1, 2, 0}},
+      {"a gap ends the file",
+       {make_entry(0, foo, 0, 128), make_entry(0, foo, 1, 128), make_entry(0, foo, 3, 5)},
+       0,
+       {0, 1}},
+      {"first extent 0 of two",
+       {make_entry(0, foo, 0, 128), make_entry(0, foo, 0, 128), make_entry(0, foo, 1, 3)},
+       0,
+       {0, 2}},
+      {"second extent 0 of two",
+       {make_entry(0, foo, 0, 128), make_entry(0, foo, 0, 128), make_entry(0, foo, 1, 3)},
+       1,
+       {1, 2}},
+      {"user 0 skips user 1",
+       {make_entry(0, foo, 0, 128), make_entry(1, foo, 1, 7), make_entry(1, foo, 0, 128), make_entry(0, foo, 1, 2)},
+       0,
+       {0, 3}},
+      {"user 1 skips user 0",
+       {make_entry(0, foo, 0, 128), make_entry(1, foo, 1, 7), make_entry(1, foo, 0, 128), make_entry(0, foo, 1, 2)},
+       2,
+       {2, 1}},
+      {"another name", {make_entry(0, foo, 0, 128), make_entry(0, "FOO     TXU", 1, 1)}, 0, {0}},
+      {"read-only bit ignored", {make_entry(0, foo, 0, 128), make_entry(0, read_only_foo, 1, 1)}, 0, {0, 1}},
+      {"extent 255 is the last", {make_entry(0, foo, 254, 128), make_entry(0, foo, 255, 128), make_entry(0, foo, 0, 1)},
+       0,
+       {0, 1}},
+  };
+  for (const ChainCase& c : cases) {
+    DirectoryPtr dir = directory_of(c.entries);
+    EXPECT_EQ(chain_of(dir.get(), c.start), c.chain) << c.what;
+    std::int32_t bytes = 0;
+    for (EntryIndex link : c.chain) bytes += dir_entry(dir.get(), link)->rc() * RECORD_BYTES;
+    EXPECT_EQ(dir_file_bytes(dir.get(), c.start), bytes) << c.what;
+  }
+}
+
+TEST(DirectoryListing, SizeInWholeKilobytes) {
+  struct SizeCase {
+    std::vector<std::int32_t> extent_records;
+    std::int32_t bytes;
+    const char* field;
+  };
+  const SizeCase cases[] = {
+      {{0}, 0, " FOO     .TXT (0k)    "},
+      {{1}, 128, " FOO     .TXT (1k)    "},
+      {{8}, 1024, " FOO     .TXT (1k)    "},
+      {{9}, 1152, " FOO     .TXT (2k)    "},
+      {{72}, 9216, " FOO     .TXT (9k)    "},
+      {{80}, 10240, " FOO     .TXT (10k)   "},
+      {{128, 1}, 16512, " FOO     .TXT (17k)   "},
+      {{128, 128, 128, 128, 128, 128, 64}, 6 * 16384 + 8192, " FOO     .TXT (104k)   "},
+      // An rc above 128 counts as a full extent.
+      {{0x81}, 16384, " FOO     .TXT (16k)   "},
+      {{255, 255}, 32768, " FOO     .TXT (32k)   "},
+  };
+  for (const SizeCase& c : cases) {
+    std::vector<RawEntry> entries;
+    for (std::size_t ex = 0; ex < c.extent_records.size(); ++ex) {
+      entries.push_back(make_entry(0, "FOO     TXT", static_cast<std::int32_t>(ex), c.extent_records[ex]));
+    }
+    DirectoryPtr dir = directory_of(entries);
+    EXPECT_EQ(dir_file_bytes(dir.get(), 0), c.bytes) << c.field;
+    ::testing::internal::CaptureStdout();
+    dir_print_file(dir.get(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.field);
+  }
+}
+
+TEST(DirectoryListing, DriveFormForUserBytesZeroToThree) {
+  DirectoryPtr dir = directory_of({make_entry('2', "GAME    COM", 0, 16)});
+  ::testing::internal::CaptureStdout();
+  dir_print_file(dir.get(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "2: GAME    .COM (2k)    ");
+}
+
+TEST(DirectoryBlockList, TakesUsedSlotsInFileOrder) {
+  struct ListCase {
+    const char* what;
+    std::vector<RawEntry> entries;
+    std::int32_t total_bytes;
+    std::vector<std::int32_t> blocks;
+  };
+  const std::vector<std::int32_t> eight = {1, 2, 3, 4, 5, 6, 7, 8};
+  const ListCase cases[] = {
+      {"slots beyond rc are not taken", {make_entry(0, "A", 0, 17, {7, 9, 11})}, 17 * 128, {7, 9}},
+      {"zeros are taken like any block", {make_entry(0, "A", 0, 32, {0, 0})}, 4096, {0, 0}},
+      {"two extents",
+       {make_entry(0, "A", 1, 1, {0x1234}), make_entry(0, "A", 0, 128, eight)},
+       16384 + 128,
+       {1, 2, 3, 4, 5, 6, 7, 8, 0x1234}},
+      {"empty first extent", {make_entry(0, "A", 0, 0, {9}), make_entry(0, "A", 1, 16, {5})}, 2048, {5}},
+      {"rc above 128 keeps to eight slots", {make_entry(0, "A", 0, 255, eight)}, 16384, eight},
+      {"rc above 128, then more",
+       {make_entry(0, "A", 0, 0x81, eight), make_entry(0, "A", 1, 16, {300, 301})},
+       16384 + 2048,
+       {1, 2, 3, 4, 5, 6, 7, 8, 300}},
+      {"high block numbers", {make_entry(0, "A", 0, 48, {0xFFFF, 0x8000, 256})}, 6144, {0xFFFF, 0x8000, 256}},
+  };
+  for (const ListCase& c : cases) {
+    DirectoryPtr dir = directory_of(c.entries);
+    EntryIndex first = dir_nth_file(dir.get(), 0);
+    BlockListPtr list = dir_block_list(dir.get(), first);
+    ASSERT_NE(list, nullptr) << c.what;
+    EXPECT_EQ(list->total_bytes, c.total_bytes) << c.what;
+    EXPECT_EQ(list->blocks, c.blocks) << c.what;
+    EXPECT_EQ(list->block_count, static_cast<std::int32_t>(list->blocks.size())) << c.what;
+    // Callers index blocks by offset / 2048 up to total_bytes.
+    EXPECT_GE(list->block_count, (list->total_bytes + BLOCK_BYTES - 1) / BLOCK_BYTES) << c.what;
+    EXPECT_EQ(dir_file_bytes(dir.get(), first), list->total_bytes) << c.what;
+  }
+}
+
+TEST(DirectoryBlockList, NoneForAnEmptyFile) {
+  DirectoryPtr dir = directory_of({make_entry(0, "EMPTY", 0, 0, {3}), make_entry(0, "EMPTY", 1, 0, {4})});
+  EXPECT_EQ(dir_block_list(dir.get(), 0), nullptr);
+  EXPECT_EQ(dir_file_bytes(dir.get(), 0), 0);
+}
+
+TEST(DirectoryOwnerMap, LaterFilesWinAndHighBlocksStayOut) {
+  DirectoryPtr dir = directory_of({
+      make_entry(0, "A", 0, 32, {1, 2}),
+      make_entry(0, "EMPTY", 0, 0, {3}),        // file 1 owns nothing
+      make_entry(0, "A", 1, 16, {6}),           // still file 0
+      make_entry(0, "B", 0, 48, {2, 300, 4}),   // file 2 takes block 2 from A
+      make_entry(0, "C", 0, 32, {260, 255, 9}),  // 260 must not land on 4; slot 2 unused
+      make_entry(0, "D", 0, 16, {256}),          // nor 256 on 0
+  });
+  std::array<FileNumber, OWNER_MAP_BLOCKS> expected;
+  expected.fill(-1);
+  expected[1] = 0;
+  expected[6] = 0;
+  expected[2] = 2;
+  expected[4] = 2;
+  expected[255] = 3;
+  EXPECT_EQ(dir_owner_map(*dir), expected);
+}
+
+TEST(DirectoryBlockSector, TenSectorsToATrackAfterTheSystemTracks) {
+  struct SectorCase {
+    std::int32_t offset;
+    std::int32_t block;
+    std::int32_t track;
+    std::int32_t sector;
+  };
+  const SectorCase cases[] = {
+      {600, 7, 4, 9},  {0, 0, 2, 0},  {511, 0, 2, 0},         {512, 0, 2, 1},
+      {2047, 0, 2, 3}, {2648, 7, 4, 9}, {0, 3, 3, 2},         {1536, 2, 3, 1},
+      {0, 5, 4, 0},    {1024, 1, 2, 6}, {0, 65535, 26216, 0}, {2047, 65535, 26216, 3},
+  };
+  for (const SectorCase& c : cases) {
+    TrackSector where = block_sector(c.offset, c.block);
+    EXPECT_EQ(where.track, c.track) << c.offset << " in block " << c.block;
+    EXPECT_EQ(where.sector, c.sector) << c.offset << " in block " << c.block;
+  }
+}
+
+TEST(DirectoryFind, WalksFilesByFileNumber) {
+  DirectoryPtr dir = directory_of({
+      make_entry(0, "FOO     COM", 1, 1),
+      make_entry(0, "FOO     COM", 0, 128),
+      make_entry(1, "BAR     TXT", 0, 1),
+      make_entry(0, "BAZ     C\xcfM", 0, 1),
+  });
+  NameKey pattern;
+  name_parse("*.com", pattern);
+  pattern[NAME_KEY_DRIVE] = '?';
+  std::vector<EntryIndex> found;
+  std::vector<FileNumber> resumes;
+  for (FileNumber next = 0; (next = dir_find_next(dir.get(), next, pattern, nullptr, nullptr)) >= 0;) {
+    EntryIndex index = -1;
+    const DirEntry* entry = nullptr;
+    EXPECT_EQ(dir_find_next(dir.get(), next - 1, pattern, &index, &entry), next);
+    EXPECT_EQ(entry, dir_entry(dir.get(), index));
+    found.push_back(index);
+    resumes.push_back(next);
+  }
+  EXPECT_EQ(found, (std::vector<EntryIndex>{1, 3}));
+  EXPECT_EQ(resumes, (std::vector<FileNumber>{1, 3}));
+
+  NameKey key;
+  name_parse("foo.com", key);
+  EXPECT_EQ(dir_find_name(dir.get(), key), -1);  // the drive byte '0' is no user 0
+  key[NAME_KEY_DRIVE] = '?';
+  EXPECT_EQ(dir_find_name(dir.get(), key), 1);
+  name_parse("bar.txt", key);
+  key[NAME_KEY_DRIVE] = 1;
+  EXPECT_EQ(dir_find_name(dir.get(), key), 2);
+}
+
+TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
+  DirectoryPtr dir = directory_of({make_entry(0, "A", 0, 16, {5}), make_entry(0, "A", 1, 16, {6})});
+  NameKey any;
+  name_parse(nullptr, any);
+  any[NAME_KEY_DRIVE] = '?';
+  for (EntryIndex bad : {-1, 2, INT32_MIN, INT32_MAX}) {
+    EXPECT_EQ(dir_entry(dir.get(), bad), nullptr) << bad;
+    EXPECT_EQ(dir_next_extent(dir.get(), bad), -1) << bad;
+    EXPECT_EQ(dir_file_bytes(dir.get(), bad), 0) << bad;
+    EXPECT_EQ(dir_block_list(dir.get(), bad), nullptr) << bad;
+    ::testing::internal::CaptureStdout();
+    dir_print_file(dir.get(), bad);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << bad;
+  }
+  for (FileNumber bad : {-1, 1, INT32_MIN, INT32_MAX}) {
+    EXPECT_EQ(dir_nth_file(dir.get(), bad), -1) << bad;
+    EXPECT_EQ(dir_find_next(dir.get(), bad, any, nullptr, nullptr), -1) << bad;
+  }
+  const DirEntry& entry = *dir_entry(dir.get(), 0);
+  EXPECT_EQ(entry.block(0), 5);
+  EXPECT_EQ(entry.block(-1), -1);
+  EXPECT_EQ(entry.block(8), -1);
+
+  EXPECT_EQ(dir_file_count(nullptr), 0);
+  EXPECT_EQ(dir_nth_file(nullptr, 0), -1);
+  EXPECT_EQ(dir_entry(nullptr, 0), nullptr);
+  EXPECT_EQ(dir_next_extent(nullptr, 0), -1);
+  EXPECT_EQ(dir_file_bytes(nullptr, 0), 0);
+  EXPECT_EQ(dir_block_list(nullptr, 0), nullptr);
+  EXPECT_EQ(dir_find_next(nullptr, 0, any, nullptr, nullptr), -1);
+  EXPECT_EQ(dir_find_name(nullptr, any), -1);
+  EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
+  ::testing::internal::CaptureStdout();
+  dir_print_file(nullptr, 0);
+  dir_build_owner_map(nullptr);
+  dir_free(nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// The directory cylinder of a disc: linear track 2 on one side, 4 on two.
+std::int32_t directory_track(std::int32_t sides) { return RESERVED_TRACKS * sides; }
+
+void put_entry(testing::DiscBuilder& disc, std::int32_t track, std::int32_t sector, std::int32_t slot,
+               const RawEntry& raw) {
+  std::span<std::uint8_t, 512> bytes = disc.sector(track, sector);
+  std::copy(raw.begin(), raw.end(), bytes.begin() + slot * DIR_ENTRY_BYTES);
+}
+
+struct Geometry {
+  std::int32_t tracks;
+  std::int32_t sides;
+  ImageFormat format;
+};
+constexpr Geometry GEOMETRIES[] = {
+    {40, 1, ImageFormat::Raw}, {40, 1, ImageFormat::Dsk}, {80, 2, ImageFormat::Raw}, {80, 2, ImageFormat::Dsk}};
+
+TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
+  for (const Geometry& g : GEOMETRIES) {
+    SCOPED_TRACE(std::to_string(g.tracks) + " tracks, " + std::to_string(g.sides) + " sides");
+    testing::DiscBuilder disc(g.tracks, g.sides);
+    std::int32_t track = directory_track(g.sides);
+    put_entry(disc, track, 0, 0, make_entry(0, "FIRST   COM", 0, 16, {9}));
+    put_entry(disc, track, 0, 1, make_entry(DELETED, "GONE    TXT", 0, 1, {10}));
+    put_entry(disc, track, 3, 15, make_entry(1, "LAST    TXT", 0, 1, {11}));
+    // Entry 64 and the cylinders around the directory are never read.
+    put_entry(disc, track, 4, 0, make_entry(0, "BEYOND  TXT", 0, 1));
+    put_entry(disc, track - 1, 0, 2, make_entry(0, "BEFORE  TXT", 0, 1));
+    put_entry(disc, track + 1, 0, 2, make_entry(0, "AFTER   TXT", 0, 1));
+    testing::ScratchDir scratch;
+    std::string path = disc.write(scratch / "disc.img", g.format).string();
+
+    DirectoryPtr dir;
+    DiscImagePtr image;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(dir_load(path.c_str(), &dir, &image, false));
+    DirectoryPtr deleted;
+    ASSERT_TRUE(dir_load(path.c_str(), &deleted, nullptr, true));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(dir->entry_count, 2);
+    EXPECT_EQ(stored_name(dir.get(), 0), "FIRST   COM");
+    EXPECT_EQ(stored_name(dir.get(), 1), "LAST    TXT");
+    EXPECT_EQ(dir_owner_map(*dir)[9], 0);
+    EXPECT_EQ(dir_owner_map(*dir)[11], 1);
+    EXPECT_NE(image, nullptr);
+
+    // Deleted mode: GONE plus the 61 never-used slots, of which only GONE is a file.
+    EXPECT_EQ(deleted->entry_count, 62);
+    EXPECT_EQ(dir_file_count(deleted.get()), 1);
+    EXPECT_EQ(stored_name(deleted.get(), dir_nth_file(deleted.get(), 0)), "GONE    TXT");
+    EXPECT_EQ(dir_owner_map(*deleted)[10], 0);
+  }
+}
+
+TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
+  for (const Geometry& g : GEOMETRIES) {
+    SCOPED_TRACE(std::to_string(g.tracks) + " tracks, " + std::to_string(g.sides) + " sides");
+    testing::DiscBuilder disc(g.tracks, g.sides);
+    testing::DiscFile big;
+    big.name = "BIG";
+    big.extension = "BAS";
+    for (std::int32_t i = 0; i < 20000; ++i) big.contents.push_back(static_cast<std::uint8_t>(i * 7 + i / 251));
+    disc.add_file(big);
+    testing::DiscFile empty;
+    empty.name = "EMPTY";
+    empty.extension = "TXT";
+    empty.user = 1;
+    disc.add_file(empty);
+    testing::ScratchDir scratch;
+    std::string path = disc.write(scratch / "disc.dsk", g.format).string();
+
+    DirectoryPtr dir;
+    DiscImagePtr image;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(dir_load(path.c_str(), &dir, &image, false));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(dir_file_count(dir.get()), 2);
+    EntryIndex first = dir_nth_file(dir.get(), 0);
+    BlockListPtr list = dir_block_list(dir.get(), first);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->total_bytes, 20096);  // 157 records
+    std::vector<std::uint8_t> read_back;
+    for (std::int32_t offset = 0; offset < list->total_bytes; offset += SECTOR_BYTES) {
+      TrackSector where = block_sector(offset, list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)]);
+      const std::uint8_t* data = image_sector_at(image.get(), where.track, where.sector);
+      ASSERT_NE(data, nullptr) << offset;
+      read_back.insert(read_back.end(), data, data + SECTOR_BYTES);
+    }
+    read_back.resize(big.contents.size());
+    EXPECT_EQ(read_back, big.contents);
+    EXPECT_EQ(dir_block_list(dir.get(), dir_nth_file(dir.get(), 1)), nullptr);
+  }
+}
+
+TEST(DirectoryLoad, FailsForAMissingImage) {
+  testing::ScratchDir scratch;
+  std::string path = (scratch / "absent.dsk").string();
+  DirectoryPtr dir;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(dir_load(path.c_str(), &dir, nullptr, false));
+  EXPECT_NE(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(dir, nullptr);
+  reset_run_status();
+}
+
+}  // namespace
+}  // namespace korlix
