@@ -101,8 +101,8 @@ void copy_file_data(DiscImage* image, const BlockList& list, FileStream* out) {
 
 // Writes one file (its extent 0 entry at `index`) to the PC. True when the
 // PC file was created and filled; false when the file has no records (then
-// nothing is printed) or its PC file could not be written (which marks the
-// run as failed).
+// nothing is printed) or its PC file could not be written in full (which
+// marks the run as failed).
 bool extract_file(DiscImage* image, const char* image_path, const std::optional<std::string>& destination,
                   const Directory* dir, EntryIndex index) {
   const BlockListPtr list = dir_block_list(dir, index);
@@ -130,6 +130,13 @@ bool extract_file(DiscImage* image, const char* image_path, const std::optional<
     return false;
   }
   copy_file_data(image, *list, out.get());
+  // A full disc or a device error must not pass for a finished copy.
+  stream_flush(out.get());
+  if (stream_write_failed(out.get())) {
+    console_write(" + Could not write the whole file\n");
+    mark_run_failed();
+    return false;
+  }
   return true;
 }
 

@@ -1,0 +1,478 @@
+// GET and DELGET, run through the built binary over discs made in code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/disc_builder.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t BLANK = 0xE5;
+constexpr std::uint8_t EOF_MARK = 0x1A;
+
+// Bytes that differ from their neighbours and from the blank filler, so a
+// misplaced or missing sector shows.
+Bytes numbered_bytes(std::size_t count, std::uint8_t seed) {
+  Bytes bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed) % 251);
+  return bytes;
+}
+
+// Printable text without an end-of-file mark.
+Bytes text_bytes(std::size_t count) {
+  Bytes bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>('A' + i % 26);
+  return bytes;
+}
+
+// What the disc holds for a file: its contents, then blank filler up to the
+// recorded size.
+Bytes recorded(Bytes contents, std::size_t size) {
+  contents.resize(size, BLANK);
+  return contents;
+}
+
+DiscFile disc_file(const std::string& name, const std::string& extension, Bytes contents) {
+  DiscFile file;
+  file.name = name;
+  file.extension = extension;
+  file.contents = std::move(contents);
+  return file;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += word + " ";
+  return text;
+}
+
+std::set<std::string> folder_names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+  return names;
+}
+
+const std::string HALT = "*** KORLIX HALTED ***\n";
+
+class GetCommand : public ::testing::Test {
+ protected:
+  ScratchDir scratch;
+
+  fs::path put_disc(const DiscBuilder& disc, const std::string& name = "disc.dsk",
+                    ImageFormat format = ImageFormat::Dsk) {
+    return disc.write(scratch / name, format);
+  }
+  RunResult run(const std::vector<std::string>& words) { return run_korlix(words, scratch.path()); }
+};
+
+// Three files: two extents, a short name, a blank extension.
+DiscBuilder three_file_disc() {
+  DiscBuilder disc;
+  disc.add_file(disc_file("VESTRALO", "COM", numbered_bytes(20000, 1)));
+  disc.add_file(disc_file("README", "TXT", text_bytes(100)));
+  disc.add_file(disc_file("NOTES", "", numbered_bytes(300, 9)));
+  return disc;
+}
+
+TEST_F(GetCommand, CopiesEveryMatchToItsOwnNameAtItsRecordedSize) {
+  put_disc(three_file_disc());
+  const RunResult result = run({"GET", "disc.dsk", "*.*"});
+  EXPECT_EQ(result.output,
+            "Getting:  VESTRALO.COM (VESTRALO.COM)\n"
+            "Getting:  README  .TXT (README.TXT)\n"
+            "Getting:  NOTES   .    (NOTES.)\n"
+            "   Extracted 3 files.\n");
+  EXPECT_EQ(result.status, 0);
+  // 20000 bytes are 157 records: a full extent of 128 and one of 29.
+  EXPECT_EQ(read_bytes(scratch / "VESTRALO.COM"), recorded(numbered_bytes(20000, 1), 157 * 128));
+  EXPECT_EQ(read_bytes(scratch / "README.TXT"), recorded(text_bytes(100), 128));
+  EXPECT_EQ(read_bytes(scratch / "NOTES."), recorded(numbered_bytes(300, 9), 384));
+}
+
+TEST_F(GetCommand, PatternSelectsFilesOfEveryUser) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("A", "COM", text_bytes(10)));
+  DiscFile other_user = disc_file("B", "COM", text_bytes(20));
+  other_user.user = 3;
+  disc.add_file(other_user);
+  disc.add_file(disc_file("C", "TXT", text_bytes(30)));
+  put_disc(disc);
+  const RunResult result = run({"GET", "disc.dsk", "1:*.com"});
+  EXPECT_EQ(result.output,
+            "Getting:  A       .COM (A.COM)\n"
+            "Getting:  B       .COM (B.COM)\n"
+            "   Extracted 2 files.\n");
+  EXPECT_EQ(folder_names(scratch.path()), (std::set<std::string>{"disc.dsk", "A.COM", "B.COM"}));
+}
+
+TEST_F(GetCommand, WritesIntoAFolderWhateverItsTrailingSeparator) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("VESTRALO", "COM", numbered_bytes(700, 3)));
+  disc.add_file(disc_file("OTHER", "TXT", text_bytes(50)));
+  put_disc(disc);
+  fs::create_directory(scratch / "subdir");
+  struct Case {
+    const char* destination;
+    const char* printed_path;
+  };
+  const Case cases[] = {
+      {"subdir", "subdir/VESTRALO.COM"},
+      {"subdir/", "subdir/VESTRALO.COM"},
+      {"subdir\\", "subdir/VESTRALO.COM"},
+      {"subdir//", "subdir//VESTRALO.COM"},  // only one separator is dropped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    fs::remove(scratch / "subdir" / "VESTRALO.COM");
+    const RunResult result = run({"GET", "disc.dsk", "*.com", c.destination});
+    EXPECT_EQ(result.output, std::string("Getting:  VESTRALO.COM (") + c.printed_path + ")\n   Extracted 1 file.\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_bytes(scratch / "subdir" / "VESTRALO.COM"), recorded(numbered_bytes(700, 3), 768));
+    EXPECT_EQ(folder_names(scratch / "subdir"), std::set<std::string>{"VESTRALO.COM"});
+  }
+}
+
+TEST_F(GetCommand, NamedDestinationTakesEveryMatchInTurn) {
+  put_disc(three_file_disc());
+  const RunResult result = run({"GET", "disc.dsk", "*.*", "out.bin"});
+  EXPECT_EQ(result.output,
+            "Getting:  VESTRALO.COM (out.bin)\n"
+            "Getting:  README  .TXT (out.bin)\n"
+            "Getting:  NOTES   .    (out.bin)\n"
+            "   Extracted 3 files.\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "out.bin"), recorded(numbered_bytes(300, 9), 384));
+}
+
+TEST_F(GetCommand, TextModeEndsAtTheFirstEndOfFileMarkWithinTheSize) {
+  struct Case {
+    const char* label;
+    Bytes contents;
+    std::int32_t records;  // -1: as the contents need
+    Bytes expected;
+  };
+  Bytes mark_first = text_bytes(300);
+  mark_first[0] = EOF_MARK;
+  Bytes mark_in_second_sector = text_bytes(1000);
+  mark_in_second_sector[700] = EOF_MARK;
+  mark_in_second_sector[900] = EOF_MARK;
+  // One record is recorded; the mark lies in the same sector beyond it.
+  Bytes mark_beyond_size = text_bytes(128);
+  mark_beyond_size.resize(300, 'z');
+  mark_beyond_size[200] = EOF_MARK;
+  const Case cases[] = {
+      {"mark first", mark_first, -1, {}},
+      {"no mark", text_bytes(200), -1, recorded(text_bytes(200), 256)},
+      {"mark in a later sector", mark_in_second_sector, -1, text_bytes(700)},
+      {"mark beyond the size", mark_beyond_size, 1, text_bytes(128)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DiscBuilder disc;
+    DiscFile file = disc_file("T", "TXT", c.contents);
+    file.records = c.records;
+    disc.add_file(file);
+    put_disc(disc);
+    const RunResult result = run({"-text", "GET", "disc.dsk", "t.txt"});
+    EXPECT_EQ(result.output, "Getting:  T       .TXT (T.TXT)\n   Extracted 1 file.\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_bytes(scratch / "T.TXT"), c.expected);
+  }
+}
+
+TEST_F(GetCommand, FileWithoutRecordsIsSkippedSilently) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("EMPTY", "DAT", {}));
+  disc.add_file(disc_file("FULL", "DAT", text_bytes(128)));
+  put_disc(disc);
+  EXPECT_EQ(run({"GET", "disc.dsk", "*.dat"}).output, "Getting:  FULL    .DAT (FULL.DAT)\n   Extracted 1 file.\n");
+  const RunResult only_empty = run({"GET", "disc.dsk", "empty.dat"});
+  EXPECT_EQ(only_empty.output, "   No files found.\n");
+  EXPECT_EQ(only_empty.status, 0);
+  EXPECT_FALSE(fs::exists(scratch / "EMPTY.DAT"));
+}
+
+TEST_F(GetCommand, PathThatCannotBeWrittenFailsTheRun) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("A", "COM", text_bytes(10)));
+  disc.add_file(disc_file("B", "COM", text_bytes(10)));
+  put_disc(disc);
+  const std::string too_long_name(300, 'x');  // longer than any file system takes
+  for (const std::string& destination : {std::string("missing/out.bin"), too_long_name}) {
+    SCOPED_TRACE(destination.substr(0, 20));
+    const RunResult result = run({"GET", "disc.dsk", "*.com", destination});
+    EXPECT_EQ(result.output, "Getting:  A       .COM (" + destination + ")\n + Could not open file for writing\n" +
+                                 "Getting:  B       .COM (" + destination + ")\n + Could not open file for writing\n" +
+                                 "   No files found.\n");
+    EXPECT_EQ(result.status, 2);
+  }
+}
+
+TEST_F(GetCommand, LongPathIsComposedWhole) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("A", "COM", text_bytes(10)));
+  put_disc(disc);
+  // Three folders of 120 characters: a path far beyond 260 characters.
+  std::string folder = std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(120, 'c');
+  fs::create_directories(scratch / folder);
+  const RunResult result = run({"GET", "disc.dsk", "a.com", folder});
+  EXPECT_EQ(result.output, "Getting:  A       .COM (" + folder + "/A.COM)\n   Extracted 1 file.\n");
+  EXPECT_EQ(read_bytes(scratch / folder / "A.COM"), recorded(text_bytes(10), 128));
+}
+
+TEST_F(GetCommand, WriteErrorIsNotCountedAsACopy) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  DiscBuilder disc;
+  disc.add_file(disc_file("A", "COM", text_bytes(10)));
+  put_disc(disc);
+  const RunResult result = run({"GET", "disc.dsk", "a.com", "/dev/full"});
+  EXPECT_EQ(result.output,
+            "Getting:  A       .COM (/dev/full)\n"
+            " + Could not write the whole file\n"
+            "   No files found.\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+// Block numbers come from the disc: one beyond the disc reads as blank
+// bytes, announced for each piece, and the copy keeps its recorded length.
+TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
+  DiscBuilder disc;
+  DiscFile file = disc_file("FAR", "DAT", numbered_bytes(4096, 5));
+  file.blocks = {1, 300};  // block 300 starts on linear track 122 of a 40-track disc
+  disc.add_file(file);
+  put_disc(disc);
+  const RunResult result = run({"GET", "disc.dsk", "far.dat"});
+  EXPECT_EQ(result.output,
+            "Getting:  FAR     .DAT (FAR.DAT)\n"
+            "  + Track 122, sector 00 is outside the disc image\n"
+            "  + Track 122, sector 01 is outside the disc image\n"
+            "  + Track 122, sector 02 is outside the disc image\n"
+            "  + Track 122, sector 03 is outside the disc image\n"
+            "   Extracted 1 file.\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "FAR.DAT"), recorded(numbered_bytes(2048, 5), 4096));
+}
+
+// Entry names are disc bytes: nothing they hold may lead the copy out of
+// its folder. Listed as they stand, written in a safe form.
+TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
+  struct Case {
+    std::string name;       // 8 bytes
+    std::string extension;  // 3 bytes
+    std::string printed;    // as the listing shows it
+    std::string file_name;  // as written
+  };
+  const std::vector<Case> cases = {
+      {"../PASSW", "D  ", " ../PASSW.D  ", ".._PASSW.D"},
+      {std::string("A\x01" "B\x7F\0   ", 8), "T\tT", std::string(" A\x01" "B\x7F\0   .T\tT", 13), "A_B__.T_T"},
+      {"UP\xAFX\xA0Y  ", "\xC3OM", "*UP\xAFX\xA0Y  .COM", "UP_X Y.COM"},
+      {"/       ", "/  ", " /       ./  ", "_._"},
+  };
+  DiscBuilder disc;
+  std::string expected_output;
+  std::set<std::string> expected_files;
+  std::int32_t block = 1;
+  for (const Case& c : cases) {
+    std::array<std::uint8_t, 32> entry{};
+    std::copy(c.name.begin(), c.name.end(), entry.begin() + 1);
+    std::copy(c.extension.begin(), c.extension.end(), entry.begin() + 9);
+    entry[15] = 1;  // one record
+    entry[16] = static_cast<std::uint8_t>(block);
+    disc.set_entry(block - 1, entry);
+    disc.write_block(block, text_bytes(128));
+    ++block;
+    expected_output += "Getting: " + c.printed + " (out/" + c.file_name + ")\n";
+    expected_files.insert(c.file_name);
+  }
+  expected_output += "   Extracted 4 files.\n";
+  put_disc(disc);
+  fs::create_directory(scratch / "out");
+  const RunResult result = run({"GET", "disc.dsk", "*.*", "out"});
+  EXPECT_EQ(result.output, expected_output);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(folder_names(scratch / "out"), expected_files);
+  EXPECT_EQ(folder_names(scratch.path()), (std::set<std::string>{"disc.dsk", "out"}));
+  EXPECT_EQ(read_bytes(scratch / "out" / "UP_X Y.COM"), text_bytes(128));
+}
+
+// However the image is named on the command line, GET never writes over it.
+TEST_F(GetCommand, RefusesToWriteOverTheImage) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string expected;
+  };
+  const std::string refused = " + Refusing to overwrite the disc image\n";
+  const Case cases[] = {
+      {{"GET", "DISC.DSK", "*.*", "DISC.DSK"},
+       "Getting:  DISC    .DSK (DISC.DSK)\n" + refused + "Getting:  OTHER   .TXT (DISC.DSK)\n" + refused +
+           "   No files found.\n"},
+      {{"GET", "DISC.DSK", "*.*", "./DISC.DSK"},
+       "Getting:  DISC    .DSK (./DISC.DSK)\n" + refused + "Getting:  OTHER   .TXT (./DISC.DSK)\n" + refused +
+           "   No files found.\n"},
+      {{"GET", "DISC.DSK", "*.*", "link.dsk"},
+       "Getting:  DISC    .DSK (link.dsk)\n" + refused + "Getting:  OTHER   .TXT (link.dsk)\n" + refused +
+           "   No files found.\n"},
+      // The entry's own name, alone or in the folder that holds the image.
+      {{"GET", "DISC.DSK", "disc.dsk"}, "Getting:  DISC    .DSK (DISC.DSK)\n" + refused + "   No files found.\n"},
+      {{"GET", "./DISC.DSK", "*.*", "."},
+       "Getting:  DISC    .DSK (./DISC.DSK)\n" + refused + "Getting:  OTHER   .TXT (./OTHER.TXT)\n" +
+           "   Extracted 1 file.\n"},
+  };
+  DiscBuilder disc;
+  disc.add_file(disc_file("DISC", "DSK", numbered_bytes(5000, 2)));
+  disc.add_file(disc_file("OTHER", "TXT", text_bytes(40)));
+  const Bytes image = read_bytes(put_disc(disc, "DISC.DSK"));
+  fs::create_hard_link(scratch / "DISC.DSK", scratch / "link.dsk");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.words));
+    const RunResult result = run(c.words);
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(read_bytes(scratch / "DISC.DSK"), image);
+  }
+  EXPECT_EQ(read_bytes(scratch / "OTHER.TXT"), recorded(text_bytes(40), 128));
+}
+
+TEST_F(GetCommand, DelgetRecoversDeletedFilesOnly) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("LIVE", "COM", text_bytes(300)));
+  DiscFile old = disc_file("OLD", "TXT", numbered_bytes(2500, 4));
+  old.deleted = true;
+  disc.add_file(old);
+  put_disc(disc);
+  const RunResult result = run({"DELGET", "disc.dsk", "*.*"});
+  EXPECT_EQ(result.output, "Getting:  OLD     .TXT (OLD.TXT)\n   Extracted 1 file.\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "OLD.TXT"), recorded(numbered_bytes(2500, 4), 2560));
+  EXPECT_FALSE(fs::exists(scratch / "LIVE.COM"));
+
+  DiscBuilder nothing_deleted;
+  nothing_deleted.add_file(disc_file("LIVE", "COM", text_bytes(300)));
+  put_disc(nothing_deleted, "live.dsk");
+  EXPECT_EQ(run({"DELGET", "live.dsk", "*.*"}).output, "   No files found.\n");
+}
+
+TEST_F(GetCommand, MissingWordsAndImagesAreReported) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"GET"}, HALT + "Syntax Error -> No disc image name supplied\n"},
+      {{"DELGET"}, HALT + "Syntax Error -> No disc image name supplied\n"},
+      {{"GET", "disc.dsk"}, HALT + "Syntax Error -> No <source> file(s) specified\n"},
+      {{"delget", "disc.dsk"}, HALT + "Syntax Error -> No <source> file(s) specified\n"},
+      {{"GET", "missing.dsk", "*.*"}, HALT + "File Error -> Cannot open disc image 'missing.dsk'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.words));
+    const RunResult result = run(c.words);
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, 2);
+  }
+  EXPECT_EQ(folder_names(scratch.path()), std::set<std::string>{});
+}
+
+// Damaged images: reading goes on with the reader's warnings and blank data.
+class GetDamaged : public GetCommand {
+ protected:
+  // One file of 4096 bytes in blocks 1 and 2: linear track 2 sectors 4-9,
+  // then track 3 sectors 0-1.
+  DiscBuilder disc;
+  Bytes contents = numbered_bytes(4096, 6);
+  void SetUp() override { disc.add_file(disc_file("DATA", "BIN", contents)); }
+  RunResult get_from(const Bytes& image) {
+    write_bytes(scratch / "bad.dsk", image);
+    return run({"GET", "bad.dsk", "*.*"});
+  }
+  const std::string copied = "Getting:  DATA    .BIN (DATA.BIN)\n   Extracted 1 file.\n";
+};
+
+TEST_F(GetDamaged, ShuffledSectorsAreFoundByTheirIds) {
+  Bytes image = disc.build(ImageFormat::Dsk);
+  dsk_shuffle_sectors(image, 2, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+  dsk_shuffle_sectors(image, 3, {1, 0, 2, 3, 4, 5, 6, 7, 8, 9});
+  EXPECT_EQ(get_from(image).output, copied);
+  EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), contents);
+}
+
+TEST_F(GetDamaged, MissingSectorReadsBlank) {
+  Bytes image = disc.build(ImageFormat::Dsk);
+  dsk_drop_sector(image, 2, 5);  // the file's second piece
+  EXPECT_EQ(get_from(image).output, copied);
+  Bytes expected = contents;
+  std::fill(expected.begin() + 512, expected.begin() + 1024, BLANK);
+  EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), expected);
+}
+
+TEST_F(GetDamaged, MissingDirectorySectorIsAnnounced) {
+  // The file's entry in slot 16, the first of directory sector 1.
+  DiscBuilder second_sector;
+  std::array<std::uint8_t, 32> unused{};
+  unused.fill(BLANK);
+  second_sector.set_entry(15, unused);
+  second_sector.add_file(disc_file("DATA", "BIN", contents));
+  Bytes image = second_sector.build(ImageFormat::Dsk);
+  EXPECT_EQ(get_from(image).output, copied);
+  dsk_drop_sector(image, 2, 1);
+  EXPECT_EQ(get_from(image).output, "  + Track 02, sector 01 not found\n   No files found.\n");
+}
+
+TEST_F(GetDamaged, TruncatedImageReadsBlankBeyondItsEnd) {
+  Bytes image = disc.build(ImageFormat::Dsk);
+  // Cut inside track 3's data, in the file's last sector (track 3 sector 1).
+  const std::size_t track3_data = dsk_track_offset(image, 3) + 256;
+  truncate_image(image, track3_data + 512 + 100);
+  const RunResult result = get_from(image);
+  EXPECT_EQ(result.output, copied);
+  Bytes expected = contents;
+  std::fill(expected.begin() + 3584 + 100, expected.end(), BLANK);
+  EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), expected);
+}
+
+TEST_F(GetDamaged, ImageCutBeforeTheDirectoryHasNoFiles) {
+  Bytes image = disc.build(ImageFormat::Dsk);
+  truncate_image(image, dsk_track_offset(image, 1) + 100);
+  EXPECT_EQ(get_from(image).output,
+            "  + Warning track 1 is invalid (and has been reset)\n"
+            "  + Warning track 2 is invalid (and has been reset)\n"
+            "   No files found.\n");
+}
+
+TEST_F(GetDamaged, RawDumpOfAWrongLengthIsRefused) {
+  Bytes image = disc.build(ImageFormat::Raw);
+  image.pop_back();
+  const RunResult result = get_from(image);
+  EXPECT_EQ(result.output, HALT + "File Error -> Disc image contains incomplete sectors\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+// Cut the image at many lengths through its headers, directory and file
+// data: every run ends normally (the sanitizer build catches a stray read).
+TEST_F(GetDamaged, SurvivesTruncationAtManyLengths) {
+  const Bytes image = disc.build(ImageFormat::Dsk);
+  const std::size_t end_of_file_data = dsk_track_offset(image, 4);
+  for (std::size_t length = 0; length < end_of_file_data; length += 733) {
+    SCOPED_TRACE(length);
+    Bytes cut = image;
+    truncate_image(cut, length);
+    const RunResult result = get_from(cut);
+    EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
+    EXPECT_EQ(result.errors, "");
+    fs::remove(scratch / "DATA.BIN");
+  }
+}
+
+}  // namespace
+}  // namespace korlix::testing
