@@ -3,6 +3,7 @@
 // kept in tests/e2e/expected.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct ScreenCase {
   const char* expected;  // file in tests/e2e/expected
   int status;
 };
+
+// Failure messages name the row rather than dump its bytes.
+void PrintTo(const ScreenCase& row, std::ostream* out) { *out << row.label; }
 
 class FrontEndScreens : public ::testing::TestWithParam<ScreenCase> {};
 
@@ -60,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"lone_slash", {"/"}, "usage.txt", 1},
         ScreenCase{"dir_without_image", {"DIR"}, "no_image_name.txt", 2},
         ScreenCase{"dir_of_missing_image", {"dir", "x.dsk"}, "cannot_open_x_dsk.txt", 2},
-        ScreenCase{"help_flipped_twice_runs", {"-?", "-?", "DIR", "x.dsk"}, "cannot_open_x_dsk.txt", 2}),
+        ScreenCase{"help_flipped_twice_runs", {"-?", "-?", "DIR", "x.dsk"}, "cannot_open_x_dsk.txt", 2},
+        // The empty word after -text names no option (there is no text past
+        // its terminator to compare), so "?" stays a word and DIR runs.
+        ScreenCase{"empty_word_after_option", {"DIR", "-text", "", "?"}, "cannot_open_empty_name.txt", 2}),
     label_of_case<ScreenCase>);
 
 // Argument vectors that must not bring the front end down.
@@ -68,6 +75,9 @@ struct BadInputCase {
   const char* label;
   std::vector<std::string> words;
 };
+
+// Failure messages name the row rather than dump its bytes.
+void PrintTo(const BadInputCase& row, std::ostream* out) { *out << row.label; }
 
 class FrontEndBadInput : public ::testing::TestWithParam<BadInputCase> {};
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct KorlixScanCase {
   std::int32_t raw;
   std::int32_t help;
 };
+
+// Failure messages name the row rather than dump its bytes.
+void PrintTo(const KorlixScanCase& row, std::ostream* out) { *out << row.label; }
 
 class KorlixOptionScan : public ::testing::TestWithParam<KorlixScanCase> {};
 
@@ -229,6 +233,9 @@ struct ValueCase {
   std::vector<std::string> positional;
 };
 
+// Failure messages name the row rather than dump its bytes.
+void PrintTo(const ValueCase& row, std::ostream* out) { *out << row.label; }
+
 class ValueOptionScan : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ValueOptionScan, ConvertsAndStoresTheValue) {
@@ -280,6 +287,9 @@ struct OptionErrorCase {
   const char* label;
   std::vector<std::string> words;  // the first is the program's path
 };
+
+// Failure messages name the row rather than dump its bytes.
+void PrintTo(const OptionErrorCase& row, std::ostream* out) { *out << row.label; }
 
 class ValueOptionError : public ::testing::TestWithParam<OptionErrorCase> {};
 
