@@ -71,6 +71,9 @@ const std::uint8_t* blank_sector();
 void reset_track_info(DiscImage* image, std::int32_t cylinder);
 // Prints "NN track, single sided" or "... double sided" (no line end).
 void print_geometry(std::int32_t tracks, std::int32_t sectors_per_cylinder);
+// Prints the whole " + Disc image NN track, ... sided (layout)" line that
+// opening with announce and creating an image show.
+void print_image_line(std::int32_t tracks, std::int32_t sectors_per_cylinder, ImageFormat format);
 
 // Writer: creates path as a new RAW or DSK image of `tracks` per side, one
 // side for 10 or fewer sectors per cylinder, two otherwise. Null after a

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -53,6 +54,11 @@ inline constexpr std::int32_t SECTOR_INFO_SIZE_CODE = 3;
 inline constexpr std::int32_t SECTOR_INFO_STATUS1 = 4;
 inline constexpr std::int32_t SECTOR_INFO_STATUS2 = 5;
 inline constexpr std::int32_t SECTOR_INFO_LENGTH = 6;        // signed 16-bit little-endian
+
+// Offset of sector information entry `index` within a Track-Info block.
+constexpr std::size_t sector_info_offset(std::int32_t index) {
+  return static_cast<std::size_t>(TRACK_INFO_SECTOR_LIST) + static_cast<std::size_t>(index) * SECTOR_INFO_BYTES;
+}
 
 using HeaderBlock = std::array<std::uint8_t, HEADER_BLOCK_BYTES>;
 

@@ -1,0 +1,318 @@
+// The disc image reader: opening and recognising an image, reading it
+// cylinder by cylinder, and reaching single sectors of a loaded image.
+#include "image/disc_image.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "cli/console.h"
+#include "cli/report.h"
+#include "fileio/memory.h"
+
+namespace korlix {
+namespace {
+
+using TrackData = std::array<std::uint8_t, TRACK_DATA_BYTES>;
+
+// The one blank sector of the run; every caller that gets a blank sector
+// gets this buffer.
+std::array<std::uint8_t, SECTOR_BYTES> run_blank_sector{};
+
+// A RAW dump carries no header, so its length is the only clue to its
+// geometry. The table ends in a null row.
+struct RawGeometry {
+  std::int32_t linear_tracks;
+  std::int32_t tracks_per_side;
+  std::int32_t sides;
+};
+constexpr RawGeometry RAW_GEOMETRIES[] = {{40, 40, 1}, {80, 80, 1}, {160, 80, 2}, {0, 0, 0}};
+
+const RawGeometry* find_raw_geometry(std::int32_t linear_tracks) {
+  for (const RawGeometry* row = RAW_GEOMETRIES; row->linear_tracks != 0; ++row) {
+    if (row->linear_tracks == linear_tracks) return row;
+  }
+  return nullptr;
+}
+
+// A zeroed image owned by the caller, or null after a report.
+DiscImagePtr image_alloc() {
+  std::unique_ptr<DiscImage> image = memory_new<DiscImage>();
+  if (!image) report_error("Cannot allocate DSK buffer", nullptr, ErrorClass::Resource);
+  return DiscImagePtr(image.release());
+}
+
+// Connects the image to its file: loaded whole into the image's own
+// storage, or through a read stream. False when the file cannot be had.
+bool attach_file(DiscImage& image, const char* path, bool load_whole) {
+  if (path == nullptr) return false;
+  if (!load_whole) {
+    image.source.reset(stream_open(path, STREAM_READ));
+    return image.source != nullptr;
+  }
+  if (!file_load(path, image.storage)) return false;
+  if (image.storage.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  image.data = image.storage.data();
+  image.data_size = static_cast<std::int32_t>(image.storage.size());
+  return true;
+}
+
+// Puts the read cursor back on the first byte; returns the file length.
+std::int32_t rewind_image(DiscImage& image) {
+  if (image.source) {
+    stream_seek(image.source.get(), 0, 0);
+    return stream_size(image.source.get());
+  }
+  image.read_position = 0;
+  return image.data_size;
+}
+
+// Checks a RAW dump's length and writes its geometry over disk_info.
+// False after a report.
+bool check_raw_length(DiscImage& image, std::int32_t length) {
+  if (length % SECTOR_BYTES != 0) {
+    report_error("Disc image contains incomplete sectors", nullptr, ErrorClass::File);
+    return false;
+  }
+  if ((length / SECTOR_BYTES) % SECTORS_PER_TRACK != 0) {
+    report_error("Disc image contains incomplete tracks", nullptr, ErrorClass::File);
+    return false;
+  }
+  // Every count outside the table is refused with this one message, even
+  // counts smaller than a real disc.
+  const RawGeometry* geometry = find_raw_geometry(length / TRACK_DATA_BYTES);
+  if (geometry == nullptr) {
+    report_error("Disc image is too big", nullptr, ErrorClass::File);
+    return false;
+  }
+  image.disk_info[DISK_INFO_TRACKS] = static_cast<std::uint8_t>(geometry->tracks_per_side);
+  image.disk_info[DISK_INFO_SIDES] = static_cast<std::uint8_t>(geometry->sides);
+  std::fill_n(image.disk_info.begin() + DISK_INFO_TRACK_SIZES, geometry->linear_tracks,
+              static_cast<std::uint8_t>(RAW_TRACK_SIZE));
+  return true;
+}
+
+// Recognises the layout from the first 256 bytes and, for a RAW dump,
+// checks its length. False after a report; the caller releases the image.
+bool image_detect(DiscImage& image) {
+  if (image_read_bytes(&image, image.disk_info.data(), HEADER_BLOCK_BYTES) < HEADER_BLOCK_BYTES) {
+    report_error("Disc image is too small", nullptr, ErrorClass::File);
+    return false;
+  }
+  if (image_is_dsk_signature(image.disk_info)) {
+    // The cursor now stands on the first Track-Info block; nothing more of
+    // a DSK image is checked before it is read.
+    image.format = ImageFormat::Dsk;
+    return true;
+  }
+  image.format = ImageFormat::Raw;
+  return check_raw_length(image, rewind_image(image));
+}
+
+// Moves the read cursor on by count bytes without keeping them. True when
+// the file held them all; otherwise the cursor ends at the end of the file.
+bool image_skip_bytes(DiscImage& image, std::int32_t count) {
+  if (count <= 0) return true;
+  if (image.source) {
+    FileStream* stream = image.source.get();
+    const std::int32_t position = stream_seek(stream, 0, 1);
+    if (count > stream_size(stream) - position) {
+      stream_seek(stream, 0, 2);
+      return false;
+    }
+    stream_seek(stream, count, 1);
+    return true;
+  }
+  const std::int64_t remaining = std::int64_t{image.data_size} - image.read_position;
+  if (count > remaining) {
+    image.read_position = std::max(image.read_position, image.data_size);
+    return false;
+  }
+  image.read_position += count;
+  return true;
+}
+
+// Reads one side of linear track next_track: its Track-Info block into
+// track_info (DSK; null for RAW, whose tracks have none) and its data into
+// track_data. True when the whole track arrived.
+bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData& track_data) {
+  std::int32_t data_length = TRACK_DATA_BYTES;
+  if (track_info != nullptr) {
+    if (image_read_bytes(&image, track_info->data(), HEADER_BLOCK_BYTES) < HEADER_BLOCK_BYTES) return false;
+    // The table entry counts the Track-Info block and the data together, in
+    // units of 256 bytes. Entries 0 and 1, negative entries and tracks past
+    // the table's end (which read as 0) leave no data to read.
+    data_length = image_track_size(image, image.next_track) * HEADER_BLOCK_BYTES - HEADER_BLOCK_BYTES;
+    if (data_length <= 0) return false;
+  }
+  const std::int32_t buffered = std::min(data_length, TRACK_DATA_BYTES);
+  if (image_read_bytes(&image, track_data.data(), buffered) != buffered) return false;
+  // A longer track cannot fit the side buffer; passing over its excess
+  // keeps the next track's Track-Info block under the cursor.
+  return image_skip_bytes(image, data_length - buffered);
+}
+
+// Offset in the file where the data of the sector with this id begins, by
+// walking the Track-Info list of the track that starts at track_start;
+// nullopt when the block is not wholly inside the file or lacks the id.
+std::optional<std::int64_t> dsk_sector_offset(const DiscImage& image, std::int64_t track_start,
+                                              std::int32_t sector_id) {
+  if (track_start < 0 || track_start > std::int64_t{image.data_size} - HEADER_BLOCK_BYTES) return std::nullopt;
+  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  // No count can make the walk leave the block: only 29 entries fit in it.
+  const std::int32_t listed = std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
+  std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
+  for (std::int32_t index = 0; index < listed; ++index) {
+    const std::size_t entry = sector_info_offset(index);
+    if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) return offset;
+    offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
+  }
+  return std::nullopt;
+}
+
+// 512 readable bytes starting at offset: the image's own bytes, a copy
+// padded with 0xE5 when the end of the file cuts the sector short, or the
+// blank sector when it starts outside the file.
+const std::uint8_t* sector_bytes(DiscImage& image, std::int64_t offset) {
+  if (offset < 0 || offset >= image.data_size) return blank_sector();
+  const std::int64_t available = image.data_size - offset;
+  if (available >= SECTOR_BYTES) return image.data + offset;
+  image.partial_sector.fill(BLANK_BYTE);
+  std::copy_n(image.data + offset, available, image.partial_sector.begin());
+  return image.partial_sector.data();
+}
+
+}  // namespace
+
+std::int32_t image_tracks(const DiscImage& image) { return read_s8(image.disk_info, DISK_INFO_TRACKS); }
+
+std::int32_t image_sides(const DiscImage& image) { return read_s8(image.disk_info, DISK_INFO_SIDES); }
+
+std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track) {
+  if (linear_track < 0 || linear_track >= TRACK_SIZE_ENTRIES) return 0;
+  return read_s8(image.disk_info, static_cast<std::size_t>(DISK_INFO_TRACK_SIZES + linear_track));
+}
+
+DiscImage* image_open(const char* path, bool load_whole, bool announce) {
+  DiscImagePtr image = image_alloc();
+  if (!image) return nullptr;
+  if (!attach_file(*image, path, load_whole)) {
+    report_error("Cannot open disc image '%s'", path, ErrorClass::File);
+    return nullptr;
+  }
+  if (!image_detect(*image)) return nullptr;
+  if (announce) {
+    print_image_line(image_tracks(*image), image_sides(*image) * SECTORS_PER_TRACK, image->format);
+  }
+  return image.release();
+}
+
+DiscImage* image_open_buffer(const std::uint8_t* buffer, std::int32_t length) {
+  DiscImagePtr image = image_alloc();
+  if (!image) return nullptr;
+  image->data = buffer;
+  image->data_size = buffer != nullptr ? std::max(length, 0) : 0;
+  image->borrowed = true;
+  if (!image_detect(*image)) return nullptr;
+  return image.release();
+}
+
+void image_close(DiscImage* image) {
+  if (image == nullptr) return;
+  // Closing the stream flushes what a writer still holds; loaded data goes
+  // with the image's storage, and borrowed data is never the image's.
+  image->source.reset();
+  delete image;
+}
+
+std::int32_t image_read_bytes(DiscImage* image, std::uint8_t* destination, std::int32_t count) {
+  if (image == nullptr || destination == nullptr || count <= 0) return 0;
+  if (image->source) return stream_read(image->source.get(), destination, count);
+  if (image->data == nullptr || image->read_position < 0 || image->read_position >= image->data_size) return 0;
+  const std::int32_t delivered = std::min(count, image->data_size - image->read_position);
+  std::copy_n(image->data + image->read_position, delivered, destination);
+  image->read_position += delivered;
+  return delivered;
+}
+
+void image_read_cylinder(DiscImage* image) {
+  if (image == nullptr) return;
+  for (ImageSide& side : image->side) side.track_data.fill(BLANK_BYTE);
+  // Linear tracks run two to a cylinder on a two-sided disc; any other
+  // sides value is read as one side.
+  const bool two_sides = image_sides(*image) == 2;
+  const std::int32_t cylinder = two_sides ? image->next_track / 2 : image->next_track;
+  const bool dsk = image->format == ImageFormat::Dsk;
+  bool valid = true;
+  for (std::int32_t side = 0; side < (two_sides ? 2 : 1); ++side) {
+    ImageSide& record = image->side[static_cast<std::size_t>(side)];
+    if (!image_read_side(*image, dsk ? &record.track_info : nullptr, record.track_data)) valid = false;
+    ++image->next_track;
+  }
+  // A RAW track has no Track-Info block of its own, and a damaged one is
+  // not to be trusted; both get the block an Einstein track would carry.
+  if (!valid || !dsk) reset_track_info(image, cylinder);
+  if (!valid) console_printf("  + Warning track %d is invalid (and has been reset)\n", cylinder);
+}
+
+const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t cylinder, std::int32_t logical_sector) {
+  const bool on_side_1 = logical_sector >= SECTORS_PER_TRACK;
+  const std::int32_t sector_id = on_side_1 ? logical_sector - SECTORS_PER_TRACK : logical_sector;
+  if (image != nullptr) {
+    const ImageSide& side = image->side[on_side_1 ? 1 : 0];
+    // The side buffer holds ten sectors, so only the first ten entries can
+    // describe data in it, whatever the block's sector count says.
+    for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
+      if (read_s8(side.track_info, sector_info_offset(index) + SECTOR_INFO_ID) == sector_id) {
+        return side.track_data.data() + static_cast<std::size_t>(index) * SECTOR_BYTES;
+      }
+    }
+  }
+  console_printf("  + Track %02d, sector %02d not found\n", cylinder, sector_id);
+  return blank_sector();
+}
+
+const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
+  if (image == nullptr || image->data == nullptr || linear_track < 0) return nullptr;
+  const std::int32_t linear_tracks = image_tracks(*image) * image_sides(*image);
+  if (linear_track >= linear_tracks || linear_track >= TRACK_SIZE_ENTRIES) return nullptr;
+  const bool dsk = image->format == ImageFormat::Dsk;
+  // Summed in 64 bits: signed entries may point anywhere, even before the
+  // start of the file, and the checks below catch that.
+  std::int64_t track_start = dsk ? HEADER_BLOCK_BYTES : 0;
+  for (std::int32_t track = 0; track < linear_track; ++track) {
+    track_start += std::int64_t{image_track_size(*image, track)} * HEADER_BLOCK_BYTES;
+  }
+  if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
+  const std::optional<std::int64_t> sector_start = dsk_sector_offset(*image, track_start, sector);
+  if (!sector_start) return blank_sector();
+  return sector_bytes(*image, *sector_start);
+}
+
+const std::uint8_t* blank_sector() {
+  run_blank_sector.fill(BLANK_BYTE);
+  return run_blank_sector.data();
+}
+
+void reset_track_info(DiscImage* image, std::int32_t cylinder) {
+  if (image == nullptr) return;
+  make_track_info(image->side[0].track_info, cylinder, 0);
+  make_track_info(image->side[1].track_info, cylinder, 1);
+}
+
+void print_geometry(std::int32_t tracks, std::int32_t sectors_per_cylinder) {
+  console_printf("%02d track, ", tracks);
+  console_write(sectors_per_cylinder > SECTORS_PER_TRACK ? "double" : "single");
+  console_write(" sided");
+}
+
+void print_image_line(std::int32_t tracks, std::int32_t sectors_per_cylinder, ImageFormat format) {
+  console_write(" + Disc image ");
+  print_geometry(tracks, sectors_per_cylinder);
+  console_write(" (");
+  console_write(format == ImageFormat::Raw ? "RAW disc dump" : "extended .DSK format");
+  console_write(")\n");
+}
+
+}  // namespace korlix
