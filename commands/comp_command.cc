@@ -198,11 +198,11 @@ void compare_one_file(DiscImage* image1, const Directory* dir1, EntryIndex index
                       const Directory* dir2, EntryIndex index2, const DirEntry& name) {
   const BlockListPtr list1 = dir_block_list(dir1, index1);
   const BlockListPtr list2 = dir_block_list(dir2, index2);
-  std::int32_t differences = 0;
   if (!list1 || !list2) {
     print_file_line(name, "  cannot locate filemap in directory\n");
     return;
   }
+  std::int32_t differences = 0;
   if (list1->total_bytes != list2->total_bytes) {
     print_file_line(name, "  is different\n");
     ++differences;

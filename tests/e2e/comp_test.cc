@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -368,6 +369,25 @@ TEST_F(CompDamaged, SurvivesTruncationAtManyLengths) {
     const RunResult result = against(cut);
     EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
     EXPECT_EQ(result.errors, "");
+  }
+}
+
+
+// Dumps of real discs, each as an extended DSK and as a RAW dump of the same
+// sectors: the two layouts must agree in every section and every file.
+// They are read where they are kept; $KORLIX_REAL_DISCS names another folder.
+TEST(CompRealDiscs, DskAndRawDumpOfOneDiscAgree) {
+  const char* folder_setting = std::getenv("KORLIX_REAL_DISCS");
+  const fs::path folder = folder_setting != nullptr ? folder_setting : "/work/shared/discs";
+  if (!fs::exists(folder / "sad.dsk")) GTEST_SKIP() << "no real disc dumps in " << folder;
+  for (const std::string disc : {"sad", "spoon_gang"}) {
+    SCOPED_TRACE(disc);
+    const RunResult result =
+        run_korlix({"COMP", (folder / (disc + ".dsk")).string(), (folder / (disc + ".img")).string()});
+    EXPECT_EQ(result.output.rfind(ALL_SAME_UP_TO_FILES, 0), 0u) << result.output;
+    EXPECT_EQ(result.output.find("different"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("  is the same\n"), std::string::npos);
+    EXPECT_EQ(result.status, 0);
   }
 }
 
