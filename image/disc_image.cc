@@ -158,10 +158,12 @@ bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData& track
 // nullopt when the block is not wholly inside the file or lacks the id.
 std::optional<std::int64_t> dsk_sector_offset(const DiscImage& image, std::int64_t track_start,
                                               std::int32_t sector_id) {
-  if (track_start < 0 || track_start > std::int64_t{image.data_size} - HEADER_BLOCK_BYTES) return std::nullopt;
+  if (track_start < 0 || track_start > std::int64_t{image.data_size} - HEADER_BLOCK_BYTES)
+    return std::nullopt;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
   // No count can make the walk leave the block: only 29 entries fit in it.
-  const std::int32_t listed = std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
+  const std::int32_t listed =
+      std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
   std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
   for (std::int32_t index = 0; index < listed; ++index) {
     const std::size_t entry = sector_info_offset(index);
@@ -229,7 +231,8 @@ void image_close(DiscImage* image) {
 std::int32_t image_read_bytes(DiscImage* image, std::uint8_t* destination, std::int32_t count) {
   if (image == nullptr || destination == nullptr || count <= 0) return 0;
   if (image->source) return stream_read(image->source.get(), destination, count);
-  if (image->data == nullptr || image->read_position < 0 || image->read_position >= image->data_size) return 0;
+  if (image->data == nullptr || image->read_position < 0 || image->read_position >= image->data_size)
+    return 0;
   const std::int32_t delivered = std::min(count, image->data_size - image->read_position);
   std::copy_n(image->data + image->read_position, delivered, destination);
   image->read_position += delivered;

@@ -37,7 +37,8 @@ DiscImage* image_create(const char* path, ImageFormat format, std::int32_t track
   image->format = format;
   // The Disk-Info block is written once, now, with the counts asked for; it
   // is never brought up to date with what the caller goes on to write.
-  if (format == ImageFormat::Dsk) stream_write(image->source.get(), image->disk_info.data(), HEADER_BLOCK_BYTES);
+  if (format == ImageFormat::Dsk)
+    stream_write(image->source.get(), image->disk_info.data(), HEADER_BLOCK_BYTES);
   reset_track_info(image.get(), 0);
   print_image_line(tracks, sectors_per_cylinder, format);
   return image.release();
@@ -55,7 +56,8 @@ void init_disk_info(DiscImage* image, std::int32_t sides, std::int32_t tracks) {
   info[DISK_INFO_SIDES] = static_cast<std::uint8_t>(sides);
   // The table has 204 entries; a larger disc than that cannot be described,
   // and the entries must not spill past the block.
-  const std::int64_t linear_tracks = std::clamp<std::int64_t>(std::int64_t{tracks} * sides, 0, TRACK_SIZE_ENTRIES);
+  const std::int64_t linear_tracks =
+      std::clamp<std::int64_t>(std::int64_t{tracks} * sides, 0, TRACK_SIZE_ENTRIES);
   std::fill_n(info.begin() + DISK_INFO_TRACK_SIZES, linear_tracks, static_cast<std::uint8_t>(DSK_TRACK_SIZE));
 }
 

@@ -75,7 +75,8 @@ std::string write_disc(const std::string& path, ImageFormat format, std::int32_t
   for (std::int32_t cylinder = 0; image && cylinder < tracks; ++cylinder) {
     for (std::int32_t side = 0; side < sides; ++side) {
       for (std::int32_t sector = 0; sector < 10; ++sector) {
-        std::fill_n(image->side[side].track_data.begin() + sector * 512, 512, sector_mark(cylinder, side, sector));
+        std::fill_n(image->side[side].track_data.begin() + sector * 512, 512,
+                    sector_mark(cylinder, side, sector));
       }
     }
     image_write_cylinder(image.get());
@@ -119,14 +120,16 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
       for (std::int32_t side = 0; side < sides; ++side) {
         const std::string where = "c" + std::to_string(cylinder) + "s" + std::to_string(side) + " ";
         if (dsk) {
-          if (!std::equal(file.begin() + offset, file.begin() + offset + 256, standard_track_info(cylinder, side).begin())) {
+          if (!std::equal(file.begin() + offset, file.begin() + offset + 256,
+                          standard_track_info(cylinder, side).begin())) {
             wrong += where + "block ";
           }
           offset += 256;
         }
         for (std::int32_t sector = 0; sector < 10; ++sector, offset += 512) {
           const std::uint8_t mark = sector_mark(cylinder, side, sector);
-          if (!std::all_of(file.begin() + offset, file.begin() + offset + 512, [&](std::uint8_t b) { return b == mark; })) {
+          if (!std::all_of(file.begin() + offset, file.begin() + offset + 512,
+                           [&](std::uint8_t b) { return b == mark; })) {
             wrong += where + "sector " + std::to_string(sector) + " ";
           }
         }
@@ -147,7 +150,8 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
         if (sector[0] != sector_mark(cylinder, logical / 10, logical % 10) || sector[511] != sector[0]) {
           wrong += "c" + std::to_string(cylinder) + " logical " + std::to_string(logical) + " ";
         }
-        const std::uint8_t* direct = image_sector_at(image.get(), cylinder * sides + logical / 10, logical % 10);
+        const std::uint8_t* direct =
+            image_sector_at(image.get(), cylinder * sides + logical / 10, logical % 10);
         if (direct == nullptr || direct[0] != sector[0]) wrong += "direct ";
       }
     }
@@ -171,7 +175,8 @@ TEST(ImageWriterLayout, DiskInfoBlock) {
   EXPECT_EQ(file[49], 2);
   EXPECT_EQ(file[50], 0);
   EXPECT_EQ(file[51], 0);
-  for (std::size_t entry = 0; entry < 204; ++entry) EXPECT_EQ(file[52 + entry], entry < 160 ? 21 : 0) << entry;
+  for (std::size_t entry = 0; entry < 204; ++entry)
+    EXPECT_EQ(file[52 + entry], entry < 160 ? 21 : 0) << entry;
 }
 
 // Cylinder 1's side 0 block of a two-sided image follows the Disk-Info
