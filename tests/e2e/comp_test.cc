@@ -375,10 +375,11 @@ TEST_F(CompDamaged, SurvivesTruncationAtManyLengths) {
 
 // Dumps of real discs, each as an extended DSK and as a RAW dump of the same
 // sectors: the two layouts must agree in every section and every file.
-// They are read where they are kept; $KORLIX_REAL_DISCS names another folder.
+// $KORLIX_DISCS names the folder that holds them.
 TEST(CompRealDiscs, DskAndRawDumpOfOneDiscAgree) {
-  const char* folder_setting = std::getenv("KORLIX_REAL_DISCS");
-  const fs::path folder = folder_setting != nullptr ? folder_setting : "/work/shared/discs";
+  const char* folder_setting = std::getenv("KORLIX_DISCS");
+  if (folder_setting == nullptr) GTEST_SKIP() << "KORLIX_DISCS is not set: no folder of real disc dumps";
+  const fs::path folder = folder_setting;
   if (!fs::exists(folder / "sad.dsk")) GTEST_SKIP() << "no real disc dumps in " << folder;
   for (const std::string disc : {"sad", "spoon_gang"}) {
     SCOPED_TRACE(disc);

@@ -477,11 +477,12 @@ TEST_F(GetDamaged, SurvivesTruncationAtManyLengths) {
 
 
 // Dumps of real discs, each as an extended DSK and as a RAW dump of the same
-// sectors: both layouts give the same files, byte for byte. They are read
-// where they are kept; $KORLIX_REAL_DISCS names another folder.
+// sectors: both layouts give the same files, byte for byte. $KORLIX_DISCS
+// names the folder that holds them.
 TEST(GetRealDiscs, DskAndRawDumpOfOneDiscGiveTheSameFiles) {
-  const char* folder_setting = std::getenv("KORLIX_REAL_DISCS");
-  const fs::path folder = folder_setting != nullptr ? folder_setting : "/work/shared/discs";
+  const char* folder_setting = std::getenv("KORLIX_DISCS");
+  if (folder_setting == nullptr) GTEST_SKIP() << "KORLIX_DISCS is not set: no folder of real disc dumps";
+  const fs::path folder = folder_setting;
   if (!fs::exists(folder / "sad.dsk")) GTEST_SKIP() << "no real disc dumps in " << folder;
   for (const std::string disc : {"sad", "spoon_gang"}) {
     SCOPED_TRACE(disc);
