@@ -396,7 +396,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   FilePtr file(std::fopen(path.string().c_str(), "wb"));
   if (!file) throw std::runtime_error("cannot create " + path.string());
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  // An empty span may hold a null pointer, which fwrite must not be given.
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
   // fclose reports what the buffered write could not finish.
   if (std::fclose(file.release()) != 0 || !written) throw std::runtime_error("cannot write " + path.string());
 }

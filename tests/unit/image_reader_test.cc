@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fileio/memory.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"
+#include "tests/support/disc_builder.h"
 
 namespace korlix {
 namespace {
@@ -166,31 +165,11 @@ void set_le16(Bytes& file, std::size_t offset, std::int32_t value) {
   file[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
-// A folder of its own under the system's temporary folder.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("korlix-image-reader-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string write(const std::string& name, const Bytes& bytes) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return file.string();
-  }
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+// Writes a test image into the scratch folder; returns its path.
+std::string write_image(const testing::ScratchDir& folder, const std::string& name, const Bytes& bytes) {
+  testing::write_bytes(folder / name, bytes);
+  return (folder / name).string();
+}
 
 std::string halted(const std::string& error_class, const std::string& message) {
   return "*** KORLIX HALTED ***\n" + error_class + " Error -> " + message + "\n";
@@ -254,11 +233,11 @@ TEST(ImageReaderOpen, RawLengthsAndTheirMessagesInOrder) {
       {"DSK header alone", 256, true, " + Disc image 00 track, single sided (extended .DSK format)\n",
        " + Disc image 00 track, single sided (extended .DSK format)\n"},
   };
-  TempFolder folder;
+  const testing::ScratchDir folder;
   for (const LengthCase& c : cases) {
     Bytes bytes(c.length > 0 ? static_cast<std::size_t>(c.length) : 0, 0);
     if (c.dsk_signature) compose_dsk(dsk_layout(0, 1)).swap(bytes);
-    const std::string path = c.length < 0 ? folder.path("absent.img") : folder.write("disc.img", bytes);
+    const std::string path = c.length < 0 ? (folder / "absent.img").string() : write_image(folder, "disc.img", bytes);
     for (const bool load_whole : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (load_whole ? ", loaded whole" : ", streamed"));
       ::testing::internal::CaptureStdout();
@@ -486,8 +465,8 @@ TEST(ImageReaderCylinder, DskCylindersWholeAndDamaged) {
 // A stream skips a long track's excess just as a loaded image does.
 TEST(ImageReaderCylinder, StreamedDskReadsLikeLoaded) {
   const DskLayout layout = dsk_layout(3, 1, {22, 127, 21});
-  TempFolder folder;
-  const std::string path = folder.write("long.dsk", compose_dsk(layout));
+  const testing::ScratchDir folder;
+  const std::string path = write_image(folder, "long.dsk", compose_dsk(layout));
   for (const bool load_whole : {true, false}) {
     SCOPED_TRACE(load_whole ? "loaded whole" : "streamed");
     DiscImagePtr image(image_open(path.c_str(), load_whole, false));
@@ -598,8 +577,8 @@ TEST(ImageReaderSectorAt, EveryTrackAndSide) {
 }
 
 TEST(ImageReaderSectorAt, StreamedImageGivesNull) {
-  TempFolder folder;
-  const std::string path = folder.write("disc.dsk", compose_dsk(dsk_layout(3, 1)));
+  const testing::ScratchDir folder;
+  const std::string path = write_image(folder, "disc.dsk", compose_dsk(dsk_layout(3, 1)));
   DiscImagePtr image(image_open(path.c_str(), false, false));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image_sector_at(image.get(), 0, 0), nullptr);

@@ -3,46 +3,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fileio/memory.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"
+#include "tests/support/disc_builder.h"
 
 namespace korlix {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A folder of its own under the system's temporary folder.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("korlix-image-writer-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes read_file(const std::string& path) { return testing::read_bytes(path); }
 
 // The standard Einstein Track-Info block, composed byte by byte.
 Bytes standard_track_info(std::int32_t cylinder, std::int32_t side) {
@@ -104,11 +79,11 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
        256 + 40 * (256 + 5120)},
       {ImageFormat::Raw, 40, 10, " + Disc image 40 track, single sided (RAW disc dump)\n", 40 * 5120},
   };
-  TempFolder folder;
+  const testing::ScratchDir folder;
   for (const LayoutCase& c : cases) {
     const bool dsk = c.format == ImageFormat::Dsk;
     SCOPED_TRACE(c.line);
-    const std::string path = folder.path(dsk ? "disc.dsk" : "disc.img");
+    const std::string path = (folder / (dsk ? "disc.dsk" : "disc.img")).string();
     EXPECT_EQ(write_disc(path, c.format, c.tracks, c.sectors_per_cylinder), c.line);
     const Bytes file = read_file(path);
     ASSERT_EQ(file.size(), c.file_bytes);
@@ -161,8 +136,8 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
 }
 
 TEST(ImageWriterLayout, DiskInfoBlock) {
-  TempFolder folder;
-  const std::string path = folder.path("disc.dsk");
+  const testing::ScratchDir folder;
+  const std::string path = (folder / "disc.dsk").string();
   write_disc(path, ImageFormat::Dsk, 80, 20);
   const Bytes file = read_file(path);
   ASSERT_GE(file.size(), 256u);
@@ -182,8 +157,8 @@ TEST(ImageWriterLayout, DiskInfoBlock) {
 // Cylinder 1's side 0 block of a two-sided image follows the Disk-Info
 // block and the two tracks of cylinder 0.
 TEST(ImageWriterLayout, SecondCylinderBlockPlace) {
-  TempFolder folder;
-  const std::string path = folder.path("disc.dsk");
+  const testing::ScratchDir folder;
+  const std::string path = (folder / "disc.dsk").string();
   write_disc(path, ImageFormat::Dsk, 2, 20);
   const Bytes file = read_file(path);
   ASSERT_EQ(file.size(), 256u + 4 * 21 * 256);
@@ -205,15 +180,15 @@ TEST(ImageWriterLayout, TableNeverSpillsPastTheBlock) {
 }
 
 TEST(ImageWriterCreate, FailuresAreReportedAndLeaveNothingOpen) {
-  TempFolder folder;
-  const std::string unreachable = folder.path("no-such-folder") + "/disc.dsk";
+  const testing::ScratchDir folder;
+  const std::string unreachable = (folder / "no-such-folder").string() + "/disc.dsk";
   ::testing::internal::CaptureStdout();
   DiscImagePtr image(image_create(unreachable.c_str(), ImageFormat::Dsk, 40, 10));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "*** KORLIX HALTED ***\nFile Error -> Cannot create disc image '" + unreachable + "'\n");
   EXPECT_EQ(image, nullptr);
 
-  const std::string path = folder.path("disc.dsk");
+  const std::string path = (folder / "disc.dsk").string();
   memory_fail_after(0);
   ::testing::internal::CaptureStdout();
   image.reset(image_create(path.c_str(), ImageFormat::Dsk, 40, 10));
