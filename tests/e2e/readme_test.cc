@@ -1,0 +1,84 @@
+// The README shows real output of each command on the sample discs that the
+// build makes. This test runs every example of the README and compares its
+// output byte for byte, so the README cannot drift from the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/disc_builder.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Example {
+  std::string command;   // the line after "$ "
+  std::string expected;  // the lines after it, each with its line end
+};
+
+// Every fenced ```console block whose first line is a "$ " command.
+std::vector<Example> readme_examples(const fs::path& readme) {
+  std::ifstream in(readme);
+  std::vector<Example> examples;
+  std::string line;
+  bool in_block = false;
+  while (std::getline(in, line)) {
+    if (!in_block && line == "```console") {
+      in_block = true;
+      examples.push_back({});
+    } else if (in_block && line == "```") {
+      in_block = false;
+    } else if (in_block && examples.back().command.empty() && line.starts_with("$ ")) {
+      examples.back().command = line.substr(2);
+    } else if (in_block) {
+      examples.back().expected += line + "\n";
+    }
+  }
+  return examples;
+}
+
+// Splits a shell line of plain words and '...'-quoted words.
+std::vector<std::string> shell_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  std::string word;
+  while (in >> word) {
+    if (word.size() >= 2 && word.front() == '\'' && word.back() == '\'') word = word.substr(1, word.size() - 2);
+    words.push_back(word);
+  }
+  return words;
+}
+
+TEST(Readme, ExamplesShowWhatKorlixPrintsForTheSampleDiscs) {
+  const std::vector<Example> examples = readme_examples(fs::path(KORLIX_SOURCE_DIR) / "README.md");
+  ASSERT_GE(examples.size(), 6u);
+  ScratchDir scratch;
+  for (const char* disc : {"sample.dsk", "sample.img", "sample2.dsk"}) {
+    fs::copy_file(fs::path(KORLIX_SAMPLE_DIR) / disc, scratch / disc);
+  }
+  for (const Example& example : examples) {
+    SCOPED_TRACE(example.command);
+    std::vector<std::string> words = shell_words(example.command);
+    // "mkdir out && korlix ..." makes the destination folder first.
+    if (words.size() > 3 && words[0] == "mkdir" && words[2] == "&&") {
+      fs::create_directory(scratch / words[1]);
+      words.erase(words.begin(), words.begin() + 3);
+    }
+    ASSERT_FALSE(words.empty());
+    ASSERT_EQ(words.front(), "korlix");
+    words.erase(words.begin());
+    const RunResult result = run_korlix(words, scratch.path());
+    EXPECT_EQ(result.output, example.expected);
+    const bool reports_failure = example.expected.find("*** KORLIX HALTED ***") != std::string::npos;
+    EXPECT_EQ(result.status, reports_failure ? 2 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace korlix::testing
