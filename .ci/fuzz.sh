@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Bounded fuzz run: builds image_fuzzer with clang, libFuzzer and the
+# sanitizers in its own folder, makes the seed corpus with the disc builder
+# and fuzzes for about two minutes on every core. Any finding (a crash, a
+# sanitizer report, a leak, a timeout, running out of memory) fails the run.
+#
+#   .ci/fuzz.sh [BUILD_FOLDER]      default build-fuzzer
+#   KORLIX_FUZZ_SECONDS=600 .ci/fuzz.sh     a longer run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath -m "${1:-build-fuzzer}")
+seconds=${KORLIX_FUZZ_SECONDS:-120}
+jobs=$(nproc)
+
+step() { printf '\n=== %s (%s)\n' "$1" "$(date +%H:%M:%S)"; }
+
+missing=()
+for pkg in clang cmake; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  step "installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+step "fuzz build in $build"
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORLIX_SANITIZE=ON -DKORLIX_FUZZ=ON -DKORLIX_BUILD_TESTS=OFF -DKORLIX_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target image_fuzzer make_corpus
+
+step "seed corpus"
+seeds=$build/fuzz-seeds
+rm -rf "$seeds"
+"$build/fuzz/make_corpus" "$seeds" | tail -n 1
+
+# The corpus grows from run to run in a build folder that is kept; the
+# findings and logs are this run's own.
+corpus=$build/fuzz-corpus
+findings=$build/fuzz-findings
+logs=$build/fuzz-logs
+mkdir -p "$corpus"
+rm -rf "$findings" "$logs"
+mkdir -p "$findings" "$logs"
+
+step "fuzzing for ${seconds}s on $jobs workers"
+status=0
+(
+  cd "$logs"
+  "$build/fuzz/image_fuzzer" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" "$seeds"
+) >"$logs/parent.log" 2>&1 || status=$?
+
+runs=0
+for log in "$logs"/fuzz-*.log; do
+  [ -f "$log" ] || continue
+  done_runs=$(sed -n 's/^Done \([0-9]*\) runs in.*/\1/p' "$log" | tail -n 1)
+  runs=$((runs + ${done_runs:-0}))
+done
+found=$(find "$findings" -type f | wc -l)
+reports=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -c -E '^==[0-9]+==ERROR|^SUMMARY: |runtime error:|^image_fuzzer: ' || true)
+echo "fuzz: $runs executions on $jobs workers, $found finding(s), corpus $(find "$corpus" -type f | wc -l) inputs"
+
+if [ "$status" -ne 0 ] || [ "$found" -ne 0 ] || [ "$reports" -ne 0 ]; then
+  echo "fuzz: FAILED (libFuzzer status $status); findings are kept in $findings"
+  ls -l "$findings"
+  for log in "$logs"/fuzz-*.log; do
+    if grep -q -E '^==[0-9]+==ERROR|^SUMMARY: |runtime error:|^image_fuzzer: ' "$log"; then
+      echo "--- $log"
+      grep -E -A40 '^==[0-9]+==ERROR|runtime error:|^image_fuzzer: ' "$log" | head -n 80
+    fi
+  done
+  tail -n 20 "$logs/parent.log"
+  exit 1
+fi
+echo "fuzz: no findings"

@@ -1,0 +1,259 @@
+// image_fuzzer: libFuzzer target over everything that reads a disc image.
+//
+// Each input is taken as the bytes of an image file. It is written to a
+// scratch file and then read every way the program reads an image: opened
+// whole, through a stream and over the input buffer itself, read cylinder by
+// cylinder to one past its last, every track and sector located directly;
+// its directory loaded in both modes and every file's blocks fetched; and
+// each command's Run path called in-process as the command table would call
+// it. The sanitizers catch a read outside a buffer or a leak; the checks
+// here catch what they cannot see: a block list shorter than its file, an
+// owner outside the directory, a changed image, a file written outside the
+// destination folder.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/report.h"
+#include "cli/settings.h"
+#include "commands/commands.h"
+#include "dosdir/directory.h"
+#include "image/disc_image.h"
+#include "tests/support/disc_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korlix::testing::DiscBuilder;
+using korlix::testing::DiscFile;
+using korlix::testing::ScratchDir;
+using Bytes = std::vector<std::uint8_t>;
+using Handler = void (*)(korlix::ArgVector*, korlix::CommandMode);
+
+constexpr char IMAGE_NAME[] = "image.dsk";
+constexpr char FIXED_NAME[] = "fixed.dsk";
+constexpr char OUT_NAME[] = "out";
+
+// The scratch folder of this process (parallel workers each have their own)
+// and the fixed disc that every input is compared with.
+struct FuzzState {
+  ScratchDir scratch;
+  Bytes fixed_bytes;
+  std::string image_path;
+  std::string fixed_path;
+  std::string out_path;
+};
+FuzzState* state = nullptr;
+
+// A finding that no sanitizer reports: say what broke and stop, so libFuzzer
+// keeps the input.
+void require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "image_fuzzer: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+Bytes numbered_bytes(std::size_t count, std::uint8_t seed) {
+  Bytes bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 13 + seed) % 251);
+  return bytes;
+}
+
+DiscFile disc_file(const char* name, const char* extension, Bytes contents) {
+  DiscFile file;
+  file.name = name;
+  file.extension = extension;
+  file.contents = std::move(contents);
+  return file;
+}
+
+// The other side of COMP: a sound 40-track disc whose file names are those
+// of the seed corpus, so the comparison of file contents has work to do.
+Bytes fixed_disc() {
+  DiscBuilder disc(40, 1);
+  disc.add_file(disc_file("VESTRALO", "COM", numbered_bytes(20000, 1)));
+  Bytes text(300, 'T');
+  text[200] = 0x1A;
+  disc.add_file(disc_file("README", "TXT", text));
+  disc.add_file(disc_file("EMPTY", "DAT", {}));
+  DiscFile old = disc_file("OLD", "TXT", numbered_bytes(2500, 4));
+  old.deleted = true;
+  disc.add_file(old);
+  return disc.build(korlix::ImageFormat::Dsk);
+}
+
+// Where touch_sector copies to; a copy into a global is never optimised away.
+std::array<std::uint8_t, korlix::SECTOR_BYTES> sector_copy{};
+
+// Reads all 512 bytes that the reader promises behind a sector pointer, so
+// the sanitizer sees any of them that lies outside its buffer. One checked
+// copy costs far less than a loop that the coverage hooks instrument.
+void touch_sector(const std::uint8_t* sector) {
+  if (sector != nullptr) std::memcpy(sector_copy.data(), sector, sector_copy.size());
+}
+
+// Every cylinder in order and one past the last (which reads as an invalid
+// track), every logical sector of each; then every linear track and sector
+// by direct location, one beyond each end as well.
+void read_whole_image(korlix::DiscImage* image) {
+  const std::int32_t tracks = std::max(korlix::image_tracks(*image), 0);
+  for (std::int32_t cylinder = 0; cylinder <= tracks; ++cylinder) {
+    korlix::image_read_cylinder(image);
+    for (std::int32_t logical = 0; logical < 2 * korlix::SECTORS_PER_TRACK; ++logical) {
+      touch_sector(korlix::image_find_sector(image, cylinder, logical));
+    }
+  }
+  const std::int32_t linear_tracks = std::clamp(korlix::image_tracks(*image) * korlix::image_sides(*image), 0,
+                                                korlix::TRACK_SIZE_ENTRIES);
+  for (std::int32_t track = -1; track <= linear_tracks; ++track) {
+    for (std::int32_t sector = -1; sector <= korlix::SECTORS_PER_TRACK; ++sector) {
+      touch_sector(korlix::image_sector_at(image, track, sector));
+    }
+  }
+}
+
+void exercise_reader(const std::uint8_t* data, std::size_t size) {
+  for (const bool load_whole : {true, false}) {
+    const korlix::DiscImagePtr image(korlix::image_open(state->image_path.c_str(), load_whole, true));
+    if (image) read_whole_image(image.get());
+  }
+  // Over the input buffer itself: libFuzzer's copy is exactly as long as the
+  // input, so a byte read past its end is caught at once.
+  const korlix::DiscImagePtr borrowed(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
+  if (borrowed) read_whole_image(borrowed.get());
+}
+
+// Every file of the directory: its listing field, size, extent chain and
+// blocks, each block's sectors fetched as GET would fetch them.
+void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
+  const std::int32_t files = korlix::dir_file_count(dir);
+  for (korlix::FileNumber n = 0; n < files; ++n) {
+    const korlix::EntryIndex index = korlix::dir_nth_file(dir, n);
+    require(index >= 0, "a file number below the file count has no entry");
+    korlix::dir_print_file(dir, index);
+    const korlix::DirEntry* entry = korlix::dir_entry(dir, index);
+    require(entry != nullptr && entry->ex() == 0, "a file does not start at an extent 0 entry");
+    require(korlix::dir_find_name(dir, entry->key()) >= 0, "a file cannot be found by its own name");
+    const korlix::BlockListPtr list = korlix::dir_block_list(dir, index);
+    if (!list) continue;
+    require(list->total_bytes == korlix::dir_file_bytes(dir, index), "block list size differs from file size");
+    // Users index blocks by offset / 2048 up to total_bytes.
+    require(std::int64_t{list->block_count} * korlix::BLOCK_BYTES >= list->total_bytes,
+            "block list too short for its file");
+    require(static_cast<std::size_t>(list->block_count) == list->blocks.size(), "block count differs from list");
+    for (std::int32_t offset = 0; offset < list->total_bytes; offset += korlix::SECTOR_BYTES) {
+      const std::int32_t block = list->blocks[static_cast<std::size_t>(offset / korlix::BLOCK_BYTES)];
+      const korlix::TrackSector where = korlix::block_sector(offset, block);
+      touch_sector(korlix::image_sector_at(image, where.track, where.sector));
+    }
+  }
+  for (const korlix::FileNumber owner : korlix::dir_owner_map(*dir)) {
+    require(owner >= -1 && owner < files, "owner map names a file that is not there");
+  }
+}
+
+void exercise_directory() {
+  for (const bool deleted_mode : {false, true}) {
+    korlix::DirectoryPtr dir;
+    korlix::DiscImagePtr image;
+    if (!korlix::dir_load(state->image_path.c_str(), &dir, &image, deleted_mode)) continue;
+    require(dir && image, "loading succeeded without handing out what was asked for");
+    walk_files(dir.get(), image.get());
+  }
+}
+
+// Calls a handler in mode Run as the entry point would, with words that a
+// handler may edit in place.
+void run_command(Handler handler, std::vector<std::string> words) {
+  korlix::ArgVector args;
+  args.count = static_cast<std::int32_t>(words.size());
+  for (std::string& word : words) args.words.push_back(word.data());
+  args.words.push_back(nullptr);
+  handler(&args, korlix::CommandMode::Run);
+}
+
+// GET and DELGET may write only plain files straight into the destination
+// folder, and nothing else may appear in the scratch folder. The folder is
+// emptied for the next run.
+void check_and_empty_destination() {
+  const fs::path root = state->scratch.path();
+  std::set<std::string> top;
+  for (const auto& item : fs::directory_iterator(root)) top.insert(item.path().filename().string());
+  require(top == std::set<std::string>{IMAGE_NAME, FIXED_NAME, OUT_NAME}, "a file appeared outside the destination");
+  for (const auto& item : fs::directory_iterator(state->out_path)) {
+    require(item.is_regular_file() && !item.is_symlink(), "the destination holds something other than a file");
+    fs::remove(item.path());
+  }
+}
+
+void exercise_commands() {
+  const std::string& image = state->image_path;
+  run_command(korlix::cmd_dir, {"DIR", image});
+  run_command(korlix::cmd_dir, {"DIR", image, "*.*"});
+  run_command(korlix::cmd_deldir, {"DELDIR", image, "*.*"});
+  run_command(korlix::cmd_map, {"MAP", image});
+  run_command(korlix::cmd_comp, {"COMP", image, image});
+  run_command(korlix::cmd_comp, {"COMP", image, state->fixed_path});
+  run_command(korlix::cmd_comp, {"COMPARE", state->fixed_path, image});
+  for (const std::int32_t text : {0, 1}) {
+    korlix::text_mode = text;
+    run_command(korlix::cmd_get, {"GET", image, "*.*", state->out_path});
+    check_and_empty_destination();
+    run_command(korlix::cmd_delget, {"DELGET", image, "*.*", state->out_path + "/"});
+    check_and_empty_destination();
+  }
+  korlix::text_mode = 0;
+}
+
+// No command changes an image: both files still hold what was written.
+void check_images_unchanged(const std::uint8_t* data, std::size_t size) {
+  const Bytes image = korlix::testing::read_bytes(state->image_path);
+  require(image.size() == size && std::equal(image.begin(), image.end(), data), "the image file was changed");
+  require(korlix::testing::read_bytes(state->fixed_path) == state->fixed_bytes, "the fixed disc was changed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  // The program prints everything to standard output; libFuzzer reports on
+  // standard error, which stays readable.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  // Released by exit(), which libFuzzer calls at the end of a run; a crash
+  // leaves the scratch folder behind, holding the input that caused it.
+  static FuzzState fuzz_state;
+  state = &fuzz_state;
+  state->image_path = (state->scratch / IMAGE_NAME).string();
+  state->fixed_path = (state->scratch / FIXED_NAME).string();
+  state->out_path = (state->scratch / OUT_NAME).string();
+  state->fixed_bytes = fixed_disc();
+  korlix::testing::write_bytes(state->fixed_path, state->fixed_bytes);
+  fs::create_directory(state->out_path);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The file layer takes files below 2 GiB; libFuzzer's inputs are far
+  // smaller, but the buffer length is passed as a signed 32-bit value.
+  if (size > 64u * 1024u * 1024u) return -1;
+  korlix::reset_run_status();
+  korlix::text_mode = 0;
+  korlix::testing::write_bytes(state->image_path, std::span<const std::uint8_t>(data, size));
+  exercise_reader(data, size);
+  exercise_directory();
+  exercise_commands();
+  check_images_unchanged(data, size);
+  return 0;
+}
