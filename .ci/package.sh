@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The Debian package: checks the man page, builds korlix_<version>_<arch>.deb
+# with CPack, installs it with dpkg, runs korlix and man from the installed
+# package and removes the package again.
+#
+#   bash .ci/package.sh [BUILD]
+#
+# BUILD is a configured build folder to package; without it the script
+# makes its own release build in build-package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export DEBIAN_FRONTEND=noninteractive
+jobs=$(nproc)
+
+step() { printf '\n=== package: %s (%s)\n' "$1" "$(date +%H:%M:%S)"; }
+
+# Installed only when missing.
+ensure_packages() {
+  local missing=()
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    step "installing ${missing[*]}"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+# dpkg-dev and file: dpkg-shlibdeps, which works out the package's Depends.
+ensure_packages g++ cmake dpkg-dev file man-db mandoc groff-base
+
+step "man page lint"
+lint=$(mandoc -Tlint docs/korlix.1 2>&1 || true)
+lint+=$(groff -ww -z -man docs/korlix.1 2>&1 || true)
+if [ -n "$lint" ]; then
+  printf '%s\n' "$lint"
+  exit 1
+fi
+echo "mandoc -Tlint and groff -ww: no messages"
+
+build=${1:-build-package}
+if [ $# -eq 0 ]; then
+  step "release build ($build)"
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORLIX_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j "$jobs" --target korlix
+
+step "cpack"
+out=$PWD/$build/package
+rm -rf "$out"
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+deb=$out/korlix_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { echo "no $deb; cpack made: $(ls "$out")" >&2; exit 1; }
+dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+grep -qx './usr/bin/korlix' <<<"$contents"
+grep -qx './usr/share/man/man1/korlix.1' <<<"$contents"
+
+step "dpkg -i"
+remove_package() { dpkg -r korlix >/dev/null 2>&1 || true; }
+trap remove_package EXIT
+# Some minimal images keep dpkg from installing man pages; this one is the
+# package's point.
+dpkg --path-include='/usr/share/man/man1/korlix.1*' -i "$deb"
+
+step "installed korlix"
+[ "$(dpkg -S /usr/bin/korlix)" = "korlix: /usr/bin/korlix" ]
+status=0
+help=$(/usr/bin/korlix all </dev/null) || status=$?
+# The full help ends with a status of 1, as every help screen does.
+[ "$status" -eq 1 ] || { echo "korlix all: status $status" >&2; exit 1; }
+[ "$(head -1 <<<"$help")" = "KORLIX: Einstein Disc Image Manipulator V1.00" ]
+grep -q '^Below is detailed help information for all the commands available' <<<"$help"
+echo "korlix all: $(wc -l <<<"$help") lines, status 1"
+page=$(man -w korlix)
+echo "man -w korlix: $page"
+[ "$page" = /usr/share/man/man1/korlix.1 ]
+rendered=$(MANWIDTH=80 man korlix)
+grep -q '^EXIT STATUS' <<<"$rendered"
+
+step "dpkg -r"
+dpkg -r korlix
+trap - EXIT
+if [ -e /usr/bin/korlix ] || [ -e /usr/share/man/man1/korlix.1 ]; then
+  echo "files left behind after dpkg -r" >&2
+  exit 1
+fi
+echo "package built, installed, run and removed: $(basename "$deb")"
