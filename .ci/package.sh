@@ -38,7 +38,7 @@ if [ -n "$lint" ]; then
 fi
 echo "mandoc -Tlint and groff -ww: no messages"
 
-build=${1:-build-package}
+build=$(realpath -m "${1:-build-package}")
 if [ $# -eq 0 ]; then
   step "release build ($build)"
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORLIX_BUILD_TESTS=OFF >/dev/null
@@ -46,7 +46,7 @@ fi
 cmake --build "$build" -j "$jobs" --target korlix
 
 step "cpack"
-out=$PWD/$build/package
+out=$build/package
 rm -rf "$out"
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
