@@ -1,0 +1,312 @@
+// KORLIX against independent implementations: discs written by cpmtools
+// (mkfs.cpm, cpmcp, cpmchattr, cpmrm), converted to extended DSK by
+// libdsk's dsktrans, and what those tools say about them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/interop/both_layouts.h"
+#include "tests/interop/cpm_disc.h"
+#include "tests/interop/einstein_facts.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+namespace {
+
+class Interop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = missing_tools_message();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+  }
+};
+
+// One-sided geometries, each with files that use its space: the 80-track
+// disc holds a file reaching past the last block of a 40-track one.
+struct Geometry {
+  std::int32_t tracks;
+  std::int32_t data_blocks;  // 2048-byte blocks after the two system tracks
+  std::vector<HostFile> extra_files;
+};
+
+const std::vector<Geometry>& geometries() {
+  static const std::vector<Geometry> table = {
+      {40, 95, {}},
+      {80, 195, {{"0:big.bin", pattern_bytes(200000, 7), ""}}},
+  };
+  return table;
+}
+
+// Files of every kind the directory must get right: part and whole
+// records, several extents, exactly one full extent, no records at all,
+// another user, the read-only and the system attribute.
+std::vector<HostFile> standard_files() {
+  return {
+      {"0:readme.txt", text_bytes(std::string(299, 'r') + "\n"), ""},
+      {"0:exact.bin", pattern_bytes(1024, 1), ""},
+      {"0:large.dat", pattern_bytes(40000, 2), ""},
+      {"0:full.ext", pattern_bytes(16384, 3), ""},
+      {"0:empty.dat", {}, ""},
+      {"1:other.com", pattern_bytes(2000, 4), ""},
+      {"0:locked.txt", pattern_bytes(700, 5), "r"},
+      {"0:hidden.sys", pattern_bytes(200, 6), "s"},
+  };
+}
+
+void put_standard_files(CpmDisc& disc, const Geometry& geometry) {
+  disc.add(standard_files());
+  disc.add(geometry.extra_files);
+  disc.finish();
+}
+
+std::vector<ListedFile> sorted(std::vector<ListedFile> files) {
+  std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+  return files;
+}
+
+TEST_F(Interop, DirListsWhatCpmlsListsWithSizesFromTheRecordCounts) {
+  for (const Geometry& geometry : geometries()) {
+    SCOPED_TRACE(std::to_string(geometry.tracks) + " tracks");
+    CpmDisc disc(geometry.tracks, 1);
+    put_standard_files(disc, geometry);
+    std::vector<ListedFile> expected;
+    for (const CpmlsFile& file : disc.cpmls()) {
+      expected.push_back({file.read_only, file.name, kilobytes(padded_to_records(file.bytes))});
+    }
+    ASSERT_EQ(expected.size(), standard_files().size() + geometry.extra_files.size()) << disc.folder().log();
+
+    const RunResult listing = run_on_both(disc.layouts(), {"DIR"}, {});
+    EXPECT_EQ(sorted(parse_listing(listing.output)), sorted(expected)) << listing.output;
+    EXPECT_NE(listing.output.find("   " + std::to_string(expected.size()) + " files found.\n"), std::string::npos);
+    EXPECT_EQ(listing.status, 0);
+  }
+}
+
+TEST_F(Interop, GetWritesCpmcpBytesPaddedToWholeRecords) {
+  for (const Geometry& geometry : geometries()) {
+    SCOPED_TRACE(std::to_string(geometry.tracks) + " tracks");
+    CpmDisc disc(geometry.tracks, 1);
+    put_standard_files(disc, geometry);
+    const auto extracted_by_tools = disc.cpmcp_all();
+
+    const RunResult get = run_on_both(disc.layouts(), {"GET"}, {"*.*", "out"});
+    EXPECT_EQ(get.status, 0);
+    const std::set<std::string> names = same_files_from_both(disc.layouts());
+    std::size_t with_records = 0;
+    for (const auto& [name, tool_bytes] : extracted_by_tools) {
+      SCOPED_TRACE(name);
+      // A file without records has no blocks: GET writes nothing for it.
+      if (tool_bytes.empty()) {
+        EXPECT_EQ(names.count(name), 0u);
+        continue;
+      }
+      ++with_records;
+      ASSERT_EQ(names.count(name), 1u) << get.output;
+      const std::vector<std::uint8_t> korlix_bytes = read_bytes(raw_out(disc.layouts()) / name);
+      ASSERT_EQ(korlix_bytes.size(), static_cast<std::size_t>(padded_to_records(
+                                         static_cast<std::int32_t>(tool_bytes.size()))));
+      EXPECT_TRUE(std::equal(tool_bytes.begin(), tool_bytes.end(), korlix_bytes.begin()));
+    }
+    EXPECT_EQ(names.size(), with_records);
+    EXPECT_NE(get.output.find("   Extracted " + std::to_string(with_records) + " files.\n"), std::string::npos);
+  }
+}
+
+// What GET -text leaves of a file: its bytes before the first 0x1A.
+std::vector<std::uint8_t> cut_at_end_of_text(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), std::find(bytes.begin(), bytes.end(), std::uint8_t{0x1A})};
+}
+
+TEST_F(Interop, GetTextCutsEachFileAtItsFirstEndOfFileByte) {
+  // Each file has its 0x1A somewhere else: at the start, in the first
+  // sector, in a later block, in the second extent; one has none and fills
+  // whole records, so it is copied whole.
+  auto with_end_at = [](std::size_t size, std::size_t end, std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes = pattern_bytes(size, seed);
+    std::replace(bytes.begin(), bytes.end(), std::uint8_t{0x1A}, std::uint8_t{'.'});
+    if (end < size) bytes[end] = 0x1A;
+    return bytes;
+  };
+  CpmDisc disc(40, 1);
+  disc.add({
+      {"0:first.txt", with_end_at(300, 0, 11), ""},
+      {"0:sector.txt", with_end_at(300, 100, 12), ""},
+      {"0:block.txt", with_end_at(3000, 2600, 13), ""},
+      {"0:extent.txt", with_end_at(20000, 17000, 14), ""},
+      {"0:none.bin", with_end_at(1024, 1024, 15), ""},
+  });
+  disc.finish();
+  const auto extracted_by_tools = disc.cpmcp_all();
+
+  const RunResult get = run_on_both(disc.layouts(), {"-text", "GET"}, {"*.*", "out"});
+  EXPECT_NE(get.output.find("   Extracted 5 files.\n"), std::string::npos) << get.output;
+  const std::set<std::string> names = same_files_from_both(disc.layouts());
+  ASSERT_EQ(names.size(), extracted_by_tools.size());
+  for (const auto& [name, tool_bytes] : extracted_by_tools) {
+    EXPECT_EQ(read_bytes(raw_out(disc.layouts()) / name), cut_at_end_of_text(tool_bytes)) << name;
+  }
+}
+
+// cpmrm marks a file's entries deleted and frees its blocks; cpmcp then
+// reuses the first free directory slot and the lowest free blocks.
+TEST_F(Interop, DeletedFilesAreListedAndRecoveredWhereTheirBlocksSurvive) {
+  const std::vector<HostFile> originals = {
+      {"0:keep.bin", pattern_bytes(5000, 21), ""},
+      {"0:first.bin", pattern_bytes(3000, 22), ""},
+      {"0:second.bin", pattern_bytes(5000, 23), ""},
+      {"0:stay.bin", pattern_bytes(4000, 24), ""},
+      {"0:last.bin", pattern_bytes(2100, 25), ""},
+  };
+  CpmDisc disc(40, 1);
+  disc.add(originals);
+  disc.remove("0:first.bin");
+  disc.remove("0:second.bin");
+  // Takes FIRST.BIN's slot and blocks, and the first block of SECOND.BIN.
+  disc.add(HostFile{"0:new.bin", pattern_bytes(6000, 26), ""});
+  disc.remove("0:last.bin");
+  disc.finish();
+
+  const std::vector<CpmEntry> entries = disc.entries();
+  const std::vector<CpmFile> deleted = directory_files(entries, true);
+  std::vector<ListedFile> expected;
+  for (const CpmFile& file : deleted) expected.push_back({false, file.name, kilobytes(file.bytes)});
+  // The deleted entries that the tools left: FIRST.BIN's slot went to NEW.BIN.
+  ASSERT_EQ(expected, (std::vector<ListedFile>{{false, "SECOND.BIN", 5}, {false, "LAST.BIN", 3}}));
+  const RunResult listing = run_on_both(disc.layouts(), {"DELDIR"}, {});
+  EXPECT_EQ(parse_listing(listing.output), expected) << listing.output;
+  EXPECT_NE(listing.output.find("   2 files found.\n"), std::string::npos);
+
+  const RunResult get = run_on_both(disc.layouts(), {"DELGET"}, {"*.*", "out"});
+  EXPECT_NE(get.output.find("   Extracted 2 files.\n"), std::string::npos) << get.output;
+  EXPECT_EQ(same_files_from_both(disc.layouts()), (std::set<std::string>{"SECOND.BIN", "LAST.BIN"}));
+
+  // Every block of a deleted file that no live file took back holds the
+  // file's own bytes; LAST.BIN kept all of its blocks.
+  std::set<std::int32_t> live_blocks;
+  for (const CpmFile& file : directory_files(entries, false)) live_blocks.insert(file.blocks.begin(), file.blocks.end());
+  for (const CpmFile& file : deleted) {
+    SCOPED_TRACE(file.name);
+    const auto original = std::find_if(originals.begin(), originals.end(),
+                                       [&](const HostFile& host) { return upper_case(host.cpm_name) == "0:" + file.name; });
+    ASSERT_NE(original, originals.end());
+    const std::vector<std::uint8_t> recovered = read_bytes(raw_out(disc.layouts()) / file.name);
+    ASSERT_EQ(recovered.size(), static_cast<std::size_t>(padded_to_records(static_cast<std::int32_t>(original->bytes.size()))));
+    std::size_t surviving = 0;
+    for (std::size_t k = 0; k < file.blocks.size(); ++k) {
+      if (live_blocks.count(file.blocks[k]) != 0) continue;
+      ++surviving;
+      const std::size_t start = k * 2048;
+      const std::size_t end = std::min(start + 2048, original->bytes.size());
+      EXPECT_TRUE(std::equal(original->bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                             original->bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                             recovered.begin() + static_cast<std::ptrdiff_t>(start)))
+          << "block " << file.blocks[k];
+    }
+    EXPECT_GT(surviving, 0u);
+  }
+}
+
+TEST_F(Interop, MapShowsEachFilesBlocksUnderItsNumber) {
+  for (const Geometry& geometry : geometries()) {
+    SCOPED_TRACE(std::to_string(geometry.tracks) + " tracks");
+    CpmDisc disc(geometry.tracks, 1);
+    disc.add(standard_files());
+    disc.add(geometry.extra_files);
+    // A hole in the allocation: a later file takes the lowest free blocks.
+    disc.remove("0:exact.bin");
+    disc.add(HostFile{"0:filler.bin", pattern_bytes(5000, 8), ""});
+    disc.finish();
+    const std::vector<CpmFile> files = directory_files(disc.entries(), false);
+    ASSERT_EQ(files.size(), disc.cpmls().size()) << "the test's reader and cpmls disagree";
+
+    const RunResult map = run_on_both(disc.layouts(), {"MAP"}, {});
+    EXPECT_EQ(parse_map(map.output), expected_map(files, geometry.data_blocks)) << map.output;
+    EXPECT_EQ(map.status, 0);
+  }
+}
+
+TEST_F(Interop, CompOfTheRawAndTheDskOfOneDiscFindsNothingDifferent) {
+  for (const Geometry& geometry : geometries()) {
+    SCOPED_TRACE(std::to_string(geometry.tracks) + " tracks");
+    CpmDisc disc(geometry.tracks, 1);
+    put_standard_files(disc, geometry);
+    const std::string expected = comp_same_report(directory_files(disc.entries(), false));
+    for (const auto& [first, second] : {std::pair{disc.raw(), disc.dsk()}, std::pair{disc.dsk(), disc.raw()}}) {
+      const RunResult comp = run_korlix({"COMP", first.string(), second.string()});
+      EXPECT_EQ(comp.output, expected);
+      EXPECT_EQ(comp.status, 0);
+    }
+  }
+}
+
+TEST_F(Interop, CompFindsTheOneChangedPieceBetweenTwoToolDiscs) {
+  std::vector<HostFile> files = standard_files();
+  CpmDisc original(40, 1);
+  original.add(files);
+  original.finish();
+  files[2].bytes[20000] ^= 0xFF;  // large.dat, in its second extent
+  CpmDisc changed(40, 1);
+  changed.add(files);
+  changed.finish();
+
+  // The piece is the 512 bytes that hold byte 20000, in the tenth block of
+  // the file; it lies at the same place on both discs.
+  const std::vector<CpmFile> files_on_disc = directory_files(original.entries(), false);
+  const auto large = std::find_if(files_on_disc.begin(), files_on_disc.end(),
+                                  [](const CpmFile& file) { return file.name == "LARGE.DAT"; });
+  ASSERT_NE(large, files_on_disc.end());
+  const std::int32_t sector = large->blocks.at(19968 / 2048) * 4 + (19968 % 2048) / 512;
+  char place[32];
+  std::snprintf(place, sizeof place, "%02d/%02d", sector / 10 + 2, sector % 10);
+  std::string expected = comp_same_report(files_on_disc);
+  const std::string same_line = " +  LARGE   .DAT  is the same\n";
+  const std::size_t at = expected.find(same_line);
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, same_line.size(),
+                   " +  LARGE   .DAT  is different\n   - Difference at file offset 19968 (Track/Sector " +
+                       std::string(place) + " and " + place + ")\n");
+
+  const RunResult comp = run_korlix({"COMP", original.raw().string(), changed.dsk().string()});
+  EXPECT_EQ(comp.output, expected);
+}
+
+// On a two-sided disc the DOS reads the directory from cylinder 2 (linear
+// tracks 4 and 5), while block 0 begins on linear track 2, where cpmtools put
+// its directory. Such a disc cannot be right for both; KORLIX must still read
+// whatever lies there safely and say what it found.
+TEST_F(Interop, TwoSidedToolDiscsAreReadSafely) {
+  const std::vector<std::vector<HostFile>> contents = {
+      // Nothing was written where KORLIX looks: 64 entries of zero bytes.
+      {{"0:small.txt", text_bytes("small\n"), ""}},
+      // File data there, taken for directory entries with wild names, record
+      // counts and block numbers far beyond the disc.
+      {{"0:noise.bin", pattern_bytes(60000, 31), ""}, {"0:more.bin", pattern_bytes(300000, 32), ""}},
+  };
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    SCOPED_TRACE("disc " + std::to_string(i));
+    CpmDisc disc(80, 2);
+    disc.add(contents[i]);
+    disc.finish();
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> commands = {
+        {{"DIR"}, {}},           {{"DELDIR"}, {}},           {{"MAP"}, {}},
+        {{"GET"}, {"*.*", "out"}}, {{"DELGET"}, {"*.*", "out"}}, {{"-text", "GET"}, {"*.*", "out"}},
+    };
+    for (const auto& [before_image, after_image] : commands) {
+      SCOPED_TRACE(before_image.back());
+      const RunResult run = run_on_both(disc.layouts(), before_image, after_image, false);
+      EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status;
+      ASSERT_FALSE(run.output.empty());
+      EXPECT_EQ(run.output.back(), '\n');
+    }
+    const RunResult comp = run_korlix({"COMP", disc.raw().string(), disc.dsk().string()});
+    EXPECT_EQ(comp.output.find("different"), std::string::npos) << comp.output;
+    EXPECT_EQ(comp.errors, "");
+  }
+}
+
+}  // namespace
+}  // namespace korlix::testing
