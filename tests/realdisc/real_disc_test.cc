@@ -1,0 +1,243 @@
+// KORLIX on dumps of real Einstein discs, each as a RAW dump and as an
+// extended DSK of the same sectors. $KORLIX_DISCS names the folder that
+// holds them; the tests skip when it is not set. What they check comes from
+// the directory bytes read here, from the facts known about each disc, and
+// from cpmtools where it is installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/interop/both_layouts.h"
+#include "tests/interop/cpm_disc.h"
+#include "tests/interop/einstein_facts.h"
+#include "tests/interop/tool_folder.h"
+#include "tests/support/disc_builder.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What is known of each disc beforehand, from the notes kept with the dumps.
+struct RealDiscFacts {
+  const char* name;                // <name>.img (RAW) and <name>.dsk
+  std::size_t files;               // live files
+  std::size_t live_entries;        // entries of those files
+  std::size_t deleted_entries;     // entries marked deleted (not the never-used slots)
+};
+
+constexpr RealDiscFacts REAL_DISCS[] = {
+    {"sad", 41, 41, 0},
+    {"spoon_gang", 10, 17, 22},
+};
+
+class RealDisc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* setting = std::getenv("KORLIX_DISCS");
+    if (setting == nullptr || *setting == '\0') {
+      GTEST_SKIP() << "KORLIX_DISCS is not set: point it at the folder of real Einstein disc dumps "
+                      "(sad.img, sad.dsk, spoon_gang.img, spoon_gang.dsk) to run these tests";
+    }
+    folder_ = setting;
+    for (const RealDiscFacts& disc : REAL_DISCS) {
+      for (const char* extension : {".img", ".dsk"}) {
+        ASSERT_TRUE(fs::exists(image(disc, extension))) << "KORLIX_DISCS=" << folder_ << " lacks "
+                                                          << disc.name << extension;
+      }
+    }
+  }
+
+  fs::path image(const RealDiscFacts& disc, const char* extension) const {
+    return folder_ / (std::string(disc.name) + extension);
+  }
+  BothLayouts layouts(const RealDiscFacts& disc) const {
+    return {image(disc, ".img"), image(disc, ".dsk"), work_.path()};
+  }
+
+  // The disc's directory, read here from the RAW dump, checked against the
+  // facts so that every later comparison stands on known ground.
+  std::vector<CpmEntry> entries(const RealDiscFacts& disc) const {
+    const std::vector<CpmEntry> all = read_directory(read_bytes(image(disc, ".img")));
+    const auto live = std::count_if(all.begin(), all.end(), [](const CpmEntry& entry) { return entry.user != UNUSED_USER; });
+    const auto deleted = std::count_if(all.begin(), all.end(), deleted_slot);
+    EXPECT_EQ(static_cast<std::size_t>(live), disc.live_entries);
+    EXPECT_EQ(static_cast<std::size_t>(deleted), disc.deleted_entries);
+    EXPECT_EQ(directory_files(all, false).size(), disc.files);
+    return all;
+  }
+
+  fs::path folder_;
+  ScratchDir work_;
+};
+
+std::vector<ListedFile> listing_of(const std::vector<CpmFile>& files) {
+  std::vector<ListedFile> listing;
+  for (const CpmFile& file : files) listing.push_back({file.read_only, file.name, kilobytes(file.bytes)});
+  return listing;
+}
+
+std::string count_line(std::size_t count) {
+  if (count == 0) return "   No files found.\n";
+  if (count == 1) return "   1 file found.\n";
+  return "   " + std::to_string(count) + " files found.\n";
+}
+
+// Every command on both layouts: no reader warning, the same output and the
+// same files from each.
+TEST_F(RealDisc, EveryCommandRunsWithoutWarningsAndBothLayoutsAgree) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> commands = {
+      {{"DIR"}, {}},
+      {{"DELDIR"}, {}},
+      {{"MAP"}, {}},
+      {{"GET"}, {"*.*", "out"}},
+      {{"-text", "GET"}, {"*.*", "out"}},
+      {{"DELGET"}, {"*.*", "out"}},
+      {{"-text", "DELGET"}, {"*.*", "out"}},
+  };
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    for (const auto& [before_image, after_image] : commands) {
+      SCOPED_TRACE(std::string(disc.name) + " " + before_image.front() + " " + before_image.back());
+      const RunResult run = run_on_both(layouts(disc), before_image, after_image);
+      EXPECT_EQ(run.status, 0) << run.output;
+      same_files_from_both(layouts(disc));
+      clear_outputs(layouts(disc));
+    }
+  }
+}
+
+TEST_F(RealDisc, CompOfTheRawAndTheDskSaysTheSameInEverySection) {
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    SCOPED_TRACE(disc.name);
+    const std::string expected = comp_same_report(directory_files(entries(disc), false));
+    const fs::path raw = image(disc, ".img");
+    const fs::path dsk = image(disc, ".dsk");
+    for (const auto& [first, second] : {std::pair{raw, dsk}, std::pair{dsk, raw}}) {
+      const RunResult comp = run_korlix({"COMP", first.string(), second.string()});
+      EXPECT_EQ(comp.output, expected);
+      EXPECT_EQ(comp.status, 0);
+    }
+  }
+}
+
+TEST_F(RealDisc, DirListsEveryFileWithTheSizeOfItsEntries) {
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    SCOPED_TRACE(disc.name);
+    const std::vector<CpmFile> files = directory_files(entries(disc), false);
+    const RunResult listing = run_korlix({"DIR", image(disc, ".dsk").string()});
+    EXPECT_EQ(parse_listing(listing.output), listing_of(files)) << listing.output;
+    EXPECT_TRUE(listing.output.ends_with(count_line(files.size()))) << listing.output;
+  }
+}
+
+// GET copies each file to the length that its entries record (the sum of
+// rc x 128); files without records are not written. With -text each copy is
+// the binary copy up to its first 0x1A.
+TEST_F(RealDisc, GetRecoversEachFileAtTheLengthOfItsEntries) {
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    SCOPED_TRACE(disc.name);
+    const std::vector<CpmFile> files = directory_files(entries(disc), false);
+    fs::create_directories(work_ / "binary");
+    fs::create_directories(work_ / "text");
+    run_korlix({"GET", image(disc, ".dsk").string(), "*.*", "binary"}, work_.path());
+    run_korlix({"-text", "GET", image(disc, ".dsk").string(), "*.*", "text"}, work_.path());
+
+    std::set<std::string> expected_names;
+    for (const CpmFile& file : files) {
+      SCOPED_TRACE(file.name);
+      if (file.bytes == 0) continue;
+      expected_names.insert(file.name);
+      const std::vector<std::uint8_t> binary = read_bytes(work_ / "binary" / file.name);
+      EXPECT_EQ(binary.size(), static_cast<std::size_t>(file.bytes));
+      const std::vector<std::uint8_t> text = read_bytes(work_ / "text" / file.name);
+      const auto end_of_text = std::find(binary.begin(), binary.end(), std::uint8_t{0x1A});
+      EXPECT_EQ(text, std::vector<std::uint8_t>(binary.begin(), end_of_text));
+    }
+    EXPECT_EQ(folder_names(work_ / "binary"), expected_names);
+    EXPECT_EQ(folder_names(work_ / "text"), expected_names);
+    fs::remove_all(work_ / "binary");
+    fs::remove_all(work_ / "text");
+  }
+}
+
+TEST_F(RealDisc, DeldirAndDelgetFindTheDeletedEntriesThatAreThere) {
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    SCOPED_TRACE(disc.name);
+    // A deleted extent 0 entry names a deleted file; deleted later extents
+    // join the file of their name, or none when its first extent is gone.
+    const std::vector<CpmFile> deleted = directory_files(entries(disc), true);
+    const RunResult listing = run_korlix({"DELDIR", image(disc, ".img").string()});
+    EXPECT_EQ(parse_listing(listing.output), listing_of(deleted)) << listing.output;
+    EXPECT_TRUE(listing.output.ends_with(count_line(deleted.size()))) << listing.output;
+
+    fs::create_directories(work_ / "deleted");
+    run_korlix({"DELGET", image(disc, ".img").string(), "*.*", "deleted"}, work_.path());
+    std::set<std::string> expected_names;
+    for (const CpmFile& file : deleted) {
+      if (file.bytes == 0) continue;
+      expected_names.insert(file.name);
+      EXPECT_EQ(fs::file_size(work_ / "deleted" / file.name), static_cast<std::uintmax_t>(file.bytes)) << file.name;
+    }
+    EXPECT_EQ(folder_names(work_ / "deleted"), expected_names);
+    fs::remove_all(work_ / "deleted");
+  }
+}
+
+// cpmtools reads the same discs through the 160-track diskdef (see
+// tests/interop/tool_folder.h) from a copy padded to 160 tracks. These discs
+// leave byte 13 of their entries 0, so cpmtools counts whole records too
+// and its copies must equal KORLIX's byte for byte.
+TEST_F(RealDisc, CpmtoolsListsAndCopiesTheSameFiles) {
+  const std::string missing = missing_tools_message();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    SCOPED_TRACE(disc.name);
+    ToolFolder tools;
+    std::vector<std::uint8_t> padded = read_bytes(image(disc, ".img"));
+    padded.resize(160 * TRACK_BYTES, 0xE5);
+    write_bytes(tools / CpmDisc::TOOL_IMAGE, padded);
+
+    // cpmls and the directory read here agree on names and sizes; DIR then
+    // lists the same names.
+    const ToolResult cpmls = tools.cpm({"cpmls", "-l", CpmDisc::TOOL_IMAGE});
+    ASSERT_EQ(cpmls.status, 0) << tools.log();
+    std::map<std::string, std::int32_t> sizes_by_tools;
+    for (const CpmlsFile& file : parse_cpmls(cpmls.output)) sizes_by_tools[file.name] = file.bytes;
+    std::map<std::string, std::int32_t> sizes_from_entries;
+    for (const CpmFile& file : directory_files(entries(disc), false)) sizes_from_entries[file.name] = file.bytes;
+    EXPECT_EQ(sizes_by_tools, sizes_from_entries);
+    std::set<std::string> listed_by_korlix;
+    for (const ListedFile& file : parse_listing(run_korlix({"DIR", image(disc, ".dsk").string()}).output)) {
+      listed_by_korlix.insert(file.name);
+    }
+    std::set<std::string> listed_by_tools;
+    for (const auto& [name, bytes] : sizes_by_tools) listed_by_tools.insert(name);
+    EXPECT_EQ(listed_by_korlix, listed_by_tools);
+
+    fs::create_directories(tools / "cpm");
+    fs::create_directories(tools / "korlix");
+    ASSERT_EQ(tools.cpm({"cpmcp", CpmDisc::TOOL_IMAGE, "0:*", "cpm/"}).status, 0) << tools.log();
+    run_korlix({"GET", image(disc, ".dsk").string(), "*.*", "korlix"}, tools.path());
+    const std::set<std::string> copied_by_tools = folder_names(tools / "cpm");
+    EXPECT_EQ(copied_by_tools.size(), listed_by_tools.size());
+    for (const std::string& tool_name : copied_by_tools) {
+      const std::string name = upper_case(tool_name);  // cpmtools writes lower-case names
+      const std::vector<std::uint8_t> by_tools = read_bytes(tools / "cpm" / tool_name);
+      if (by_tools.empty()) {
+        EXPECT_FALSE(fs::exists(tools / "korlix" / name)) << name << " has no records";
+      } else {
+        EXPECT_EQ(read_bytes(tools / "korlix" / name), by_tools) << name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korlix::testing
