@@ -46,6 +46,9 @@ posix_only=(
   # Reads back "NOTES." (a blank extension): Windows drops a trailing dot
   # from a file name, so the file is NOTES.
   GetCommand.CopiesEveryMatchToItsOwnNameAtItsRecordedSize
+  # Expects an entry named "..." to be written as a plain file "..."; Windows
+  # drops the trailing dots, which leaves a name of the folder itself.
+  NameSafety.GetAndDelgetWriteOnlyPlainFilesInsideTheDestination
 )
 
 host_build=${1:-build-windows-host}
