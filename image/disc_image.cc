@@ -185,6 +185,21 @@ const std::uint8_t* sector_bytes(DiscImage& image, std::int64_t offset) {
   return image.partial_sector.data();
 }
 
+// The table entries of the linear tracks before this one, summed: where the
+// track starts, in units of 256 bytes after the Disk-Info block. The entries
+// are signed and may point anywhere, even before the start of the file:
+// summed in 64 bits, and the offset is checked before any byte is read.
+// This runs for every sector a command reads, so it is one plain pass over
+// the table.
+std::int64_t track_start_units(const DiscImage& image, std::int32_t linear_track) {
+  // linear_track < TRACK_SIZE_ENTRIES: the entries lie inside the block.
+  const auto entries = std::span<const std::uint8_t>(image.disk_info)
+                           .subspan(DISK_INFO_TRACK_SIZES, static_cast<std::size_t>(linear_track));
+  std::int64_t units = 0;
+  for (const std::uint8_t entry : entries) units += static_cast<std::int8_t>(entry);
+  return units;
+}
+
 }  // namespace
 
 std::int32_t image_tracks(const DiscImage& image) { return read_s8(image.disk_info, DISK_INFO_TRACKS); }
@@ -281,12 +296,8 @@ const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track,
   const std::int32_t linear_tracks = image_tracks(*image) * image_sides(*image);
   if (linear_track >= linear_tracks || linear_track >= TRACK_SIZE_ENTRIES) return nullptr;
   const bool dsk = image->format == ImageFormat::Dsk;
-  // Summed in 64 bits: signed entries may point anywhere, even before the
-  // start of the file, and the checks below catch that.
-  std::int64_t track_start = dsk ? HEADER_BLOCK_BYTES : 0;
-  for (std::int32_t track = 0; track < linear_track; ++track) {
-    track_start += std::int64_t{image_track_size(*image, track)} * HEADER_BLOCK_BYTES;
-  }
+  const std::int64_t track_start =
+      (dsk ? HEADER_BLOCK_BYTES : 0) + track_start_units(*image, linear_track) * HEADER_BLOCK_BYTES;
   if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
   const std::optional<std::int64_t> sector_start = dsk_sector_offset(*image, track_start, sector);
   if (!sector_start) return blank_sector();
