@@ -86,7 +86,8 @@ class CpmDisc {
     const std::string base = file.cpm_name.substr(file.cpm_name.find(':') + 1);
     write_bytes(folder_ / "host" / base, file.bytes);
     require(folder_.cpm({"cpmcp", TOOL_IMAGE, "host/" + base, file.cpm_name}));
-    if (!file.attributes.empty()) require(folder_.cpm({"cpmchattr", TOOL_IMAGE, file.attributes, file.cpm_name}));
+    if (!file.attributes.empty())
+      require(folder_.cpm({"cpmchattr", TOOL_IMAGE, file.attributes, file.cpm_name}));
   }
   void add(const std::vector<HostFile>& files) {
     for (const HostFile& file : files) add(file);

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <span>
 #include <sstream>
@@ -77,7 +77,8 @@ inline std::vector<CpmEntry> read_directory(std::span<const std::uint8_t> raw_im
   std::vector<CpmEntry> entries;
   if (raw_image.size() < ONE_SIDED_DIRECTORY_OFFSET + ENTRY_COUNT * ENTRY_BYTES) return entries;
   for (std::size_t slot = 0; slot < ENTRY_COUNT; ++slot) {
-    const auto bytes = raw_image.subspan(ONE_SIDED_DIRECTORY_OFFSET + slot * ENTRY_BYTES).first<ENTRY_BYTES>();
+    const auto bytes =
+        raw_image.subspan(ONE_SIDED_DIRECTORY_OFFSET + slot * ENTRY_BYTES).first<ENTRY_BYTES>();
     entries.push_back(decode_entry(bytes));
   }
   return entries;
@@ -100,7 +101,9 @@ inline bool deleted_slot(const CpmEntry& entry) { return entry.user == UNUSED_US
 // live files, or (`deleted`) the deleted ones, whose extents chain whatever
 // user they had. Extents are joined by consecutive extent numbers.
 inline std::vector<CpmFile> directory_files(const std::vector<CpmEntry>& entries, bool deleted) {
-  auto belongs = [deleted](const CpmEntry& entry) { return deleted ? deleted_slot(entry) : entry.user != UNUSED_USER; };
+  auto belongs = [deleted](const CpmEntry& entry) {
+    return deleted ? deleted_slot(entry) : entry.user != UNUSED_USER;
+  };
   std::vector<CpmFile> files;
   for (const CpmEntry& first : entries) {
     if (!belongs(first) || first.extent != 0) continue;
@@ -167,8 +170,8 @@ inline std::string trim_spaces(std::string text) {
 inline std::vector<ListedFile> parse_listing(const std::string& output) {
   static const std::regex field(R"(([ *])(.{8})\.(.{3}) \((\d+)k\))");
   std::vector<ListedFile> files;
-  for (auto match = std::sregex_iterator(output.begin(), output.end(), field); match != std::sregex_iterator();
-       ++match) {
+  for (auto match = std::sregex_iterator(output.begin(), output.end(), field);
+       match != std::sregex_iterator(); ++match) {
     const std::string extension = trim_spaces((*match)[3]);
     files.push_back({(*match)[1] == "*", trim_spaces((*match)[2]) + "." + extension, std::stoi((*match)[4])});
   }

@@ -179,8 +179,8 @@ inline ToolResult run_tool(std::vector<std::string> words, const std::filesystem
   posix_spawn_file_actions_addchdir_np(&spawn.actions, folder.c_str());
 
   pid_t child = 0;
-  const int failure =
-      posix_spawnp(&child, child_argv[0], &spawn.actions, nullptr, child_argv.data(), child_environment.data());
+  const int failure = posix_spawnp(&child, child_argv[0], &spawn.actions, nullptr, child_argv.data(),
+                                   child_environment.data());
   // The child has its own copies of the write ends; ours must go so that
   // the reads see the end.
   out.close_write();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,7 +65,8 @@ void put_standard_files(CpmDisc& disc, const Geometry& geometry) {
 }
 
 std::vector<ListedFile> sorted(std::vector<ListedFile> files) {
-  std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+  std::sort(files.begin(), files.end(),
+            [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
   return files;
 }
 
@@ -81,7 +83,8 @@ TEST_F(Interop, DirListsWhatCpmlsListsWithSizesFromTheRecordCounts) {
 
     const RunResult listing = run_on_both(disc.layouts(), {"DIR"}, {});
     EXPECT_EQ(sorted(parse_listing(listing.output)), sorted(expected)) << listing.output;
-    EXPECT_NE(listing.output.find("   " + std::to_string(expected.size()) + " files found.\n"), std::string::npos);
+    EXPECT_NE(listing.output.find("   " + std::to_string(expected.size()) + " files found.\n"),
+              std::string::npos);
     EXPECT_EQ(listing.status, 0);
   }
 }
@@ -107,12 +110,13 @@ TEST_F(Interop, GetWritesCpmcpBytesPaddedToWholeRecords) {
       ++with_records;
       ASSERT_EQ(names.count(name), 1u) << get.output;
       const std::vector<std::uint8_t> korlix_bytes = read_bytes(raw_out(disc.layouts()) / name);
-      ASSERT_EQ(korlix_bytes.size(), static_cast<std::size_t>(padded_to_records(
-                                         static_cast<std::int32_t>(tool_bytes.size()))));
+      ASSERT_EQ(korlix_bytes.size(),
+                static_cast<std::size_t>(padded_to_records(static_cast<std::int32_t>(tool_bytes.size()))));
       EXPECT_TRUE(std::equal(tool_bytes.begin(), tool_bytes.end(), korlix_bytes.begin()));
     }
     EXPECT_EQ(names.size(), with_records);
-    EXPECT_NE(get.output.find("   Extracted " + std::to_string(with_records) + " files.\n"), std::string::npos);
+    EXPECT_NE(get.output.find("   Extracted " + std::to_string(with_records) + " files.\n"),
+              std::string::npos);
   }
 }
 
@@ -155,10 +159,8 @@ TEST_F(Interop, GetTextCutsEachFileAtItsFirstEndOfFileByte) {
 // reuses the first free directory slot and the lowest free blocks.
 TEST_F(Interop, DeletedFilesAreListedAndRecoveredWhereTheirBlocksSurvive) {
   const std::vector<HostFile> originals = {
-      {"0:keep.bin", pattern_bytes(5000, 21), ""},
-      {"0:first.bin", pattern_bytes(3000, 22), ""},
-      {"0:second.bin", pattern_bytes(5000, 23), ""},
-      {"0:stay.bin", pattern_bytes(4000, 24), ""},
+      {"0:keep.bin", pattern_bytes(5000, 21), ""},   {"0:first.bin", pattern_bytes(3000, 22), ""},
+      {"0:second.bin", pattern_bytes(5000, 23), ""}, {"0:stay.bin", pattern_bytes(4000, 24), ""},
       {"0:last.bin", pattern_bytes(2100, 25), ""},
   };
   CpmDisc disc(40, 1);
@@ -187,19 +189,23 @@ TEST_F(Interop, DeletedFilesAreListedAndRecoveredWhereTheirBlocksSurvive) {
   // Every block of a deleted file that no live file took back holds the
   // file's own bytes; LAST.BIN kept all of its blocks.
   std::set<std::int32_t> live_blocks;
-  for (const CpmFile& file : directory_files(entries, false)) live_blocks.insert(file.blocks.begin(), file.blocks.end());
+  for (const CpmFile& file : directory_files(entries, false))
+    live_blocks.insert(file.blocks.begin(), file.blocks.end());
   for (const CpmFile& file : deleted) {
     SCOPED_TRACE(file.name);
-    const auto original = std::find_if(originals.begin(), originals.end(),
-                                       [&](const HostFile& host) { return upper_case(host.cpm_name) == "0:" + file.name; });
+    const auto original = std::find_if(originals.begin(), originals.end(), [&](const HostFile& host) {
+      return upper_case(host.cpm_name) == "0:" + file.name;
+    });
     ASSERT_NE(original, originals.end());
     const std::vector<std::uint8_t> recovered = read_bytes(raw_out(disc.layouts()) / file.name);
-    ASSERT_EQ(recovered.size(), static_cast<std::size_t>(padded_to_records(static_cast<std::int32_t>(original->bytes.size()))));
+    ASSERT_EQ(recovered.size(),
+              static_cast<std::size_t>(padded_to_records(static_cast<std::int32_t>(original->bytes.size()))));
     std::size_t surviving = 0;
     for (std::size_t k = 0; k < file.blocks.size(); ++k) {
       if (live_blocks.count(file.blocks[k]) != 0) continue;
       ++surviving;
       const std::size_t start = k * 2048;
+      if (start >= original->bytes.size()) break;
       const std::size_t end = std::min(start + 2048, original->bytes.size());
       EXPECT_TRUE(std::equal(original->bytes.begin() + static_cast<std::ptrdiff_t>(start),
                              original->bytes.begin() + static_cast<std::ptrdiff_t>(end),
@@ -235,7 +241,8 @@ TEST_F(Interop, CompOfTheRawAndTheDskOfOneDiscFindsNothingDifferent) {
     CpmDisc disc(geometry.tracks, 1);
     put_standard_files(disc, geometry);
     const std::string expected = comp_same_report(directory_files(disc.entries(), false));
-    for (const auto& [first, second] : {std::pair{disc.raw(), disc.dsk()}, std::pair{disc.dsk(), disc.raw()}}) {
+    for (const auto& [first, second] :
+         {std::pair{disc.raw(), disc.dsk()}, std::pair{disc.dsk(), disc.raw()}}) {
       const RunResult comp = run_korlix({"COMP", first.string(), second.string()});
       EXPECT_EQ(comp.output, expected);
       EXPECT_EQ(comp.status, 0);
@@ -286,21 +293,32 @@ TEST_F(Interop, TwoSidedToolDiscsAreReadSafely) {
       // counts and block numbers far beyond the disc.
       {{"0:noise.bin", pattern_bytes(60000, 31), ""}, {"0:more.bin", pattern_bytes(300000, 32), ""}},
   };
+  // Every listing and extraction ends with its count, whatever it found.
+  const std::regex count_line(R"(   (No files found|\d+ files? found|Extracted \d+ files?)\.)");
   for (std::size_t i = 0; i < contents.size(); ++i) {
     SCOPED_TRACE("disc " + std::to_string(i));
     CpmDisc disc(80, 2);
     disc.add(contents[i]);
     disc.finish();
     const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> commands = {
-        {{"DIR"}, {}},           {{"DELDIR"}, {}},           {{"MAP"}, {}},
-        {{"GET"}, {"*.*", "out"}}, {{"DELGET"}, {"*.*", "out"}}, {{"-text", "GET"}, {"*.*", "out"}},
+        {{"DIR"}, {}},
+        {{"DELDIR"}, {}},
+        {{"MAP"}, {}},
+        {{"GET"}, {"*.*", "out"}},
+        {{"DELGET"}, {"*.*", "out"}},
+        {{"-text", "GET"}, {"*.*", "out"}},
     };
     for (const auto& [before_image, after_image] : commands) {
       SCOPED_TRACE(before_image.back());
       const RunResult run = run_on_both(disc.layouts(), before_image, after_image, false);
       EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status;
       ASSERT_FALSE(run.output.empty());
-      EXPECT_EQ(run.output.back(), '\n');
+      ASSERT_EQ(run.output.back(), '\n');
+      if (before_image.back() == "MAP") {
+        EXPECT_EQ(parse_map(run.output).size(), 390u) << "80 tracks on two sides";
+      } else {
+        EXPECT_TRUE(std::regex_match(output_lines(run.output).back(), count_line)) << run.output;
+      }
     }
     const RunResult comp = run_korlix({"COMP", disc.raw().string(), disc.dsk().string()});
     EXPECT_EQ(comp.output.find("different"), std::string::npos) << comp.output;

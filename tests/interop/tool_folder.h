@@ -56,8 +56,10 @@ inline std::string libdsk_format(std::int32_t tracks, std::int32_t sides) {
 inline std::string missing_tools_message() {
   std::string message;
   const std::string cpmtools = missing_tools({"mkfs.cpm", "cpmcp", "cpmls", "cpmrm", "cpmchattr"});
-  if (!cpmtools.empty()) message += "cpmtools is not installed (no " + cpmtools + "): apt-get install cpmtools. ";
-  if (!tool_on_path("dsktrans")) message += "libdsk's dsktrans is not installed: apt-get install libdsk-utils. ";
+  if (!cpmtools.empty())
+    message += "cpmtools is not installed (no " + cpmtools + "): apt-get install cpmtools. ";
+  if (!tool_on_path("dsktrans"))
+    message += "libdsk's dsktrans is not installed: apt-get install libdsk-utils. ";
   if (!message.empty()) message += "Skipping the tests against the independent disc tools.";
   return message;
 }
@@ -87,16 +89,19 @@ class ToolFolder {
   }
 
   // Converts a RAW image to extended DSK with dsktrans.
-  ToolResult to_dsk(const std::string& raw, const std::string& dsk, std::int32_t tracks, std::int32_t sides) const {
-    return run_logged({"dsktrans", "-itype", "raw", "-otype", "edsk", "-format", libdsk_format(tracks, sides), raw, dsk},
-                      {"HOME=" + path().string()});
+  ToolResult to_dsk(const std::string& raw, const std::string& dsk, std::int32_t tracks,
+                    std::int32_t sides) const {
+    return run_logged(
+        {"dsktrans", "-itype", "raw", "-otype", "edsk", "-format", libdsk_format(tracks, sides), raw, dsk},
+        {"HOME=" + path().string()});
   }
 
   // Everything run so far with its output, for failure messages.
   const std::string& log() const { return log_; }
 
  private:
-  ToolResult run_logged(const std::vector<std::string>& words, const std::vector<std::string>& overrides = {}) const {
+  ToolResult run_logged(const std::vector<std::string>& words,
+                        const std::vector<std::string>& overrides = {}) const {
     ToolResult result = run_tool(words, path(), overrides);
     log_ += describe_run(words, result) + "\n";
     return result;

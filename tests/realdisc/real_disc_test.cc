@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 
 // What is known of each disc beforehand, from the notes kept with the dumps.
 struct RealDiscFacts {
-  const char* name;                // <name>.img (RAW) and <name>.dsk
-  std::size_t files;               // live files
-  std::size_t live_entries;        // entries of those files
-  std::size_t deleted_entries;     // entries marked deleted (not the never-used slots)
+  const char* name;             // <name>.img (RAW) and <name>.dsk
+  std::size_t files;            // live files
+  std::size_t live_entries;     // entries of those files
+  std::size_t deleted_entries;  // entries marked deleted (not the never-used slots)
 };
 
 constexpr RealDiscFacts REAL_DISCS[] = {
@@ -49,8 +49,8 @@ class RealDisc : public ::testing::Test {
     folder_ = setting;
     for (const RealDiscFacts& disc : REAL_DISCS) {
       for (const char* extension : {".img", ".dsk"}) {
-        ASSERT_TRUE(fs::exists(image(disc, extension))) << "KORLIX_DISCS=" << folder_ << " lacks "
-                                                          << disc.name << extension;
+        ASSERT_TRUE(fs::exists(image(disc, extension)))
+            << "KORLIX_DISCS=" << folder_ << " lacks " << disc.name << extension;
       }
     }
   }
@@ -66,7 +66,8 @@ class RealDisc : public ::testing::Test {
   // facts so that every later comparison stands on known ground.
   std::vector<CpmEntry> entries(const RealDiscFacts& disc) const {
     const std::vector<CpmEntry> all = read_directory(read_bytes(image(disc, ".img")));
-    const auto live = std::count_if(all.begin(), all.end(), [](const CpmEntry& entry) { return entry.user != UNUSED_USER; });
+    const auto live = std::count_if(all.begin(), all.end(),
+                                    [](const CpmEntry& entry) { return entry.user != UNUSED_USER; });
     const auto deleted = std::count_if(all.begin(), all.end(), deleted_slot);
     EXPECT_EQ(static_cast<std::size_t>(live), disc.live_entries);
     EXPECT_EQ(static_cast<std::size_t>(deleted), disc.deleted_entries);
@@ -137,6 +138,15 @@ TEST_F(RealDisc, DirListsEveryFileWithTheSizeOfItsEntries) {
   }
 }
 
+TEST_F(RealDisc, MapShowsEachFilesBlocksUnderItsNumber) {
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    SCOPED_TRACE(disc.name);
+    const std::vector<CpmFile> files = directory_files(entries(disc), false);
+    const RunResult map = run_korlix({"MAP", image(disc, ".dsk").string()});
+    EXPECT_EQ(parse_map(map.output), expected_map(files, 95)) << "40 tracks, one side\n" << map.output;
+  }
+}
+
 // GET copies each file to the length that its entries record (the sum of
 // rc x 128); files without records are not written. With -text each copy is
 // the binary copy up to its first 0x1A.
@@ -183,7 +193,8 @@ TEST_F(RealDisc, DeldirAndDelgetFindTheDeletedEntriesThatAreThere) {
     for (const CpmFile& file : deleted) {
       if (file.bytes == 0) continue;
       expected_names.insert(file.name);
-      EXPECT_EQ(fs::file_size(work_ / "deleted" / file.name), static_cast<std::uintmax_t>(file.bytes)) << file.name;
+      EXPECT_EQ(fs::file_size(work_ / "deleted" / file.name), static_cast<std::uintmax_t>(file.bytes))
+          << file.name;
     }
     EXPECT_EQ(folder_names(work_ / "deleted"), expected_names);
     fs::remove_all(work_ / "deleted");
@@ -211,7 +222,8 @@ TEST_F(RealDisc, CpmtoolsListsAndCopiesTheSameFiles) {
     std::map<std::string, std::int32_t> sizes_by_tools;
     for (const CpmlsFile& file : parse_cpmls(cpmls.output)) sizes_by_tools[file.name] = file.bytes;
     std::map<std::string, std::int32_t> sizes_from_entries;
-    for (const CpmFile& file : directory_files(entries(disc), false)) sizes_from_entries[file.name] = file.bytes;
+    for (const CpmFile& file : directory_files(entries(disc), false))
+      sizes_from_entries[file.name] = file.bytes;
     EXPECT_EQ(sizes_by_tools, sizes_from_entries);
     std::set<std::string> listed_by_korlix;
     for (const ListedFile& file : parse_listing(run_korlix({"DIR", image(disc, ".dsk").string()}).output)) {
