@@ -144,8 +144,21 @@ void stream_put_byte(FileStream* stream, std::uint8_t byte) {
 }
 
 std::int32_t stream_write(FileStream* stream, const std::uint8_t* source, std::int32_t count) {
-  if (source == nullptr) return count;
-  for (std::int32_t i = 0; i < count; ++i) stream_put_byte(stream, source[i]);
+  if (source == nullptr || !is_write_stream(stream)) return count;
+  if (stream->buffer == nullptr || stream->capacity <= 0) {
+    stream->write_failed = count > 0;  // nowhere to keep the bytes
+    return count;
+  }
+  // Copied as many bytes at a time as the buffer takes (GET writes whole
+  // files through here); as with single bytes, a full buffer is handed on
+  // only when more bytes arrive.
+  for (std::int32_t done = 0; done < count;) {
+    if (stream->fill == stream->capacity) stream_flush(stream);
+    const std::int32_t piece = std::min(count - done, stream->capacity - stream->fill);
+    std::copy_n(source + done, piece, stream->buffer.get() + stream->fill);
+    stream->fill += piece;
+    done += piece;
+  }
   return count;
 }
 
