@@ -146,7 +146,7 @@ void stream_put_byte(FileStream* stream, std::uint8_t byte) {
 std::int32_t stream_write(FileStream* stream, const std::uint8_t* source, std::int32_t count) {
   if (source == nullptr || !is_write_stream(stream)) return count;
   if (stream->buffer == nullptr || stream->capacity <= 0) {
-    stream->write_failed = count > 0;  // nowhere to keep the bytes
+    if (count > 0) stream->write_failed = true;  // nowhere to keep the bytes
     return count;
   }
   // Copied as many bytes at a time as the buffer takes (GET writes whole
