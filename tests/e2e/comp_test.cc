@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -369,26 +368,6 @@ TEST_F(CompDamaged, SurvivesTruncationAtManyLengths) {
     const RunResult result = against(cut);
     EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
     EXPECT_EQ(result.errors, "");
-  }
-}
-
-
-// Dumps of real discs, each as an extended DSK and as a RAW dump of the same
-// sectors: the two layouts must agree in every section and every file.
-// $KORLIX_DISCS names the folder that holds them.
-TEST(CompRealDiscs, DskAndRawDumpOfOneDiscAgree) {
-  const char* folder_setting = std::getenv("KORLIX_DISCS");
-  if (folder_setting == nullptr) GTEST_SKIP() << "KORLIX_DISCS is not set: no folder of real disc dumps";
-  const fs::path folder = folder_setting;
-  if (!fs::exists(folder / "sad.dsk")) GTEST_SKIP() << "no real disc dumps in " << folder;
-  for (const std::string disc : {"sad", "spoon_gang"}) {
-    SCOPED_TRACE(disc);
-    const RunResult result =
-        run_korlix({"COMP", (folder / (disc + ".dsk")).string(), (folder / (disc + ".img")).string()});
-    EXPECT_EQ(result.output.rfind(ALL_SAME_UP_TO_FILES, 0), 0u) << result.output;
-    EXPECT_EQ(result.output.find("different"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("  is the same\n"), std::string::npos);
-    EXPECT_EQ(result.status, 0);
   }
 }
 

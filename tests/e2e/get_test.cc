@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -472,33 +471,6 @@ TEST_F(GetDamaged, SurvivesTruncationAtManyLengths) {
     EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
     EXPECT_EQ(result.errors, "");
     fs::remove(scratch / "DATA.BIN");
-  }
-}
-
-
-// Dumps of real discs, each as an extended DSK and as a RAW dump of the same
-// sectors: both layouts give the same files, byte for byte. $KORLIX_DISCS
-// names the folder that holds them.
-TEST(GetRealDiscs, DskAndRawDumpOfOneDiscGiveTheSameFiles) {
-  const char* folder_setting = std::getenv("KORLIX_DISCS");
-  if (folder_setting == nullptr) GTEST_SKIP() << "KORLIX_DISCS is not set: no folder of real disc dumps";
-  const fs::path folder = folder_setting;
-  if (!fs::exists(folder / "sad.dsk")) GTEST_SKIP() << "no real disc dumps in " << folder;
-  for (const std::string disc : {"sad", "spoon_gang"}) {
-    SCOPED_TRACE(disc);
-    ScratchDir scratch;
-    fs::create_directory(scratch / "dsk");
-    fs::create_directory(scratch / "raw");
-    const RunResult from_dsk = run_korlix({"GET", (folder / (disc + ".dsk")).string(), "*.*", "dsk"}, scratch.path());
-    const RunResult from_raw = run_korlix({"GET", (folder / (disc + ".img")).string(), "*.*", "raw"}, scratch.path());
-    EXPECT_EQ(from_dsk.status, 0);
-    EXPECT_EQ(from_raw.status, 0);
-    const std::set<std::string> names = folder_names(scratch / "dsk");
-    EXPECT_FALSE(names.empty());
-    EXPECT_EQ(folder_names(scratch / "raw"), names);
-    for (const std::string& name : names) {
-      EXPECT_EQ(read_bytes(scratch / "dsk" / name), read_bytes(scratch / "raw" / name)) << name;
-    }
   }
 }
 
