@@ -80,12 +80,16 @@ wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
-export WINEPREFIX
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/korlix-wine.XXXXXX")
+# A fresh prefix, and wine's server folder beside it (wine puts that in
+# TMPDIR), both removed at the end.
+wine_work=$(mktemp -d "${TMPDIR:-/tmp}/korlix-wine.XXXXXX")
+export WINEPREFIX=$wine_work/prefix TMPDIR=$wine_work
+mkdir "$WINEPREFIX"
 unset DISPLAY WAYLAND_DISPLAY
 stop_wine() {
   "$wineserver" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  "$wineserver" -w 2>/dev/null || true
+  rm -rf "$wine_work"
 }
 trap stop_wine EXIT
 # One persistent server for the whole run: without it every korlix.exe
