@@ -6,6 +6,7 @@
 #include "cli/report.h"
 #include "cli/settings.h"
 #include "commands/commands.h"
+#include "fileio/platform.h"
 
 namespace korlix {
 
@@ -154,6 +155,7 @@ int korlix_main(int argc, char** argv) {
   // Output an in-process caller left pending goes out before the switch.
   static char stdout_buffer[STDOUT_BUFFER_SIZE];
   console_flush();
+  platform_prepare_console();
   std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
   int status = 1;
   {

@@ -26,6 +26,9 @@ bool platform_seek(std::FILE* file, std::int64_t offset);
 
 bool platform_is_directory(const char* path);
 
+// Makes standard output pass bytes unchanged (no CR added before LF).
+void platform_prepare_console();
+
 // True when both paths name the same existing file, however spelled
 // (hard links and relative spellings included).
 bool platform_same_file(const char* a, const char* b);

@@ -60,6 +60,8 @@ bool platform_is_directory(const char* path) {
   return path != nullptr && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+void platform_prepare_console() {}
+
 bool platform_same_file(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;
   struct stat status_a {};

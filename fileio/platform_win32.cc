@@ -1,5 +1,7 @@
 // The platform layer on Windows.
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <sys/stat.h>
@@ -82,10 +84,17 @@ bool platform_seek(std::FILE* file, std::int64_t offset) {
   return file != nullptr && offset >= 0 && _fseeki64(file, offset, SEEK_SET) == 0;
 }
 
+// The file attributes answer for "Z:" and for a folder written with a
+// trailing separator, both of which the C library's stat refuses.
 bool platform_is_directory(const char* path) {
-  struct _stat64 status {};
-  return path != nullptr && _stat64(path, &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+  if (path == nullptr) return false;
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+// Standard output in text mode would turn every line end into CR LF; the
+// output is the product and must be the same bytes on every platform.
+void platform_prepare_console() { _setmode(_fileno(stdout), _O_BINARY); }
 
 bool platform_same_file(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;
