@@ -111,14 +111,11 @@ void compare_dos_sectors(DiscImage& image1, DiscImage& image2) {
 
 // The first file of `dir` whose name matches `key` on all 12 bytes, user
 // byte included, as an entry index, or -1. The match is symmetric, so it
-// does not matter which image the key comes from.
+// does not matter which image the key comes from. Files are the extent 0
+// entries in entry order, so one pass over the entries finds it (a walk by
+// file number would scan the entries again for every file).
 EntryIndex matching_file_index(const Directory* dir, const DirEntry& key) {
-  for (FileNumber n = 0; n < dir_file_count(dir); ++n) {
-    const EntryIndex index = dir_nth_file(dir, n);
-    const DirEntry* entry = dir_entry(dir, index);
-    if (entry != nullptr && name_match(key.key(), entry->key())) return index;
-  }
-  return -1;
+  return dir_find_name(dir, key.key());
 }
 
 // Lists the files of `from` that `other` lacks. Said only when `other`
