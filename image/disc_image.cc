@@ -195,7 +195,9 @@ std::int64_t track_start_units(const DiscImage& image, std::int32_t linear_track
   // linear_track < TRACK_SIZE_ENTRIES: the entries lie inside the block.
   const auto entries = std::span<const std::uint8_t>(image.disk_info)
                            .subspan(DISK_INFO_TRACK_SIZES, static_cast<std::size_t>(linear_track));
-  std::int64_t units = 0;
+  // At most 204 entries of at most 127: the sum fits 32 bits, and a 32-bit
+  // sum lets the compiler add many entries at once.
+  std::int32_t units = 0;
   for (const std::uint8_t entry : entries) units += static_cast<std::int8_t>(entry);
   return units;
 }
