@@ -1,0 +1,195 @@
+// make_bench_discs: writes the discs the benchmark runs over into a folder.
+//
+//   ss40.img  ss40.dsk   a full 40-track single-sided disc, RAW and DSK
+//   ds80.img  ds80.dsk   a full 80-track double-sided disc (RAW: 819,200 bytes)
+//   ss40-cpm.img         ss40.img padded with 0xE5 to 160 tracks, for cpmtools
+//   loop/NNNN.img        LOOP_IMAGES different full 40-track RAW discs
+//
+// "Full" means every allocation block holds file data; the directory has
+// room to spare. The contents come from a fixed number sequence, so every
+// run writes the same bytes and the discs never need to be kept.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/console.h"
+#include "image/image_format.h"
+#include "tests/support/disc_builder.h"
+
+namespace {
+
+using korlix::ImageFormat;
+using korlix::testing::DiscBuilder;
+using korlix::testing::DiscFile;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int32_t BLOCK_BYTES = 2048;
+constexpr std::int32_t RECORD_BYTES = 128;
+constexpr std::int32_t RECORDS_IN_BLOCK = BLOCK_BYTES / RECORD_BYTES;
+constexpr std::int32_t BLOCKS_IN_EXTENT = 8;  // one directory entry maps 16 KiB
+constexpr std::int32_t DIRECTORY_SLOTS = 64;
+constexpr std::uint8_t END_OF_TEXT = 0x1A;
+// cpmtools is told the disc has 160 tracks, so that it counts more than 255
+// blocks and reads the entries' block numbers as 16-bit words, as the DOS
+// does; the image it reads must then be that long.
+constexpr std::int32_t CPMTOOLS_TRACKS = 160;
+
+// Numbers that look random but are the same on every run.
+class Sequence {
+ public:
+  explicit Sequence(std::uint32_t seed) : state_(seed) {}
+  std::uint32_t next(std::uint32_t limit) {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 16) % limit;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+constexpr std::array<std::string_view, 12> WORDS = {"DISC",  "SECTOR", "TRACK", "BASIC",  "PROGRAM", "EINSTEIN",
+                                                    "PRINT", "SCREEN", "SOUND", "SPRITE", "MEMORY",  "ROUTINE"};
+constexpr std::array<std::string_view, 6> EXTENSIONS = {"COM", "BAS", "TXT", "DAT", "ASM", "BIN"};
+
+bool is_text(std::string_view extension) { return extension == "TXT" || extension == "ASM" || extension == "BAS"; }
+
+// Lines of words with CR LF ends, cut to `size` bytes, the last record
+// filled up with 0x1A as the DOS's editors leave a text file.
+Bytes text_contents(std::int32_t size, Sequence& numbers) {
+  Bytes bytes;
+  const auto target = static_cast<std::size_t>(size);
+  while (bytes.size() < target) {
+    const std::string_view word = WORDS[numbers.next(WORDS.size())];
+    bytes.insert(bytes.end(), word.begin(), word.end());
+    if (numbers.next(8) == 0) {
+      bytes.push_back('\r');
+      bytes.push_back('\n');
+    } else {
+      bytes.push_back(' ');
+    }
+  }
+  bytes.resize(target);
+  bytes.push_back(END_OF_TEXT);
+  while (bytes.size() % RECORD_BYTES != 0) bytes.push_back(END_OF_TEXT);
+  return bytes;
+}
+
+Bytes binary_contents(std::int32_t size, Sequence& numbers) {
+  Bytes bytes(static_cast<std::size_t>(size));
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(numbers.next(256));
+  return bytes;
+}
+
+std::int32_t entries_for(std::int32_t blocks) { return (blocks + BLOCKS_IN_EXTENT - 1) / BLOCKS_IN_EXTENT; }
+
+// How many blocks the next file takes: a random size up to max_blocks, or
+// everything left when a smaller file would leave too few directory slots
+// for the blocks still free.
+std::int32_t next_file_blocks(const DiscBuilder& disc, Sequence& numbers, std::int32_t max_blocks) {
+  const std::int32_t free_blocks = disc.free_block_count();
+  const std::int32_t slots_left = DIRECTORY_SLOTS - disc.next_free_slot();
+  const std::int32_t blocks = std::min(free_blocks, 1 + static_cast<std::int32_t>(numbers.next(max_blocks)));
+  const std::int32_t slots_after = slots_left - entries_for(blocks);
+  if (slots_after * BLOCKS_IN_EXTENT < free_blocks - blocks) return free_blocks;
+  return blocks;
+}
+
+// Fills every free block of the disc with files of up to max_blocks blocks
+// each; the last block of a file holds 1 to 16 records.
+void fill_disc(DiscBuilder& disc, std::uint32_t seed, std::int32_t max_blocks) {
+  Sequence numbers(seed);
+  for (std::int32_t number = 0; disc.free_block_count() > 0; ++number) {
+    const std::int32_t blocks = next_file_blocks(disc, numbers, max_blocks);
+    const std::int32_t unused_records = static_cast<std::int32_t>(numbers.next(RECORDS_IN_BLOCK));
+    const std::int32_t size = blocks * BLOCK_BYTES - unused_records * RECORD_BYTES;
+    DiscFile file;
+    const std::string_view word = WORDS[numbers.next(WORDS.size())];
+    file.name = std::string(word.substr(0, 6)) + std::to_string(10 + number);
+    file.extension = std::string(EXTENSIONS[numbers.next(EXTENSIONS.size())]);
+    // A text file's 0x1A fill must stay inside its size.
+    file.contents = is_text(file.extension) ? text_contents(size - 1, numbers) : binary_contents(size, numbers);
+    file.contents.resize(static_cast<std::size_t>(size), END_OF_TEXT);
+    disc.add_file(file);
+  }
+}
+
+DiscBuilder full_disc(std::int32_t tracks, std::int32_t sides, std::uint32_t seed, std::int32_t max_blocks) {
+  DiscBuilder disc(tracks, sides);
+  fill_disc(disc, seed, max_blocks);
+  return disc;
+}
+
+// On a two-sided disc the DOS keeps its directory on cylinder 2 side 0,
+// which is block 5 of the data area; a CP/M reader looks for it in the first
+// blocks after the system tracks. Block 0 is never given to a file, so a copy
+// of the directory there lets cpmtools read the same disc without changing
+// what the DOS sees.
+void copy_directory_to_block_0(DiscBuilder& disc) {
+  Bytes directory;
+  for (std::int32_t sector = 0; sector < 4; ++sector) {
+    const auto bytes = std::as_const(disc).sector(disc.directory_track(), sector);
+    directory.insert(directory.end(), bytes.begin(), bytes.end());
+  }
+  disc.write_block(0, directory);
+}
+
+void write_padded_for_cpmtools(const DiscBuilder& disc, const std::filesystem::path& path) {
+  Bytes bytes = disc.build(ImageFormat::Raw);
+  bytes.resize(static_cast<std::size_t>(CPMTOOLS_TRACKS) * korlix::TRACK_DATA_BYTES, korlix::BLANK_BYTE);
+  korlix::testing::write_bytes(path, bytes);
+}
+
+std::string loop_image_name(std::int32_t number) {
+  std::array<char, 16> name{};
+  std::snprintf(name.data(), name.size(), "%04d.img", static_cast<int>(number));
+  return name.data();
+}
+
+void write_bench_discs(const std::filesystem::path& folder, std::int32_t loop_images) {
+  std::filesystem::create_directories(folder / "loop");
+  const DiscBuilder single = full_disc(40, 1, 40, 8);
+  single.write(folder / "ss40.img", ImageFormat::Raw);
+  single.write(folder / "ss40.dsk", ImageFormat::Dsk);
+  write_padded_for_cpmtools(single, folder / "ss40-cpm.img");
+
+  DiscBuilder dual = full_disc(80, 2, 80, 24);
+  copy_directory_to_block_0(dual);
+  dual.write(folder / "ds80.img", ImageFormat::Raw);
+  dual.write(folder / "ds80.dsk", ImageFormat::Dsk);
+
+  for (std::int32_t number = 0; number < loop_images; ++number) {
+    full_disc(40, 1, 1000 + static_cast<std::uint32_t>(number), 8)
+        .write(folder / "loop" / loop_image_name(number), ImageFormat::Raw);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    korlix::console_printf("usage: make_bench_discs OUTPUT_FOLDER [LOOP_IMAGES]\n");
+    korlix::console_flush();
+    return 1;
+  }
+  const std::int32_t loop_images = argc == 3 ? std::atoi(argv[2]) : 1000;
+  try {
+    write_bench_discs(argv[1], std::max(loop_images, 0));
+  } catch (const std::exception& error) {
+    korlix::console_printf("make_bench_discs: ");
+    korlix::console_write(error.what());
+    korlix::console_printf("\n");
+    korlix::console_flush();
+    return 1;
+  }
+  korlix::console_flush();
+  return 0;
+}
