@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_process.h"
+
 namespace korlix::testing {
 
-struct RunResult {
-  std::string output;  // standard output, byte for byte
-  std::string errors;  // standard error (KORLIX writes nothing there)
-  int status = -1;     // exit status
-};
+// standard output, standard error (KORLIX writes nothing there), status
+using RunResult = ProcessResult;
 
 // Runs korlix with `words` after the program name, in folder `cwd` (empty:
 // the current folder). The binary is $KORLIX_BINARY when set, else the one
