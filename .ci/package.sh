@@ -9,23 +9,8 @@
 # makes its own release build in build-package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export DEBIAN_FRONTEND=noninteractive
-jobs=$(nproc)
-
-step() { printf '\n=== package: %s (%s)\n' "$1" "$(date +%H:%M:%S)"; }
-
-# Installed only when missing.
-ensure_packages() {
-  local missing=()
-  for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    step "installing ${missing[*]}"
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  fi
-}
+source .ci/lib.sh
+step_prefix="package: "
 # dpkg-dev and file: dpkg-shlibdeps, which works out the package's Depends.
 ensure_packages g++ cmake dpkg-dev file man-db mandoc groff-base
 

@@ -9,23 +9,8 @@
 # build-windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export DEBIAN_FRONTEND=noninteractive
-jobs=$(nproc)
-
-step() { printf '\n=== windows: %s (%s)\n' "$1" "$(date +%H:%M:%S)"; }
-
-# Installed only when missing.
-ensure_packages() {
-  local missing=()
-  for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    step "installing ${missing[*]}"
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  fi
-}
+source .ci/lib.sh
+step_prefix="windows: "
 ensure_packages g++ cmake libgtest-dev file g++-mingw-w64-x86-64 wine64
 
 # Expectations of the end-to-end suite that hold on POSIX systems only; the
