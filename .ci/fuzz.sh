@@ -10,21 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build-fuzzer}")
 seconds=${KORLIX_FUZZ_SECONDS:-120}
-jobs=$(nproc)
+source .ci/lib.sh
+step_prefix="fuzz: "
+ensure_packages clang cmake
 
-step() { printf '\n=== %s (%s)\n' "$1" "$(date +%H:%M:%S)"; }
-
-missing=()
-for pkg in clang cmake; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  step "installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
-
-step "fuzz build in $build"
+step "build in $build"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORLIX_SANITIZE=ON -DKORLIX_FUZZ=ON -DKORLIX_BUILD_TESTS=OFF -DKORLIX_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target image_fuzzer make_corpus

@@ -23,11 +23,9 @@ if [ ! -x "$suite" ]; then
   exit 2
 fi
 
-if ! command -v valgrind >/dev/null; then
-  echo "=== installing valgrind"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq valgrind >/dev/null
-fi
+source .ci/lib.sh
+step_prefix="valgrind: "
+ensure_packages valgrind
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,8 +34,8 @@ export KORLIX_WRAPPER="valgrind --quiet --error-exitcode=99 --leak-check=full \
 --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
 --log-file=$work/memcheck/run-%p.log"
 
-shards=$(nproc)
-echo "=== e2e suite under valgrind memcheck, $shards shards ($(date +%H:%M:%S))"
+shards=$jobs
+step "e2e suite under memcheck in $shards shards"
 pids=()
 for ((index = 0; index < shards; index++)); do
   GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index "$suite" --gtest_brief=1 \
