@@ -15,7 +15,7 @@
 # tables go to BUILD_FOLDER/results.md as well.
 #
 # Knobs (environment): BENCH_RUNS (timed runs per command, default 300),
-# BENCH_ROUNDS (hyperfine rounds the runs are split over, default 5),
+# BENCH_ROUNDS (hyperfine rounds the runs are split over, default 20),
 # BENCH_LOOP_IMAGES (discs in the loop, default 1000).
 set -euo pipefail
 
@@ -24,7 +24,7 @@ build=$(realpath -m "${1:-$bench_dir/../build-bench}")
 work=$build/work
 results=$build/results.md
 runs=${BENCH_RUNS:-300}
-rounds=${BENCH_ROUNDS:-5}
+rounds=${BENCH_ROUNDS:-20}
 loop_images=${BENCH_LOOP_IMAGES:-1000}
 export LC_ALL=C
 
@@ -161,7 +161,7 @@ time_disc() {
     args+=(-n "$label" "$command")
   done < <(rows_for "$disc")
   for round in $(seq "$rounds"); do
-    hyperfine -N --style basic --warmup 5 --runs $(((runs + rounds - 1) / rounds)) \
+    hyperfine -N --style basic --warmup 3 --runs $(((runs + rounds - 1) / rounds)) \
       --prepare 'find out -mindepth 1 -delete' \
       --export-json "times-$disc-$round.json" "${args[@]}" >"hyperfine-$disc-$round.log" 2>&1 ||
       fail "hyperfine failed on $disc, see $work/hyperfine-$disc-$round.log"
@@ -350,7 +350,7 @@ report_machine() {
     "$(c++ --version | head -1)"
   printf -- '- tools: %s; cpmtools %s\n' "$(hyperfine --version)" \
     "$(dpkg-query -W -f='${Version}' cpmtools 2>/dev/null || echo '?')"
-  printf -- '- medians of %s runs per command, in %s hyperfine rounds of 5 warm-up runs and %s timed\n' \
+  printf -- '- medians of %s runs per command, in %s hyperfine rounds of 3 warm-up runs and %s timed\n' \
     "$(((runs + rounds - 1) / rounds * rounds))" "$rounds" "$(((runs + rounds - 1) / rounds))"
   printf '  runs each (hyperfine -N, no shell); the load average was %s at the start\n' "$load_at_start"
   printf -- '- peak memory: the largest "Maximum resident set size" of three runs of /usr/bin/time -v;\n'
