@@ -196,7 +196,7 @@ std::int32_t file_size(const char* path) {
   return length < 0 ? 0 : static_cast<std::int32_t>(length);
 }
 
-bool file_load(const char* path, std::vector<std::uint8_t>& out) {
+bool file_load(const char* path, LoadedBytes& out) {
   out.clear();
   if (path == nullptr) return false;
   const FilePtr file(platform_open_read(path));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace korlix {
@@ -15,6 +16,29 @@ inline constexpr std::int32_t STREAM_READ = 1;
 inline constexpr std::int32_t STREAM_WRITE = 2;
 inline constexpr std::int32_t STREAM_READ_WINDOW = 131072;
 inline constexpr std::int32_t STREAM_WRITE_BUFFER = 32768;
+
+// A vector whose new elements are left uninitialised: a buffer that a read
+// is about to fill wholly need not be zero-filled first (for an 800 KiB
+// image that costs more than the rest of a listing).
+template <class T>
+struct NoFillAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = NoFillAllocator<U>;
+  };
+  NoFillAllocator() = default;
+  template <class U>
+  NoFillAllocator(const NoFillAllocator<U>& /*other*/) noexcept {}
+  template <class U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+using LoadedBytes = std::vector<std::uint8_t, NoFillAllocator<std::uint8_t>>;
 
 struct FileStream {
   std::FILE* file = nullptr;
@@ -59,7 +83,7 @@ std::int32_t file_size(const char* path);
 // Loads the whole file into `out` with one open, one size query and one
 // read. False (and `out` empty) for a missing, unreadable, empty or 2 GiB+
 // file, or when the file could not be read in full.
-bool file_load(const char* path, std::vector<std::uint8_t>& out);
+bool file_load(const char* path, LoadedBytes& out);
 bool file_exists(const char* path);
 bool is_directory(const char* path);
 

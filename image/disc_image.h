@@ -21,7 +21,7 @@ struct ImageSide {
 
 struct DiscImage {
   FileStreamPtr source;               // read stream (or the writer's stream); null in memory
-  std::vector<std::uint8_t> storage;  // the loaded file when the image owns it
+  LoadedBytes storage;                // the loaded file when the image owns it
   const std::uint8_t* data = nullptr; // whole image file in memory, or null
   std::int32_t data_size = 0;
   bool borrowed = false;              // data belongs to the caller of image_open_buffer

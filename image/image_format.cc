@@ -23,23 +23,6 @@ bool begins_with(std::span<const std::uint8_t> bytes, std::string_view text) {
 
 }  // namespace
 
-std::uint8_t read_u8(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return offset < bytes.size() ? bytes[offset] : 0;
-}
-
-std::int8_t read_s8(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::int8_t>(read_u8(bytes, offset));
-}
-
-std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  if (offset >= bytes.size() || bytes.size() - offset < 2) return 0;
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-std::int16_t read_le16s(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::int16_t>(read_le16(bytes, offset));
-}
-
 void make_track_info(HeaderBlock& block, std::int32_t cylinder, std::int32_t side) {
   block.fill(0);
   // The signature's NUL terminator is already in place from the fill.

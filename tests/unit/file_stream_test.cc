@@ -346,9 +346,9 @@ TEST_F(FileHelpersTest, MissingEmptyAndOrdinaryFiles) {
     EXPECT_EQ(file_size(file.c_str()), static_cast<std::int32_t>(c.contents.size()));
     EXPECT_EQ(file_exists(file.c_str()), c.exists);
     EXPECT_FALSE(is_directory(file.c_str()));
-    std::vector<std::uint8_t> loaded = {9, 9};  // a failed load leaves it empty
+    LoadedBytes loaded = {9, 9};  // a failed load leaves it empty
     EXPECT_EQ(file_load(file.c_str(), loaded), !c.contents.empty());
-    EXPECT_EQ(loaded, c.contents);
+    EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), c.contents);
   }
 }
 
@@ -357,7 +357,7 @@ TEST_F(FileHelpersTest, AFolder) {
   EXPECT_TRUE(is_directory(folder.c_str()));
   EXPECT_TRUE(is_directory((folder + "/").c_str()));
   EXPECT_EQ(file_size(folder.c_str()), 0);
-  std::vector<std::uint8_t> loaded;
+  LoadedBytes loaded;
   EXPECT_FALSE(file_load(folder.c_str(), loaded));
   EXPECT_FALSE(is_directory(nullptr));
   EXPECT_EQ(file_size(nullptr), 0);
@@ -367,13 +367,13 @@ TEST_F(FileHelpersTest, AFolder) {
 
 TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {
   const std::string file = make_file("f.bin", pattern(100));
-  std::vector<std::uint8_t> loaded;
+  LoadedBytes loaded;
   memory_fail_after(0);
   EXPECT_FALSE(file_load(file.c_str(), loaded));
   memory_fail_after(-1);
   EXPECT_TRUE(loaded.empty());
   EXPECT_TRUE(file_load(file.c_str(), loaded));
-  EXPECT_EQ(loaded, pattern(100));
+  EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), pattern(100));
 }
 
 // Lengths are signed 32-bit: a longer file is refused rather than seen as a
@@ -396,7 +396,7 @@ TEST_F(FileHelpersTest, FilesOf2GiBOrMoreAreRefused) {
     if (!c.accepted) {
       EXPECT_EQ(stream, nullptr);
       EXPECT_EQ(file_size(file.c_str()), 0);
-      std::vector<std::uint8_t> loaded;
+      LoadedBytes loaded;
       EXPECT_FALSE(file_load(file.c_str(), loaded));
       continue;
     }
