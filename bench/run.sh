@@ -3,8 +3,9 @@
 #
 #   bench/run.sh [BUILD_FOLDER]        (default: build-bench beside bench/)
 #
-# Builds korlix (Release, as it is installed, and the fully static
-# KORLIX_STATIC build), the bench's disc maker and its C floor program;
+# Builds korlix (the Release build as it is installed, linked fully
+# statically, and for comparison a build with the C library shared,
+# -DKORLIX_STATIC=OFF), the bench's disc maker and its C floor program;
 # makes full 40-track single-sided and 80-track double-sided discs, RAW and
 # DSK, and 1,000 different discs for a loop; checks that korlix and cpmtools
 # read the same files off them; then measures, side by side in hyperfine
@@ -40,7 +41,7 @@ fail() {
 ensure_tools() {
   local missing=() pair
   for pair in cmake:cmake c++:g++ cc:gcc hyperfine:hyperfine cpmls:cpmtools \
-    /usr/bin/time:time strace:strace jq:jq; do
+    /usr/bin/time:time strace:strace jq:jq readelf:binutils; do
     command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -59,21 +60,25 @@ build_tools() {
   local jobs
   jobs=$(nproc)
   local log=$build/bench-build.log
-  step "building korlix, korlix (static) and the bench tools in $build"
+  step "building korlix, korlix (shared C library) and the bench tools in $build"
   mkdir -p "$build"
-  cmake -S "$bench_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1 ||
+  # -U drops a KORLIX_STATIC left in the cache by an earlier configure, so
+  # this is the build as installed, with the project's default linking.
+  cmake -S "$bench_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -UKORLIX_STATIC >"$log" 2>&1 ||
     fail "configure failed, see $log"
   cmake --build "$build" -j "$jobs" --target korlix make_bench_discs >>"$log" 2>&1 ||
     fail "build failed, see $log"
-  cmake -S "$bench_dir" -B "$build/static" -DCMAKE_BUILD_TYPE=Release -DKORLIX_STATIC=ON \
-    >>"$log" 2>&1 || fail "configure (static) failed, see $log"
-  cmake --build "$build/static" -j "$jobs" --target korlix >>"$log" 2>&1 ||
-    fail "build (static) failed, see $log"
+  # The comparison: the C library as a shared library, the C++ runtime
+  # still linked in (KORLIX_STATIC_RUNTIME).
+  cmake -S "$bench_dir" -B "$build/shared" -DCMAKE_BUILD_TYPE=Release -DKORLIX_STATIC=OFF \
+    >>"$log" 2>&1 || fail "configure (shared) failed, see $log"
+  cmake --build "$build/shared" -j "$jobs" --target korlix >>"$log" 2>&1 ||
+    fail "build (shared) failed, see $log"
   rm -rf "$work"
   mkdir -p "$work/bin" "$work/out"
   cc -O2 -o "$work/bin/floor" "$bench_dir/floor.c"
   cp "$build/korlix/korlix" "$work/bin/korlix"
-  cp "$build/static/korlix/korlix" "$work/bin/korlix-static"
+  cp "$build/shared/korlix/korlix" "$work/bin/korlix-shared"
 }
 
 make_discs() {
@@ -147,10 +152,10 @@ rows_for() {
     "MAP" "bin/korlix MAP $disc" \
     "COMP" "bin/korlix COMP $disc $disc" \
     "GET" "bin/korlix GET $disc *.* out" \
-    "static DIR" "bin/korlix-static DIR $disc" \
-    "static MAP" "bin/korlix-static MAP $disc" \
-    "static COMP" "bin/korlix-static COMP $disc $disc" \
-    "static GET" "bin/korlix-static GET $disc *.* out" \
+    "shared DIR" "bin/korlix-shared DIR $disc" \
+    "shared MAP" "bin/korlix-shared MAP $disc" \
+    "shared COMP" "bin/korlix-shared COMP $disc $disc" \
+    "shared GET" "bin/korlix-shared GET $disc *.* out" \
     "cpmls" "cpmls -f einstein-bench $cpm" \
     "cpmcp" "cpmcp -f einstein-bench $cpm 0:*.* out/"
 }
@@ -321,23 +326,30 @@ report_loop() {
   [ ${#counts[@]} -gt 0 ] || return 0
   for n in "${counts[@]}"; do
     args+=(-n "korlix $n" "for i in \$(seq -f %04g 0 $((n - 1))); do bin/korlix DIR loop/\$i.img; done")
-    args+=(-n "static $n" "for i in \$(seq -f %04g 0 $((n - 1))); do bin/korlix-static DIR loop/\$i.img; done")
+    args+=(-n "shared $n" "for i in \$(seq -f %04g 0 $((n - 1))); do bin/korlix-shared DIR loop/\$i.img; done")
     args+=(-n "floor $n" "for i in \$(seq -f %04g 0 $((n - 1))); do bin/floor loop/\$i.img; done")
   done
   hyperfine -S bash --style basic --warmup 1 --runs 10 --export-json times-loop-1.json "${args[@]}" \
     >hyperfine-loop.log 2>&1 || fail "hyperfine failed on the loop, see $work/hyperfine-loop.log"
   printf '\n## Loop of DIR runs over different 40-track images\n\n'
-  printf '| images | korlix ms | per image | static ms | per image | floor ms | per image | korlix x floor |\n'
+  printf '| images | korlix ms | per image | shared ms | per image | floor ms | per image | korlix x floor |\n'
   printf '|---:|---:|---:|---:|---:|---:|---:|---:|\n'
   local k s f
   for n in "${counts[@]}"; do
     k=$(median_ms times-loop "korlix $n")
-    s=$(median_ms times-loop "static $n")
+    s=$(median_ms times-loop "shared $n")
     f=$(median_ms times-loop "floor $n")
     printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$n" "$k" "$(awk -v t="$k" -v n="$n" 'BEGIN { printf "%.3f", t / n }')" \
       "$s" "$(awk -v t="$s" -v n="$n" 'BEGIN { printf "%.3f", t / n }')" \
       "$f" "$(awk -v t="$f" -v n="$n" 'BEGIN { printf "%.3f", t / n }')" "$(ratio "$k" "$f")"
   done
+}
+
+# The shared libraries a program needs at run time, from its dynamic section.
+linking() {
+  local needed
+  needed=$(readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | paste -sd' ' -)
+  if [ -z "$needed" ]; then echo "static (no shared libraries)"; else echo "needs $needed"; fi
 }
 
 report_machine() {
@@ -348,6 +360,8 @@ report_machine() {
     "$(free -h | awk '/Mem:/ { print $2 }')" "$(uname -r)"
   printf -- '- korlix: %s, Release; %s\n' "$(git -C "$bench_dir/.." rev-parse --short HEAD 2>/dev/null || echo '?')" \
     "$(c++ --version | head -1)"
+  printf -- '- linking: bin/korlix %s; bin/korlix-shared %s\n' "$(linking bin/korlix)" \
+    "$(linking bin/korlix-shared)"
   printf -- '- tools: %s; cpmtools %s\n' "$(hyperfine --version)" \
     "$(dpkg-query -W -f='${Version}' cpmtools 2>/dev/null || echo '?')"
   printf -- '- medians of %s runs per command, in %s hyperfine rounds of 3 warm-up runs and %s timed\n' \
