@@ -67,7 +67,7 @@ void list_files(ArgVector* args, bool deleted_mode) {
   // No specification gives a pattern that matches every name.
   NameKey pattern;
   name_parse(arg_get(args, FILESPEC_WORD), pattern);
-  // A drive prefix in the specification and the entries' user bytes must
+  // A drive prefix in the file pattern and the entries' user bytes must
   // not restrict the listing: the drive/user position matches anything.
   pattern[NAME_KEY_DRIVE] = '?';
 

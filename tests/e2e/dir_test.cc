@@ -90,7 +90,7 @@ TEST(DirCommand, FileSpecificationsSelectFiles) {
       "   4 files found.\n";
   const std::string com = " ALPHA   .COM (2k)     GAMMA   .COM (5k)    \n   2 files found.\n";
   struct Case {
-    std::vector<std::string> spec;  // words after the image name
+    std::vector<std::string> filespec;  // words after the image name
     std::string expected;
   };
   const std::vector<Case> cases = {
@@ -106,8 +106,8 @@ TEST(DirCommand, FileSpecificationsSelectFiles) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"DIR", "disc.img"};
-    words.insert(words.end(), c.spec.begin(), c.spec.end());
-    SCOPED_TRACE(c.spec.empty() ? std::string("(no filespec)") : c.spec[0]);
+    words.insert(words.end(), c.filespec.begin(), c.filespec.end());
+    SCOPED_TRACE(c.filespec.empty() ? std::string("(no filespec)") : c.filespec[0]);
     const RunResult result = run_korlix(words, scratch.path());
     EXPECT_EQ(result.output, c.expected);
     EXPECT_EQ(result.status, 0);
