@@ -9,11 +9,12 @@
 # makes full 40-track single-sided and 80-track double-sided discs, RAW and
 # DSK, and 1,000 different discs for a loop; checks that korlix and cpmtools
 # read the same files off them; then measures, side by side in hyperfine
-# runs per disc, the floor (read the image, exit), korlix DIR, MAP, COMP
-# and GET *.*, and cpmls and cpmcp doing the same job. It prints medians
-# as ratios to the floor and to cpmtools, peak memory from /usr/bin/time -v,
-# system call counts from strace, and the cost of a loop of DIR runs. The
-# tables go to BUILD_FOLDER/results.md as well.
+# runs per disc, the floor (read the image, exit; static, and with the C
+# library shared), korlix DIR, MAP, COMP and GET *.*, and cpmls and cpmcp
+# doing the same job. It prints medians as ratios to the floor and to
+# cpmtools, peak memory from /usr/bin/time -v, system call counts from
+# strace, and the cost of a loop of DIR runs. The tables go to
+# BUILD_FOLDER/results.md as well.
 #
 # Knobs (environment): BENCH_RUNS (timed runs per command, default 300),
 # BENCH_ROUNDS (hyperfine rounds the runs are split over, default 20),
@@ -76,7 +77,11 @@ build_tools() {
     fail "build (shared) failed, see $log"
   rm -rf "$work"
   mkdir -p "$work/bin" "$work/out"
-  cc -O2 -o "$work/bin/floor" "$bench_dir/floor.c"
+  # The floor is linked statically, as korlix is: the least a process can do
+  # includes not loading a shared C library. The shared floor shows what
+  # loading one costs.
+  cc -O2 -static -o "$work/bin/floor" "$bench_dir/floor.c"
+  cc -O2 -o "$work/bin/floor-shared" "$bench_dir/floor.c"
   cp "$build/korlix/korlix" "$work/bin/korlix"
   cp "$build/shared/korlix/korlix" "$work/bin/korlix-shared"
 }
@@ -148,6 +153,7 @@ rows_for() {
     "floor" "bin/floor $disc" \
     "floor 2 images" "bin/floor $disc $disc" \
     "floor + write" "bin/floor -w $disc $(floor_write_args "$disc")" \
+    "floor, shared libc" "bin/floor-shared $disc" \
     "DIR" "bin/korlix DIR $disc" \
     "MAP" "bin/korlix MAP $disc" \
     "COMP" "bin/korlix COMP $disc $disc" \
