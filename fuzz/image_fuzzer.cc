@@ -38,6 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 using korlix::testing::DiscBuilder;
 using korlix::testing::DiscFile;
+using korlix::testing::disc_file;
+using korlix::testing::numbered_bytes;
 using korlix::testing::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
 using Handler = void (*)(korlix::ArgVector*, korlix::CommandMode);
@@ -64,20 +66,6 @@ void require(bool holds, const char* what) {
   std::fprintf(stderr, "image_fuzzer: %s\n", what);
   std::fflush(stderr);
   std::abort();
-}
-
-Bytes numbered_bytes(std::size_t count, std::uint8_t seed) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 13 + seed) % 251);
-  return bytes;
-}
-
-DiscFile disc_file(const char* name, const char* extension, Bytes contents) {
-  DiscFile file;
-  file.name = name;
-  file.extension = extension;
-  file.contents = std::move(contents);
-  return file;
 }
 
 // The other side of COMP: a sound 40-track disc whose file names are those

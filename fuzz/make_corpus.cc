@@ -30,6 +30,8 @@ namespace fs = std::filesystem;
 using korlix::ImageFormat;
 using korlix::testing::DiscBuilder;
 using korlix::testing::DiscFile;
+using korlix::testing::disc_file;
+using korlix::testing::numbered_bytes;
 using Bytes = std::vector<std::uint8_t>;
 using Entry = std::array<std::uint8_t, 32>;
 
@@ -49,20 +51,6 @@ struct Geometry {
   std::int32_t sides;
 };
 constexpr Geometry GEOMETRIES[] = {{40, 1}, {40, 2}, {80, 1}, {80, 2}};
-
-Bytes numbered_bytes(std::size_t count, std::uint8_t seed) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed) % 251);
-  return bytes;
-}
-
-DiscFile disc_file(const char* name, const char* extension, Bytes contents) {
-  DiscFile file;
-  file.name = name;
-  file.extension = extension;
-  file.contents = std::move(contents);
-  return file;
-}
 
 // The files of every sound seed: two extents, a text file ended by 0x1A, an
 // empty file, other users, a read-only file and a deleted one.

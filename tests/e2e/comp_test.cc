@@ -23,22 +23,6 @@ const std::string SAME_DOS_SECTORS = " + Image files contain same DOS sectors\n"
 const std::string SAME_DIRECTORY = " + Image contains the same directory\n";
 const std::string ALL_SAME_UP_TO_FILES = SAME_GEOMETRY + SAME_DOS_SECTORS + SAME_DIRECTORY;
 
-Bytes numbered_bytes(std::size_t count, std::uint8_t seed) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed) % 251);
-  return bytes;
-}
-
-DiscFile disc_file(const std::string& name, const std::string& extension, Bytes contents,
-                   std::vector<std::int32_t> blocks = {}) {
-  DiscFile file;
-  file.name = name;
-  file.extension = extension;
-  file.contents = std::move(contents);
-  file.blocks = std::move(blocks);
-  return file;
-}
-
 // Fills the system tracks (linear tracks 0 and 1, the first 20 logical
 // sectors on one side or on two) so that comparing them means something.
 void put_system(DiscBuilder& disc) {

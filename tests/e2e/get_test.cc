@@ -23,12 +23,6 @@ constexpr std::uint8_t EOF_MARK = 0x1A;
 
 // Bytes that differ from their neighbours and from the blank filler, so a
 // misplaced or missing sector shows.
-Bytes numbered_bytes(std::size_t count, std::uint8_t seed) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed) % 251);
-  return bytes;
-}
-
 // Printable text without an end-of-file mark.
 Bytes text_bytes(std::size_t count) {
   Bytes bytes(count);
@@ -41,14 +35,6 @@ Bytes text_bytes(std::size_t count) {
 Bytes recorded(Bytes contents, std::size_t size) {
   contents.resize(size, BLANK);
   return contents;
-}
-
-DiscFile disc_file(const std::string& name, const std::string& extension, Bytes contents) {
-  DiscFile file;
-  file.name = name;
-  file.extension = extension;
-  file.contents = std::move(contents);
-  return file;
 }
 
 std::string joined(const std::vector<std::string>& words) {

@@ -19,18 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes numbered_bytes(std::size_t count, std::uint8_t seed) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed) % 251);
-  return bytes;
-}
-
-DiscFile disc_file(const std::string& name, const std::string& extension, Bytes contents, bool deleted = false) {
-  DiscFile file;
-  file.name = name;
-  file.extension = extension;
-  file.contents = std::move(contents);
-  file.deleted = deleted;
+DiscFile deleted(DiscFile file) {
+  file.deleted = true;
   return file;
 }
 
@@ -43,8 +33,8 @@ DiscBuilder disc_naming_its_images() {
   Bytes text(400, 'T');
   text[10] = 0x1A;
   disc.add_file(disc_file("README", "TXT", text));
-  disc.add_file(disc_file("DISC", "DSK", numbered_bytes(2500, 3), true));
-  disc.add_file(disc_file("DISC", "IMG", numbered_bytes(1500, 4), true));
+  disc.add_file(deleted(disc_file("DISC", "DSK", numbered_bytes(2500, 3))));
+  disc.add_file(deleted(disc_file("DISC", "IMG", numbered_bytes(1500, 4))));
   return disc;
 }
 

@@ -37,6 +37,18 @@ std::array<std::uint8_t, 32> make_dir_entry(const DiscFile& file, std::int32_t e
 // sector outside the disc) throw std::invalid_argument or std::out_of_range;
 // a disc or directory too small for add_file throws std::runtime_error and
 // leaves the disc as it was.
+// The standard Einstein Track-Info block, composed byte by byte here rather
+// than by the image code, so tests can check that code against it.
+HeaderBlock standard_track_info(std::int32_t cylinder, std::int32_t side);
+
+// A file of user 0 with these contents (and, when given, these blocks).
+DiscFile disc_file(const std::string& name, const std::string& extension, std::vector<std::uint8_t> contents,
+                   std::vector<std::int32_t> blocks = {});
+
+// Contents that differ from byte to byte and from seed to seed, so a
+// misplaced sector shows: byte i is (i x 7 + seed) mod 251.
+std::vector<std::uint8_t> numbered_bytes(std::size_t count, std::uint8_t seed);
+
 class DiscBuilder {
  public:
   // tracks per side: 40 or 80 (any value 3..102 for odd tests); sides 1 or 2.

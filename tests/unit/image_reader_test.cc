@@ -61,23 +61,6 @@ std::string describe_side(const ImageSide& side) {
   return text;
 }
 
-// The standard Einstein Track-Info block, composed byte by byte.
-HeaderBlock standard_track_info(std::int32_t cylinder, std::int32_t side) {
-  HeaderBlock block{};
-  const std::string signature = "Track-Info\r\n";
-  std::copy(signature.begin(), signature.end(), block.begin());
-  block[16] = static_cast<std::uint8_t>(cylinder);
-  block[17] = static_cast<std::uint8_t>(side);
-  block[20] = 2;
-  block[21] = 10;
-  block[22] = 78;
-  for (std::int32_t i = 0; i < 10; ++i) {
-    const std::uint8_t entry[8] = {block[16], block[17], static_cast<std::uint8_t>(i), 2, 0, 0, 0x00, 0x02};
-    std::copy(entry, entry + 8, block.begin() + 24 + 8 * i);
-  }
-  return block;
-}
-
 // A RAW dump of linear_tracks tracks of test sectors.
 Bytes compose_raw(std::int32_t linear_tracks) {
   Bytes file(static_cast<std::size_t>(linear_tracks) * TRACK_DATA_BYTES);
@@ -140,7 +123,7 @@ Bytes compose_dsk(const DskLayout& layout) {
     file[52 + t] = static_cast<std::uint8_t>(layout.size(t));
   }
   for (std::int32_t t = 0; t < layout.linear_tracks(); ++t) {
-    HeaderBlock block = standard_track_info(t / layout.sides, t % layout.sides);
+    HeaderBlock block = testing::standard_track_info(t / layout.sides, t % layout.sides);
     block[23] = TRACK_INFO_MARK;
     for (std::size_t i = 0; i < layout.order.size(); ++i)
       block[24 + 8 * i + 2] = static_cast<std::uint8_t>(layout.order[i]);
@@ -193,7 +176,7 @@ std::string read_cylinders(DiscImage* image, std::int32_t count) {
 // "standard" when a side's block is the standard block of the cylinder,
 // "file" when it still carries the mark of the composed file.
 std::string track_info_kind(const ImageSide& side, std::int32_t cylinder, std::int32_t side_number) {
-  if (side.track_info == standard_track_info(cylinder, side_number)) return "standard";
+  if (side.track_info == testing::standard_track_info(cylinder, side_number)) return "standard";
   return side.track_info[23] == TRACK_INFO_MARK ? "file" : "other";
 }
 

@@ -19,23 +19,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes read_file(const std::string& path) { return testing::read_bytes(path); }
 
-// The standard Einstein Track-Info block, composed byte by byte.
-Bytes standard_track_info(std::int32_t cylinder, std::int32_t side) {
-  Bytes block(256, 0);
-  const std::string signature = "Track-Info\r\n";
-  std::copy(signature.begin(), signature.end(), block.begin());
-  block[16] = static_cast<std::uint8_t>(cylinder);
-  block[17] = static_cast<std::uint8_t>(side);
-  block[20] = 2;
-  block[21] = 10;
-  block[22] = 78;
-  for (std::int32_t i = 0; i < 10; ++i) {
-    const std::uint8_t entry[8] = {block[16], block[17], static_cast<std::uint8_t>(i), 2, 0, 0, 0x00, 0x02};
-    std::copy(entry, entry + 8, block.begin() + 24 + 8 * i);
-  }
-  return block;
-}
-
 // Sector data that tells cylinder, side and sector apart.
 std::uint8_t sector_mark(std::int32_t cylinder, std::int32_t side, std::int32_t sector) {
   return static_cast<std::uint8_t>(cylinder * 20 + side * 10 + sector + 1);
@@ -96,7 +79,7 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
         const std::string where = "c" + std::to_string(cylinder) + "s" + std::to_string(side) + " ";
         if (dsk) {
           if (!std::equal(file.begin() + offset, file.begin() + offset + 256,
-                          standard_track_info(cylinder, side).begin())) {
+                          testing::standard_track_info(cylinder, side).begin())) {
             wrong += where + "block ";
           }
           offset += 256;
@@ -162,7 +145,7 @@ TEST(ImageWriterLayout, SecondCylinderBlockPlace) {
   write_disc(path, ImageFormat::Dsk, 2, 20);
   const Bytes file = read_file(path);
   ASSERT_EQ(file.size(), 256u + 4 * 21 * 256);
-  const Bytes expected = standard_track_info(1, 0);
+  const HeaderBlock expected = testing::standard_track_info(1, 0);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 256 + 2 * 21 * 256));
 }
 
