@@ -22,7 +22,7 @@ void memory_fail_after(std::int32_t successes) { allocations_before_failure = su
 
 std::unique_ptr<std::uint8_t[]> memory_new_bytes(std::size_t count) {
   if (!memory_may_allocate()) return nullptr;
-  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count == 0 ? 1 : count]());
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count == 0 ? 1 : count]);
 }
 
 }  // namespace korlix

@@ -24,7 +24,8 @@ std::unique_ptr<T> memory_new() {
   return std::unique_ptr<T>(new (std::nothrow) T());
 }
 
-// `count` zeroed bytes, or null when memory is short (or injected).
+// `count` bytes, not zero-filled (a stream fills its buffer before it reads
+// from it), or null when memory is short (or a failure is injected).
 std::unique_ptr<std::uint8_t[]> memory_new_bytes(std::size_t count);
 
 }  // namespace korlix

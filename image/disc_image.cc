@@ -93,6 +93,19 @@ bool check_raw_length(DiscImage& image, std::int32_t length) {
   return true;
 }
 
+// Sums the track-size table into track_start_units: where each linear
+// track starts, in units of 256 bytes after the Disk-Info block. The
+// entries are signed and may point anywhere, even before the start of the
+// file; every offset made from them is checked before any byte is read.
+// At most 204 entries of at most 127 in size: the sums fit 32 bits.
+void index_tracks(DiscImage& image) {
+  std::int32_t units = 0;
+  for (std::size_t track = 0; track < image.track_start_units.size(); ++track) {
+    image.track_start_units[track] = units;
+    units += static_cast<std::int8_t>(image.disk_info[DISK_INFO_TRACK_SIZES + track]);
+  }
+}
+
 // Recognises the layout from the first 256 bytes and, for a RAW dump,
 // checks its length. False after a report; the caller releases the image.
 bool image_detect(DiscImage& image) {
@@ -104,10 +117,13 @@ bool image_detect(DiscImage& image) {
     // The cursor now stands on the first Track-Info block; nothing more of
     // a DSK image is checked before it is read.
     image.format = ImageFormat::Dsk;
+    index_tracks(image);
     return true;
   }
   image.format = ImageFormat::Raw;
-  return check_raw_length(image, rewind_image(image));
+  if (!check_raw_length(image, rewind_image(image))) return false;
+  index_tracks(image);
+  return true;
 }
 
 // Moves the read cursor on by count bytes without keeping them. True when
@@ -183,23 +199,6 @@ const std::uint8_t* sector_bytes(DiscImage& image, std::int64_t offset) {
   image.partial_sector.fill(BLANK_BYTE);
   std::copy_n(image.data + offset, available, image.partial_sector.begin());
   return image.partial_sector.data();
-}
-
-// The table entries of the linear tracks before this one, summed: where the
-// track starts, in units of 256 bytes after the Disk-Info block. The entries
-// are signed and may point anywhere, even before the start of the file:
-// summed in 64 bits, and the offset is checked before any byte is read.
-// This runs for every sector a command reads, so it is one plain pass over
-// the table.
-std::int64_t track_start_units(const DiscImage& image, std::int32_t linear_track) {
-  // linear_track < TRACK_SIZE_ENTRIES: the entries lie inside the block.
-  const auto entries = std::span<const std::uint8_t>(image.disk_info)
-                           .subspan(DISK_INFO_TRACK_SIZES, static_cast<std::size_t>(linear_track));
-  // At most 204 entries of at most 127: the sum fits 32 bits, and a 32-bit
-  // sum lets the compiler add many entries at once.
-  std::int32_t units = 0;
-  for (const std::uint8_t entry : entries) units += static_cast<std::int8_t>(entry);
-  return units;
 }
 
 }  // namespace
@@ -299,7 +298,8 @@ const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track,
   if (linear_track >= linear_tracks || linear_track >= TRACK_SIZE_ENTRIES) return nullptr;
   const bool dsk = image->format == ImageFormat::Dsk;
   const std::int64_t track_start =
-      (dsk ? HEADER_BLOCK_BYTES : 0) + track_start_units(*image, linear_track) * HEADER_BLOCK_BYTES;
+      (dsk ? HEADER_BLOCK_BYTES : 0) +
+      std::int64_t{image->track_start_units[static_cast<std::size_t>(linear_track)]} * HEADER_BLOCK_BYTES;
   if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
   const std::optional<std::int64_t> sector_start = dsk_sector_offset(*image, track_start, sector);
   if (!sector_start) return blank_sector();

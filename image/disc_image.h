@@ -29,6 +29,10 @@ struct DiscImage {
   ImageFormat format = ImageFormat::Unknown;
   std::int32_t next_track = 0;        // reader: linear track; writer: cylinders written
   HeaderBlock disk_info{};
+  // Where each linear track starts, in 256-byte units after the Disk-Info
+  // block: the track-size entries before it, summed once when the layout
+  // is recognised, since every sector fetched by block needs it.
+  std::array<std::int32_t, TRACK_SIZE_ENTRIES> track_start_units{};
   std::array<ImageSide, 2> side{};
   // A sector that runs past the end of the file is handed out from here,
   // its missing bytes 0xE5.
