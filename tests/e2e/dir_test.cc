@@ -265,20 +265,15 @@ TEST(DirCommand, ImageCutAtAnyLengthIsListedOrRefused) {
   const std::vector<std::uint8_t> intact = damage_test_disc().build(ImageFormat::Dsk);
   // Only cylinders 0 to 2 are read: cuts beyond them change nothing.
   const std::size_t end = dsk_track_offset(intact, 3);
-  for (std::size_t length = 0; length <= end; length += 509) {
+  run_over_cut_images(intact, end, 509, "cut.dsk", {"DIR", "cut.dsk"}, [](std::size_t length, const RunResult& result) {
     SCOPED_TRACE(length);
-    ScratchDir scratch;
-    std::vector<std::uint8_t> dsk = intact;
-    truncate_image(dsk, length);
-    write_bytes(scratch / "cut.dsk", dsk);
-    const RunResult result = run_korlix({"DIR", "cut.dsk"}, scratch.path());
     if (result.status == 2) {
       EXPECT_EQ(result.output.rfind(HALTED, 0), 0u) << result.output;
     } else {
       EXPECT_EQ(result.status, 0);
       EXPECT_TRUE(result.output.ends_with(" found.\n")) << result.output;
     }
-  }
+  });
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/disc_builder.h"
+
 namespace korlix::testing {
 namespace {
 
@@ -28,6 +30,18 @@ std::vector<std::string> command_line(const std::vector<std::string>& words) {
 
 RunResult run_korlix(const std::vector<std::string>& words, const std::filesystem::path& cwd) {
   return run_process(command_line(words), cwd);
+}
+
+void run_over_cut_images(const std::vector<std::uint8_t>& image, std::size_t end, std::size_t step,
+                         const std::string& name, const std::vector<std::string>& words,
+                         const std::function<void(std::size_t length, const RunResult& result)>& check) {
+  for (std::size_t length = 0; length <= end; length += step) {
+    ScratchDir scratch;
+    std::vector<std::uint8_t> cut = image;
+    truncate_image(cut, length);
+    write_bytes(scratch / name, cut);
+    check(length, run_korlix(words, scratch.path()));
+  }
 }
 
 std::string expected_text(const std::string& name) {

@@ -2,7 +2,9 @@
 // prints, for the end-to-end tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@ using RunResult = ProcessResult;
 // the build made; $KORLIX_WRAPPER (e.g. "wine" or "valgrind ...") is put
 // in front when set. The words are passed without a shell.
 RunResult run_korlix(const std::vector<std::string>& words, const std::filesystem::path& cwd = {});
+
+// Runs korlix with `words` over copies of `image` cut to 0, step, 2 x step,
+// ... bytes, up to `end`; each copy is written as `name` into a fresh
+// folder that is the run's current folder. Hands each length and run to
+// `check`.
+void run_over_cut_images(const std::vector<std::uint8_t>& image, std::size_t end, std::size_t step,
+                         const std::string& name, const std::vector<std::string>& words,
+                         const std::function<void(std::size_t length, const RunResult& result)>& check);
 
 // The text of an expected-output file kept beside the end-to-end tests.
 std::string expected_text(const std::string& name);
