@@ -21,15 +21,15 @@
 #include <utility>
 #include <vector>
 
-#include "cli/console.h"
+#include "base/console.h"
+#include "discbuilder/disc_builder.h"
 #include "image/image_format.h"
-#include "tests/support/disc_builder.h"
 
 namespace {
 
 using korlix::ImageFormat;
-using korlix::testing::DiscBuilder;
-using korlix::testing::DiscFile;
+using korlix::discbuilder::DiscBuilder;
+using korlix::discbuilder::DiscFile;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::int32_t BLOCK_BYTES = 2048;
@@ -145,7 +145,7 @@ void copy_directory_to_block_0(DiscBuilder& disc) {
 void write_padded_for_cpmtools(const DiscBuilder& disc, const std::filesystem::path& path) {
   Bytes bytes = disc.build(ImageFormat::Raw);
   bytes.resize(static_cast<std::size_t>(CPMTOOLS_TRACKS) * korlix::TRACK_DATA_BYTES, korlix::BLANK_BYTE);
-  korlix::testing::write_bytes(path, bytes);
+  korlix::discbuilder::write_bytes(path, bytes);
 }
 
 std::string loop_image_name(std::int32_t number) {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <new>
 
-#include "cli/console.h"
-#include "fileio/memory.h"
+#include "base/console.h"
+#include "base/memory.h"
 
 namespace korlix {
 namespace {
@@ -178,14 +178,5 @@ ArgVector* parse_arguments(int argc, char** argv, const OptionSpec* table) {
   }
   return owner.release();
 }
-
-std::int32_t arg_count(const ArgVector* args) { return args != nullptr ? args->count : 0; }
-
-char* arg_get(const ArgVector* args, std::int32_t index) {
-  if (args == nullptr || index < 0 || index >= args->count) return nullptr;
-  return args->words[static_cast<std::size_t>(index)];
-}
-
-void free_arguments(ArgVector* args) { delete args; }
 
 }  // namespace korlix

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
+
+#include "base/arg_vector.h"
 
 namespace korlix {
 
@@ -25,13 +25,6 @@ struct OptionSpec {
 // KORLIX's own table: text, raw, ? in this order, then the null row.
 extern const OptionSpec korlix_options[];
 
-// The positional words in command-line order. The words are the process's
-// own argument texts (not copies); a handler may edit a word in place.
-struct ArgVector {
-  std::int32_t count = 0;
-  std::vector<char*> words;  // argc + 1 slots, the first count in use
-};
-
 // Gives every row's target its default. A null table does nothing.
 void apply_option_defaults(const OptionSpec* table);
 
@@ -40,15 +33,6 @@ void apply_option_defaults(const OptionSpec* table);
 // allocated. On an option error prints "<argv0> : Invalid options, try -?
 // option." and ends the process with status 1.
 ArgVector* parse_arguments(int argc, char** argv, const OptionSpec* table);
-
-std::int32_t arg_count(const ArgVector* args);
-char* arg_get(const ArgVector* args, std::int32_t index);
-void free_arguments(ArgVector* args);
-
-struct ArgVectorCloser {
-  void operator()(ArgVector* args) const { free_arguments(args); }
-};
-using ArgVectorPtr = std::unique_ptr<ArgVector, ArgVectorCloser>;
 
 // Compares two words, folding only the letters A to Z (no locale).
 bool equal_ignoring_case(const char* a, const char* b);

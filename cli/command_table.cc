@@ -2,17 +2,13 @@
 
 #include <cstdio>
 
-#include "cli/console.h"
-#include "cli/report.h"
-#include "cli/settings.h"
+#include "base/console.h"
+#include "base/report.h"
+#include "base/settings.h"
 #include "commands/commands.h"
 #include "fileio/platform.h"
 
 namespace korlix {
-
-std::int32_t text_mode = 0;
-std::int32_t raw_mode = 0;
-std::int32_t help_requested = 0;
 
 // Row order matters: after a match the scan tries the later rows on the
 // next word, so "-text" may be followed by "-raw" and "-?" in one pass.

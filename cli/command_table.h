@@ -4,12 +4,9 @@
 #include <cstdint>
 
 #include "cli/args.h"
+#include "commands/commands.h"
 
 namespace korlix {
-
-enum class CommandMode : std::int32_t { Run = 0, Syntax = 1, Help = 2 };
-
-using CommandHandler = void (*)(ArgVector* args, CommandMode mode);
 
 struct CommandEntry {
   const char* name;  // command word in capitals

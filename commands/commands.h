@@ -1,9 +1,17 @@
 // The command handlers named by the command table.
 #pragma once
 
-#include "cli/command_table.h"
+#include <cstdint>
+
+#include "base/arg_vector.h"
 
 namespace korlix {
+
+// How the front end calls a handler: carry the command out with the words
+// of the run, or print its parameter line or its long help (no words).
+enum class CommandMode : std::int32_t { Run = 0, Syntax = 1, Help = 2 };
+
+using CommandHandler = void (*)(ArgVector* args, CommandMode mode);
 
 void cmd_map(ArgVector* args, CommandMode mode);
 void cmd_comp(ArgVector* args, CommandMode mode);

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "cli/console.h"
-#include "cli/report.h"
+#include "base/console.h"
+#include "base/report.h"
 #include "commands/commands.h"
 #include "commands/file_sectors.h"
 #include "dosdir/directory.h"

@@ -1,9 +1,9 @@
 // DIR and DELDIR: list the files, or the deleted files, of a disc image.
 #include <cstdint>
 
-#include "cli/args.h"
-#include "cli/console.h"
-#include "cli/report.h"
+#include "base/arg_vector.h"
+#include "base/console.h"
+#include "base/report.h"
 #include "commands/commands.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"

@@ -1,7 +1,7 @@
 // Fetching a file's sectors by block, shared by GET, DELGET and COMP.
 #include "commands/file_sectors.h"
 
-#include "cli/console.h"
+#include "base/console.h"
 
 namespace korlix {
 

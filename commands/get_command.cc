@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "cli/console.h"
-#include "cli/report.h"
-#include "cli/settings.h"
+#include "base/console.h"
+#include "base/report.h"
+#include "base/settings.h"
 #include "commands/commands.h"
 #include "commands/file_sectors.h"
 #include "dosdir/directory.h"

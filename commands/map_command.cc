@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/args.h"
-#include "cli/console.h"
-#include "cli/report.h"
-#include "cli/settings.h"
+#include "base/arg_vector.h"
+#include "base/console.h"
+#include "base/report.h"
+#include "base/settings.h"
 #include "commands/commands.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"

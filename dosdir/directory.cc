@@ -4,10 +4,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "cli/console.h"
-#include "cli/report.h"
-#include "cli/settings.h"
-#include "fileio/memory.h"
+#include "base/byte_reader.h"
+#include "base/console.h"
+#include "base/memory.h"
+#include "base/report.h"
+#include "base/settings.h"
 #include "image/image_format.h"
 
 namespace korlix {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "cli/console.h"
-#include "cli/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 
 namespace korlix {
 namespace {

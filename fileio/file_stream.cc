@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "fileio/memory.h"
+#include "base/memory.h"
 #include "fileio/platform.h"
 
 namespace korlix {

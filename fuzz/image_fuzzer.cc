@@ -25,22 +25,22 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/args.h"
-#include "cli/report.h"
-#include "cli/settings.h"
+#include "base/arg_vector.h"
+#include "base/report.h"
+#include "base/settings.h"
 #include "commands/commands.h"
+#include "discbuilder/disc_builder.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
-#include "tests/support/disc_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using korlix::testing::DiscBuilder;
-using korlix::testing::DiscFile;
-using korlix::testing::disc_file;
-using korlix::testing::numbered_bytes;
-using korlix::testing::ScratchDir;
+using korlix::discbuilder::DiscBuilder;
+using korlix::discbuilder::DiscFile;
+using korlix::discbuilder::disc_file;
+using korlix::discbuilder::numbered_bytes;
+using korlix::discbuilder::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
 using Handler = void (*)(korlix::ArgVector*, korlix::CommandMode);
 
@@ -208,9 +208,9 @@ void exercise_commands() {
 
 // No command changes an image: both files still hold what was written.
 void check_images_unchanged(const std::uint8_t* data, std::size_t size) {
-  const Bytes image = korlix::testing::read_bytes(state->image_path);
+  const Bytes image = korlix::discbuilder::read_bytes(state->image_path);
   require(image.size() == size && std::equal(image.begin(), image.end(), data), "the image file was changed");
-  require(korlix::testing::read_bytes(state->fixed_path) == state->fixed_bytes, "the fixed disc was changed");
+  require(korlix::discbuilder::read_bytes(state->fixed_path) == state->fixed_bytes, "the fixed disc was changed");
 }
 
 }  // namespace
@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   state->fixed_path = (state->scratch / FIXED_NAME).string();
   state->out_path = (state->scratch / OUT_NAME).string();
   state->fixed_bytes = fixed_disc();
-  korlix::testing::write_bytes(state->fixed_path, state->fixed_bytes);
+  korlix::discbuilder::write_bytes(state->fixed_path, state->fixed_bytes);
   fs::create_directory(state->out_path);
   return 0;
 }
@@ -238,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 64u * 1024u * 1024u) return -1;
   korlix::reset_run_status();
   korlix::text_mode = 0;
-  korlix::testing::write_bytes(state->image_path, std::span<const std::uint8_t>(data, size));
+  korlix::discbuilder::write_bytes(state->image_path, std::span<const std::uint8_t>(data, size));
   exercise_reader(data, size);
   exercise_directory();
   exercise_commands();

@@ -22,16 +22,16 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/disc_builder.h"
+#include "discbuilder/disc_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using korlix::ImageFormat;
-using korlix::testing::DiscBuilder;
-using korlix::testing::DiscFile;
-using korlix::testing::disc_file;
-using korlix::testing::numbered_bytes;
+using korlix::discbuilder::DiscBuilder;
+using korlix::discbuilder::DiscFile;
+using korlix::discbuilder::disc_file;
+using korlix::discbuilder::numbered_bytes;
 using Bytes = std::vector<std::uint8_t>;
 using Entry = std::array<std::uint8_t, 32>;
 
@@ -97,9 +97,9 @@ void add_hostile_entries(DiscBuilder& disc) {
   std::int32_t slot = disc.next_free_slot();
   for (const Hostile& hostile : entries) {
     const DiscFile file = disc_file(hostile.name, hostile.extension, {});
-    disc.set_entry(slot++, korlix::testing::make_dir_entry(file, hostile.extent, hostile.rc, hostile.blocks));
+    disc.set_entry(slot++, korlix::discbuilder::make_dir_entry(file, hostile.extent, hostile.rc, hostile.blocks));
   }
-  Entry raw = korlix::testing::make_dir_entry(disc_file("X", "Y", {}), 0, 4, low_blocks);
+  Entry raw = korlix::discbuilder::make_dir_entry(disc_file("X", "Y", {}), 0, 4, low_blocks);
   const std::uint8_t odd_name[] = {0x00, 0x01, 0x1F, 0x7F, 0x80, 0xAE, 0xAF, 0xFF};
   std::copy(std::begin(odd_name), std::end(odd_name), raw.begin() + 1);
   raw[9] = '\\';
@@ -109,7 +109,7 @@ void add_hostile_entries(DiscBuilder& disc) {
 }
 
 std::size_t sector_entry_offset(const Bytes& dsk, std::int32_t linear_track, std::size_t index) {
-  return korlix::testing::dsk_track_offset(dsk, linear_track) + TRACK_INFO_LIST + index * SECTOR_ENTRY_BYTES;
+  return korlix::discbuilder::dsk_track_offset(dsk, linear_track) + TRACK_INFO_LIST + index * SECTOR_ENTRY_BYTES;
 }
 
 // Writes one seed; the names tell what each one holds.
@@ -117,7 +117,7 @@ class CorpusWriter {
  public:
   explicit CorpusWriter(fs::path folder) : folder_(std::move(folder)) {}
   void put(const std::string& name, const Bytes& bytes) {
-    korlix::testing::write_bytes(folder_ / name, bytes);
+    korlix::discbuilder::write_bytes(folder_ / name, bytes);
     ++written_;
   }
   std::int32_t written() const { return written_; }
@@ -141,13 +141,13 @@ void write_sound_seeds(CorpusWriter& out) {
     // Cut two tracks past the directory: small, and every command still
     // finds files and data.
     Bytes cut = dsk;
-    korlix::testing::truncate_image(cut, korlix::testing::dsk_track_offset(dsk, disc.directory_track() + 2));
+    korlix::discbuilder::truncate_image(cut, korlix::discbuilder::dsk_track_offset(dsk, disc.directory_track() + 2));
     out.put("dsk-" + name + "-cut", cut);
     DiscBuilder hostile = sound_disc(geometry);
     add_hostile_entries(hostile);
     Bytes hostile_dsk = hostile.build(ImageFormat::Dsk);
-    korlix::testing::truncate_image(hostile_dsk,
-                                    korlix::testing::dsk_track_offset(hostile_dsk, disc.directory_track() + 2));
+    korlix::discbuilder::truncate_image(hostile_dsk,
+                                    korlix::discbuilder::dsk_track_offset(hostile_dsk, disc.directory_track() + 2));
     out.put("dsk-" + name + "-hostile-entries", hostile_dsk);
   }
 }
@@ -155,27 +155,27 @@ void write_sound_seeds(CorpusWriter& out) {
 // Damage to a one-sided and a two-sided DSK disc, each cut short so that the
 // seeds stay small.
 void write_damaged_dsk_seeds(CorpusWriter& out) {
-  using korlix::testing::dsk_track_offset;
+  using korlix::discbuilder::dsk_track_offset;
   for (const Geometry geometry : {Geometry{40, 1}, Geometry{80, 2}}) {
     const DiscBuilder disc = sound_disc(geometry);
     const std::int32_t directory = disc.directory_track();
     Bytes base = disc.build(ImageFormat::Dsk);
-    korlix::testing::truncate_image(base, dsk_track_offset(base, directory + 3));
+    korlix::discbuilder::truncate_image(base, dsk_track_offset(base, directory + 3));
     const std::string name = "dsk-" + geometry_name(geometry);
     const std::vector<std::pair<std::string, std::function<void(Bytes&)>>> damages = {
-        {"dropped-directory-sector", [&](Bytes& b) { korlix::testing::dsk_drop_sector(b, directory, 1); }},
-        {"dropped-data-sector", [&](Bytes& b) { korlix::testing::dsk_drop_sector(b, directory + 1, 3); }},
-        {"shuffled", [&](Bytes& b) { korlix::testing::dsk_shuffle_sectors(b, directory, {9, 3, 1, 0, 2, 8, 7, 6, 5, 4}); }},
-        {"track-size-0", [&](Bytes& b) { korlix::testing::dsk_set_track_size(b, 1, 0); }},
-        {"track-size-1", [&](Bytes& b) { korlix::testing::dsk_set_track_size(b, directory, 1); }},
-        {"track-size-22", [&](Bytes& b) { korlix::testing::dsk_set_track_size(b, 0, 22); }},
-        {"track-size-127", [&](Bytes& b) { korlix::testing::dsk_set_track_size(b, 0, 127); }},
-        {"track-size-128", [&](Bytes& b) { korlix::testing::dsk_set_track_size(b, directory, 0x80); }},
-        {"track-size-255", [&](Bytes& b) { korlix::testing::dsk_set_track_size(b, 1, 0xFF); }},
-        {"sector-count-0", [&](Bytes& b) { korlix::testing::dsk_set_sector_count(b, directory, 0); }},
-        {"sector-count-29", [&](Bytes& b) { korlix::testing::dsk_set_sector_count(b, directory + 1, 29); }},
-        {"sector-count-127", [&](Bytes& b) { korlix::testing::dsk_set_sector_count(b, directory + 1, 0x7F); }},
-        {"sector-count-128", [&](Bytes& b) { korlix::testing::dsk_set_sector_count(b, directory, 0x80); }},
+        {"dropped-directory-sector", [&](Bytes& b) { korlix::discbuilder::dsk_drop_sector(b, directory, 1); }},
+        {"dropped-data-sector", [&](Bytes& b) { korlix::discbuilder::dsk_drop_sector(b, directory + 1, 3); }},
+        {"shuffled", [&](Bytes& b) { korlix::discbuilder::dsk_shuffle_sectors(b, directory, {9, 3, 1, 0, 2, 8, 7, 6, 5, 4}); }},
+        {"track-size-0", [&](Bytes& b) { korlix::discbuilder::dsk_set_track_size(b, 1, 0); }},
+        {"track-size-1", [&](Bytes& b) { korlix::discbuilder::dsk_set_track_size(b, directory, 1); }},
+        {"track-size-22", [&](Bytes& b) { korlix::discbuilder::dsk_set_track_size(b, 0, 22); }},
+        {"track-size-127", [&](Bytes& b) { korlix::discbuilder::dsk_set_track_size(b, 0, 127); }},
+        {"track-size-128", [&](Bytes& b) { korlix::discbuilder::dsk_set_track_size(b, directory, 0x80); }},
+        {"track-size-255", [&](Bytes& b) { korlix::discbuilder::dsk_set_track_size(b, 1, 0xFF); }},
+        {"sector-count-0", [&](Bytes& b) { korlix::discbuilder::dsk_set_sector_count(b, directory, 0); }},
+        {"sector-count-29", [&](Bytes& b) { korlix::discbuilder::dsk_set_sector_count(b, directory + 1, 29); }},
+        {"sector-count-127", [&](Bytes& b) { korlix::discbuilder::dsk_set_sector_count(b, directory + 1, 0x7F); }},
+        {"sector-count-128", [&](Bytes& b) { korlix::discbuilder::dsk_set_sector_count(b, directory, 0x80); }},
         {"sector-length-huge",
          [&](Bytes& b) {
            const std::size_t entry = sector_entry_offset(b, directory + 1, 0);
@@ -202,10 +202,10 @@ void write_damaged_dsk_seeds(CorpusWriter& out) {
         {"sides-swapped", [&](Bytes& b) { b[DISK_INFO_SIDES] = geometry.sides == 1 ? 2 : 1; }},
         {"sides-3", [&](Bytes& b) { b[DISK_INFO_SIDES] = 3; }},
         {"sides-negative", [&](Bytes& b) { b[DISK_INFO_SIDES] = 0xFE; }},
-        {"cut-in-track-info", [&](Bytes& b) { korlix::testing::truncate_image(b, dsk_track_offset(b, 1) + 100); }},
+        {"cut-in-track-info", [&](Bytes& b) { korlix::discbuilder::truncate_image(b, dsk_track_offset(b, 1) + 100); }},
         {"cut-in-directory",
-         [&](Bytes& b) { korlix::testing::truncate_image(b, dsk_track_offset(b, directory) + 256 + 700); }},
-        {"header-only", [&](Bytes& b) { korlix::testing::truncate_image(b, 256); }},
+         [&](Bytes& b) { korlix::discbuilder::truncate_image(b, dsk_track_offset(b, directory) + 256 + 700); }},
+        {"header-only", [&](Bytes& b) { korlix::discbuilder::truncate_image(b, 256); }},
         {"other-creator-marker", [&](Bytes& b) { std::copy_n("MV - CPCEMU", 11, b.begin() + 23); }},
     };
     for (const auto& [label, damage] : damages) {
@@ -231,7 +231,7 @@ void write_odd_length_seeds(CorpusWriter& out) {
   }
   Bytes near_dsk = sound_disc({40, 1}).build(ImageFormat::Dsk);
   near_dsk[32] = '\n';  // "Disk-Info\n\n": damage, read as a RAW dump
-  korlix::testing::truncate_image(near_dsk, 40 * 5120);
+  korlix::discbuilder::truncate_image(near_dsk, 40 * 5120);
   out.put("dsk-signature-damaged", near_dsk);
 }
 

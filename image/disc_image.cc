@@ -7,9 +7,9 @@
 #include <limits>
 #include <optional>
 
-#include "cli/console.h"
-#include "cli/report.h"
-#include "fileio/memory.h"
+#include "base/console.h"
+#include "base/memory.h"
+#include "base/report.h"
 
 namespace korlix {
 namespace {

@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/byte_reader.h"
+
 namespace korlix {
 
 enum class ImageFormat : std::int32_t { Unknown = 0, Raw = 1, Dsk = 2 };
@@ -61,22 +63,6 @@ constexpr std::size_t sector_info_offset(std::int32_t index) {
 }
 
 using HeaderBlock = std::array<std::uint8_t, HEADER_BLOCK_BYTES>;
-
-// Bounds-checked little readers: a byte outside `bytes` reads as 0. Inline,
-// since every sector lookup walks a Track-Info list through them.
-inline std::uint8_t read_u8(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return offset < bytes.size() ? bytes[offset] : 0;
-}
-inline std::int8_t read_s8(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::int8_t>(read_u8(bytes, offset));
-}
-inline std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  if (offset >= bytes.size() || bytes.size() - offset < 2) return 0;
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-inline std::int16_t read_le16s(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::int16_t>(read_le16(bytes, offset));
-}
 
 // Writes the standard Einstein Track-Info block for cylinder and side.
 void make_track_info(HeaderBlock& block, std::int32_t cylinder, std::int32_t side);

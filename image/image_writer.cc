@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "cli/report.h"
-#include "fileio/memory.h"
+#include "base/memory.h"
+#include "base/report.h"
 #include "image/disc_image.h"
 
 namespace korlix {

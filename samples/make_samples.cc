@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "cli/console.h"
-#include "tests/support/disc_builder.h"
+#include "base/console.h"
+#include "discbuilder/disc_builder.h"
 
 namespace {
 
 using korlix::ImageFormat;
-using korlix::testing::DiscBuilder;
-using korlix::testing::DiscFile;
+using korlix::discbuilder::DiscBuilder;
+using korlix::discbuilder::DiscFile;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t END_OF_TEXT = 0x1A;  // CP/M end of a text file

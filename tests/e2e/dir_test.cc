@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/disc_builder.h"
+#include "discbuilder/disc_builder.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 namespace {
 
 std::vector<std::uint8_t> filler(std::size_t length) { return std::vector<std::uint8_t>(length, 'x'); }

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/disc_builder.h"
+#include "discbuilder/disc_builder.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 namespace {
 
 const char* const HEADER = "\n        00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f";

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/disc_builder.h"
+#include "discbuilder/disc_builder.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "discbuilder/disc_builder.h"
 #include "tests/interop/einstein_facts.h"
-#include "tests/support/disc_builder.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 
 // One disc in both layouts, and a folder to work in.
 struct BothLayouts {

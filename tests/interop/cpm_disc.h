@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "discbuilder/disc_builder.h"
 #include "tests/interop/both_layouts.h"
 #include "tests/interop/einstein_facts.h"
 #include "tests/interop/tool_folder.h"
-#include "tests/support/disc_builder.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 
 // A PC file to put on the disc under `cpm_name` ("0:readme.txt").
 struct HostFile {

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "discbuilder/disc_builder.h"
 #include "tests/interop/external_tools.h"
-#include "tests/support/disc_builder.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 
 // The Einstein DOS always stores eight 16-bit block numbers per entry, while
 // cpmtools takes 8-bit numbers for discs of fewer than 256 blocks. Claiming

@@ -13,14 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "discbuilder/disc_builder.h"
 #include "tests/interop/both_layouts.h"
 #include "tests/interop/cpm_disc.h"
 #include "tests/interop/einstein_facts.h"
 #include "tests/interop/tool_folder.h"
-#include "tests/support/disc_builder.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,9 +5,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "tests/support/disc_builder.h"
+#include "discbuilder/disc_builder.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 namespace {
 
 std::string environment_text(const char* name) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
-#include "fileio/memory.h"
+#include "base/memory.h"
+#include "base/settings.h"
 
 namespace korlix {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/report.h"
-#include "cli/settings.h"
-#include "fileio/memory.h"
-#include "tests/support/disc_builder.h"
+#include "base/memory.h"
+#include "base/report.h"
+#include "base/settings.h"
+#include "discbuilder/disc_builder.h"
 
 namespace korlix {
 namespace {
@@ -376,7 +376,7 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
 // The directory cylinder of a disc: linear track 2 on one side, 4 on two.
 std::int32_t directory_track(std::int32_t sides) { return RESERVED_TRACKS * sides; }
 
-void put_entry(testing::DiscBuilder& disc, std::int32_t track, std::int32_t sector, std::int32_t slot,
+void put_entry(discbuilder::DiscBuilder& disc, std::int32_t track, std::int32_t sector, std::int32_t slot,
                const RawEntry& raw) {
   std::span<std::uint8_t, 512> bytes = disc.sector(track, sector);
   std::copy(raw.begin(), raw.end(), bytes.begin() + slot * DIR_ENTRY_BYTES);
@@ -393,7 +393,7 @@ constexpr Geometry GEOMETRIES[] = {
 TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
   for (const Geometry& g : GEOMETRIES) {
     SCOPED_TRACE(std::to_string(g.tracks) + " tracks, " + std::to_string(g.sides) + " sides");
-    testing::DiscBuilder disc(g.tracks, g.sides);
+    discbuilder::DiscBuilder disc(g.tracks, g.sides);
     std::int32_t track = directory_track(g.sides);
     put_entry(disc, track, 0, 0, make_entry(0, "FIRST   COM", 0, 16, {9}));
     put_entry(disc, track, 0, 1, make_entry(DELETED, "GONE    TXT", 0, 1, {10}));
@@ -402,7 +402,7 @@ TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
     put_entry(disc, track, 4, 0, make_entry(0, "BEYOND  TXT", 0, 1));
     put_entry(disc, track - 1, 0, 2, make_entry(0, "BEFORE  TXT", 0, 1));
     put_entry(disc, track + 1, 0, 2, make_entry(0, "AFTER   TXT", 0, 1));
-    testing::ScratchDir scratch;
+    discbuilder::ScratchDir scratch;
     std::string path = disc.write(scratch / "disc.img", g.format).string();
 
     DirectoryPtr dir;
@@ -430,18 +430,18 @@ TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
 TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
   for (const Geometry& g : GEOMETRIES) {
     SCOPED_TRACE(std::to_string(g.tracks) + " tracks, " + std::to_string(g.sides) + " sides");
-    testing::DiscBuilder disc(g.tracks, g.sides);
-    testing::DiscFile big;
+    discbuilder::DiscBuilder disc(g.tracks, g.sides);
+    discbuilder::DiscFile big;
     big.name = "BIG";
     big.extension = "BAS";
     for (std::int32_t i = 0; i < 20000; ++i) big.contents.push_back(static_cast<std::uint8_t>(i * 7 + i / 251));
     disc.add_file(big);
-    testing::DiscFile empty;
+    discbuilder::DiscFile empty;
     empty.name = "EMPTY";
     empty.extension = "TXT";
     empty.user = 1;
     disc.add_file(empty);
-    testing::ScratchDir scratch;
+    discbuilder::ScratchDir scratch;
     std::string path = disc.write(scratch / "disc.dsk", g.format).string();
 
     DirectoryPtr dir;
@@ -468,7 +468,7 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
 }
 
 TEST(DirectoryLoad, FailsForAMissingImage) {
-  testing::ScratchDir scratch;
+  discbuilder::ScratchDir scratch;
   std::string path = (scratch / "absent.dsk").string();
   DirectoryPtr dir;
   ::testing::internal::CaptureStdout();

@@ -1,4 +1,4 @@
-#include "tests/support/disc_builder.h"
+#include "discbuilder/disc_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

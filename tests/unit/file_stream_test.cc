@@ -10,16 +10,16 @@
 #include <system_error>
 #include <vector>
 
-#include "fileio/memory.h"
+#include "base/memory.h"
+#include "discbuilder/disc_builder.h"
 #include "fileio/platform.h"
-#include "tests/support/disc_builder.h"
 
 namespace korlix {
 namespace {
 
 namespace fs = std::filesystem;
-using korlix::testing::read_bytes;
-using korlix::testing::ScratchDir;
+using korlix::discbuilder::read_bytes;
+using korlix::discbuilder::ScratchDir;
 
 constexpr std::int32_t WINDOW = STREAM_READ_WINDOW;
 constexpr std::int32_t WRITE_BUFFER = STREAM_WRITE_BUFFER;

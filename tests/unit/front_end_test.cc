@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/report.h"
 #include "cli/command_table.h"
-#include "cli/report.h"
 #include "commands/commands.h"
-#include "fileio/memory.h"
-#include "tests/support/disc_builder.h"
+#include "discbuilder/disc_builder.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix {
@@ -125,9 +125,9 @@ TEST(EntryPoint, UnallocatableArgumentsGiveTheShortUsage) {
 }
 
 TEST(EntryPoint, EachRunStartsWithAFreshFailureStatus) {
-  testing::ScratchDir folder;
+  discbuilder::ScratchDir folder;
   std::string disc;
-  printed_by([&] { disc = testing::DiscBuilder(40, 1).write(folder / "empty.dsk", ImageFormat::Dsk).string(); });
+  printed_by([&] { disc = discbuilder::DiscBuilder(40, 1).write(folder / "empty.dsk", ImageFormat::Dsk).string(); });
 
   int failed = -1;
   std::string out = printed_by([&] { failed = run_main({"korlix", "-?", "-?", "DIR"}); });

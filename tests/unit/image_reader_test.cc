@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fileio/memory.h"
+#include "base/memory.h"
+#include "discbuilder/disc_builder.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"
-#include "tests/support/disc_builder.h"
 
 namespace korlix {
 namespace {
@@ -123,7 +123,7 @@ Bytes compose_dsk(const DskLayout& layout) {
     file[52 + t] = static_cast<std::uint8_t>(layout.size(t));
   }
   for (std::int32_t t = 0; t < layout.linear_tracks(); ++t) {
-    HeaderBlock block = testing::standard_track_info(t / layout.sides, t % layout.sides);
+    HeaderBlock block = discbuilder::standard_track_info(t / layout.sides, t % layout.sides);
     block[23] = TRACK_INFO_MARK;
     for (std::size_t i = 0; i < layout.order.size(); ++i)
       block[24 + 8 * i + 2] = static_cast<std::uint8_t>(layout.order[i]);
@@ -149,8 +149,8 @@ void set_le16(Bytes& file, std::size_t offset, std::int32_t value) {
 }
 
 // Writes a test image into the scratch folder; returns its path.
-std::string write_image(const testing::ScratchDir& folder, const std::string& name, const Bytes& bytes) {
-  testing::write_bytes(folder / name, bytes);
+std::string write_image(const discbuilder::ScratchDir& folder, const std::string& name, const Bytes& bytes) {
+  discbuilder::write_bytes(folder / name, bytes);
   return (folder / name).string();
 }
 
@@ -176,7 +176,7 @@ std::string read_cylinders(DiscImage* image, std::int32_t count) {
 // "standard" when a side's block is the standard block of the cylinder,
 // "file" when it still carries the mark of the composed file.
 std::string track_info_kind(const ImageSide& side, std::int32_t cylinder, std::int32_t side_number) {
-  if (side.track_info == testing::standard_track_info(cylinder, side_number)) return "standard";
+  if (side.track_info == discbuilder::standard_track_info(cylinder, side_number)) return "standard";
   return side.track_info[23] == TRACK_INFO_MARK ? "file" : "other";
 }
 
@@ -216,7 +216,7 @@ TEST(ImageReaderOpen, RawLengthsAndTheirMessagesInOrder) {
       {"DSK header alone", 256, true, " + Disc image 00 track, single sided (extended .DSK format)\n",
        " + Disc image 00 track, single sided (extended .DSK format)\n"},
   };
-  const testing::ScratchDir folder;
+  const discbuilder::ScratchDir folder;
   for (const LengthCase& c : cases) {
     Bytes bytes(c.length > 0 ? static_cast<std::size_t>(c.length) : 0, 0);
     if (c.dsk_signature) compose_dsk(dsk_layout(0, 1)).swap(bytes);
@@ -448,7 +448,7 @@ TEST(ImageReaderCylinder, DskCylindersWholeAndDamaged) {
 // A stream skips a long track's excess just as a loaded image does.
 TEST(ImageReaderCylinder, StreamedDskReadsLikeLoaded) {
   const DskLayout layout = dsk_layout(3, 1, {22, 127, 21});
-  const testing::ScratchDir folder;
+  const discbuilder::ScratchDir folder;
   const std::string path = write_image(folder, "long.dsk", compose_dsk(layout));
   for (const bool load_whole : {true, false}) {
     SCOPED_TRACE(load_whole ? "loaded whole" : "streamed");
@@ -560,7 +560,7 @@ TEST(ImageReaderSectorAt, EveryTrackAndSide) {
 }
 
 TEST(ImageReaderSectorAt, StreamedImageGivesNull) {
-  const testing::ScratchDir folder;
+  const discbuilder::ScratchDir folder;
   const std::string path = write_image(folder, "disc.dsk", compose_dsk(dsk_layout(3, 1)));
   DiscImagePtr image(image_open(path.c_str(), false, false));
   ASSERT_NE(image, nullptr);

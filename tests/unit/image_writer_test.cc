@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "fileio/memory.h"
+#include "base/memory.h"
+#include "discbuilder/disc_builder.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"
-#include "tests/support/disc_builder.h"
 
 namespace korlix {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes read_file(const std::string& path) { return testing::read_bytes(path); }
+Bytes read_file(const std::string& path) { return discbuilder::read_bytes(path); }
 
 // Sector data that tells cylinder, side and sector apart.
 std::uint8_t sector_mark(std::int32_t cylinder, std::int32_t side, std::int32_t sector) {
@@ -62,7 +62,7 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
        256 + 40 * (256 + 5120)},
       {ImageFormat::Raw, 40, 10, " + Disc image 40 track, single sided (RAW disc dump)\n", 40 * 5120},
   };
-  const testing::ScratchDir folder;
+  const discbuilder::ScratchDir folder;
   for (const LayoutCase& c : cases) {
     const bool dsk = c.format == ImageFormat::Dsk;
     SCOPED_TRACE(c.line);
@@ -79,7 +79,7 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
         const std::string where = "c" + std::to_string(cylinder) + "s" + std::to_string(side) + " ";
         if (dsk) {
           if (!std::equal(file.begin() + offset, file.begin() + offset + 256,
-                          testing::standard_track_info(cylinder, side).begin())) {
+                          discbuilder::standard_track_info(cylinder, side).begin())) {
             wrong += where + "block ";
           }
           offset += 256;
@@ -119,7 +119,7 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
 }
 
 TEST(ImageWriterLayout, DiskInfoBlock) {
-  const testing::ScratchDir folder;
+  const discbuilder::ScratchDir folder;
   const std::string path = (folder / "disc.dsk").string();
   write_disc(path, ImageFormat::Dsk, 80, 20);
   const Bytes file = read_file(path);
@@ -140,12 +140,12 @@ TEST(ImageWriterLayout, DiskInfoBlock) {
 // Cylinder 1's side 0 block of a two-sided image follows the Disk-Info
 // block and the two tracks of cylinder 0.
 TEST(ImageWriterLayout, SecondCylinderBlockPlace) {
-  const testing::ScratchDir folder;
+  const discbuilder::ScratchDir folder;
   const std::string path = (folder / "disc.dsk").string();
   write_disc(path, ImageFormat::Dsk, 2, 20);
   const Bytes file = read_file(path);
   ASSERT_EQ(file.size(), 256u + 4 * 21 * 256);
-  const HeaderBlock expected = testing::standard_track_info(1, 0);
+  const HeaderBlock expected = discbuilder::standard_track_info(1, 0);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 256 + 2 * 21 * 256));
 }
 
@@ -163,7 +163,7 @@ TEST(ImageWriterLayout, TableNeverSpillsPastTheBlock) {
 }
 
 TEST(ImageWriterCreate, FailuresAreReportedAndLeaveNothingOpen) {
-  const testing::ScratchDir folder;
+  const discbuilder::ScratchDir folder;
   const std::string unreachable = (folder / "no-such-folder").string() + "/disc.dsk";
   ::testing::internal::CaptureStdout();
   DiscImagePtr image(image_create(unreachable.c_str(), ImageFormat::Dsk, 40, 10));

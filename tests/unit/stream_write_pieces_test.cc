@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "discbuilder/disc_builder.h"
 #include "fileio/file_stream.h"
-#include "tests/support/disc_builder.h"
 
 namespace korlix {
 namespace {
 
-using korlix::testing::read_bytes;
-using korlix::testing::ScratchDir;
+using korlix::discbuilder::read_bytes;
+using korlix::discbuilder::ScratchDir;
 
 constexpr std::int32_t BUFFER = STREAM_WRITE_BUFFER;
 

@@ -1,4 +1,4 @@
-#include "fileio/memory.h"
+#include "base/memory.h"
 
 namespace korlix {
 namespace {

@@ -13,7 +13,7 @@ inline constexpr std::int32_t DIRECTORY_ENTRIES = 64;
 // Drive character used when a file name has no "D:" prefix.
 inline constexpr const char* DEFAULT_DRIVE = "0";
 
-// Option flags, 0 until an option word flips them (see cli/args.h).
+// Option flags, 0 until an option word flips them (the option table in cli/command_table.cc flips them).
 extern std::int32_t text_mode;       // -text: GET/DELGET stop at the first 0x1A
 extern std::int32_t raw_mode;        // -raw: accepted, changes nothing
 extern std::int32_t help_requested;  // -?: help instead of running

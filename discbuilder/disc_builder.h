@@ -12,7 +12,7 @@
 
 #include "image/image_format.h"
 
-namespace korlix::testing {
+namespace korlix::discbuilder {
 
 // One file to place on the disc.
 struct DiscFile {
@@ -148,4 +148,4 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-}  // namespace korlix::testing
+}  // namespace korlix::discbuilder

@@ -1,4 +1,4 @@
-#include "tests/support/disc_builder.h"
+#include "discbuilder/disc_builder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 
 #include "image/disc_image.h"
 
-namespace korlix::testing {
+namespace korlix::discbuilder {
 namespace {
 
 // Allocation geometry of the Einstein DOS. The data area starts after the
@@ -472,4 +472,4 @@ HeaderBlock standard_track_info(std::int32_t cylinder, std::int32_t side) {
   return block;
 }
 
-}  // namespace korlix::testing
+}  // namespace korlix::discbuilder

@@ -1,9 +1,9 @@
-#include "cli/report.h"
+#include "base/report.h"
 
 #include <string>
 #include <string_view>
 
-#include "cli/console.h"
+#include "base/console.h"
 
 namespace korlix {
 namespace {
