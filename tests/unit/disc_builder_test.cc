@@ -181,10 +181,17 @@ TEST(DiscBuilderDirectory, EmptyDeletedAndDeliberatelyBrokenEntries) {
   EXPECT_EQ(disc.sector(2, 4)[299], 0x41);
   EXPECT_EQ(disc.sector(2, 4)[300], 0xE5);
 
+  // Names are bytes: every value is stored as given.
+  DiscFile odd_name;
+  odd_name.name = std::string("\0\x1B]0;\x07\xFF", 7);
+  odd_name.extension = "\r\x9B\x7F";
+  disc.add_file(odd_name);
+  EXPECT_EQ(disc.entry(8), expected_entry(0, "\0\x1B]0;\x07\xFF \r\x9B\x7F", 0, 0, {}));
+
   DiscFile long_name;
   long_name.name = "TOOLONGNAME";
   EXPECT_THROW(disc.add_file(long_name), std::invalid_argument);
-  EXPECT_EQ(disc.next_free_slot(), 8);
+  EXPECT_EQ(disc.next_free_slot(), 9);
 }
 
 // Allocation goes upward from block 1, around the directory, past blocks a
@@ -386,6 +393,10 @@ TEST_F(DiscBuilderDamage, SingleByteHelpersChangeOneByte) {
       {"track size", [](Bytes& d) { dsk_set_track_size(d, TRACK, 22); }, 52 + TRACK, 22},
       {"sector count", [](Bytes& d) { dsk_set_sector_count(d, TRACK, 0xF0); }, 256 + TRACK * DSK_TRACK_BYTES + 21,
        0xF0},
+      {"status 1", [](Bytes& d) { dsk_set_sector_status(d, TRACK, 6, 0x20, 0); },
+       256 + TRACK * DSK_TRACK_BYTES + 24 + 8 * 6 + 4, 0x20},
+      {"status 2", [](Bytes& d) { dsk_set_sector_status(d, TRACK, 6, 0, 0x21); },
+       256 + TRACK * DSK_TRACK_BYTES + 24 + 8 * 6 + 5, 0x21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
