@@ -169,11 +169,17 @@ bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData& track
   return image_skip_bytes(image, data_length - buffered);
 }
 
-// Offset in the file where the data of the sector with this id begins, by
-// walking the Track-Info list of the track that starts at track_start;
-// nullopt when the block is not wholly inside the file or lacks the id.
-std::optional<std::int64_t> dsk_sector_offset(const DiscImage& image, std::int64_t track_start,
-                                              std::int32_t sector_id) {
+// A sector of a DSK track as its Track-Info list describes it.
+struct ListedSector {
+  std::int64_t offset;  // in the file, where its data begins
+  bool read_error;      // its status registers record a failed read
+};
+
+// The sector with this id, by walking the Track-Info list of the track that
+// starts at track_start; nullopt when the block is not wholly inside the
+// file or lacks the id.
+std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t track_start,
+                                            std::int32_t sector_id) {
   if (track_start < 0 || track_start > std::int64_t{image.data_size} - HEADER_BLOCK_BYTES)
     return std::nullopt;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
@@ -183,7 +189,11 @@ std::optional<std::int64_t> dsk_sector_offset(const DiscImage& image, std::int64
   std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
   for (std::int32_t index = 0; index < listed; ++index) {
     const std::size_t entry = sector_info_offset(index);
-    if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) return offset;
+    if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) {
+      const bool read_error = (read_u8(track_info, entry + SECTOR_INFO_STATUS1) & STATUS1_READ_ERRORS) != 0 ||
+                              (read_u8(track_info, entry + SECTOR_INFO_STATUS2) & STATUS2_READ_ERRORS) != 0;
+      return ListedSector{offset, read_error};
+    }
     offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
   }
   return std::nullopt;
@@ -192,13 +202,13 @@ std::optional<std::int64_t> dsk_sector_offset(const DiscImage& image, std::int64
 // 512 readable bytes starting at offset: the image's own bytes, a copy
 // padded with 0xE5 when the end of the file cuts the sector short, or the
 // blank sector when it starts outside the file.
-const std::uint8_t* sector_bytes(DiscImage& image, std::int64_t offset) {
-  if (offset < 0 || offset >= image.data_size) return blank_sector();
+SectorLookup sector_bytes(DiscImage& image, std::int64_t offset) {
+  if (offset < 0 || offset >= image.data_size) return {blank_sector(), SectorSource::Blank, false};
   const std::int64_t available = image.data_size - offset;
-  if (available >= SECTOR_BYTES) return image.data + offset;
+  if (available >= SECTOR_BYTES) return {image.data + offset, SectorSource::Recorded, false};
   image.partial_sector.fill(BLANK_BYTE);
   std::copy_n(image.data + offset, available, image.partial_sector.begin());
-  return image.partial_sector.data();
+  return {image.partial_sector.data(), SectorSource::Padded, false};
 }
 
 }  // namespace
@@ -293,17 +303,23 @@ const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t cylinder, s
 }
 
 const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
-  if (image == nullptr || image->data == nullptr || linear_track < 0) return nullptr;
+  return image_lookup_sector(image, linear_track, sector).bytes;
+}
+
+SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
+  if (image == nullptr || image->data == nullptr || linear_track < 0) return {};
   const std::int32_t linear_tracks = image_tracks(*image) * image_sides(*image);
-  if (linear_track >= linear_tracks || linear_track >= TRACK_SIZE_ENTRIES) return nullptr;
+  if (linear_track >= linear_tracks || linear_track >= TRACK_SIZE_ENTRIES) return {};
   const bool dsk = image->format == ImageFormat::Dsk;
   const std::int64_t track_start =
       (dsk ? HEADER_BLOCK_BYTES : 0) +
       std::int64_t{image->track_start_units[static_cast<std::size_t>(linear_track)]} * HEADER_BLOCK_BYTES;
   if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
-  const std::optional<std::int64_t> sector_start = dsk_sector_offset(*image, track_start, sector);
-  if (!sector_start) return blank_sector();
-  return sector_bytes(*image, *sector_start);
+  const std::optional<ListedSector> listed = dsk_find_listed(*image, track_start, sector);
+  if (!listed) return {blank_sector(), SectorSource::Blank, false};
+  SectorLookup found = sector_bytes(*image, listed->offset);
+  found.read_error = listed->read_error;
+  return found;
 }
 
 const std::uint8_t* blank_sector() {
