@@ -233,7 +233,8 @@ TEST_F(GetCommand, WriteErrorIsNotCountedAsACopy) {
 }
 
 // Block numbers come from the disc: one beyond the disc reads as blank
-// bytes, announced for each piece, and the copy keeps its recorded length.
+// bytes, announced for each piece, and the copy keeps its recorded length;
+// the run fails, since the file is not what the disc held.
 TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
   DiscBuilder disc;
   DiscFile file = disc_file("FAR", "DAT", numbered_bytes(4096, 5));
@@ -248,7 +249,7 @@ TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
             "  + Track 122, sector 02 is outside the disc image\n"
             "  + Track 122, sector 03 is outside the disc image\n"
             "   Extracted 1 file.\n");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(read_bytes(scratch / "FAR.DAT"), recorded(numbered_bytes(2048, 5), 4096));
 }
 
@@ -384,7 +385,11 @@ class GetDamaged : public GetCommand {
     write_bytes(scratch / "bad.dsk", image);
     return run({"GET", "bad.dsk", "*.*"});
   }
-  const std::string copied = "Getting:  DATA    .BIN (DATA.BIN)\n   Extracted 1 file.\n";
+  // What GET prints for the file, with the warnings of its pieces.
+  static std::string copied_with(const std::string& warnings) {
+    return "Getting:  DATA    .BIN (DATA.BIN)\n" + warnings + "   Extracted 1 file.\n";
+  }
+  const std::string copied = copied_with("");
 };
 
 TEST_F(GetDamaged, ShuffledSectorsAreFoundByTheirIds) {
@@ -395,13 +400,46 @@ TEST_F(GetDamaged, ShuffledSectorsAreFoundByTheirIds) {
   EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), contents);
 }
 
-TEST_F(GetDamaged, MissingSectorReadsBlank) {
+// A sector missing from its track is written as blank bytes, at the file's
+// recorded length, and said to be missing: the run fails.
+TEST_F(GetDamaged, MissingSectorReadsBlankAndIsAnnounced) {
   Bytes image = disc.build(ImageFormat::Dsk);
   dsk_drop_sector(image, 2, 5);  // the file's second piece
-  EXPECT_EQ(get_from(image).output, copied);
+  const RunResult result = get_from(image);
+  EXPECT_EQ(result.output, copied_with("  + Track 02, sector 05 is missing from the disc image\n"));
+  EXPECT_EQ(result.status, 2);
   Bytes expected = contents;
   std::fill(expected.begin() + 512, expected.begin() + 1024, BLANK);
   EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), expected);
+}
+
+// A sector whose Track-Info entry records a failed read on the original
+// disc is copied as the image holds it, and said to be unsound. Status bits
+// that tell nothing about the data (end of cylinder, deleted data) pass.
+TEST_F(GetDamaged, SectorRecordedWithAReadErrorIsAnnounced) {
+  const struct {
+    std::uint8_t status1, status2;
+    std::string warning;
+  } cases[] = {
+      {0x20, 0x20, "  + Track 03, sector 00 was recorded with a read error\n"},
+      {0x04, 0x00, "  + Track 03, sector 00 was recorded with a read error\n"},
+      {0x00, 0x01, "  + Track 03, sector 00 was recorded with a read error\n"},
+      {0x80, 0x40, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "ST1 " << int{c.status1} << ", ST2 " << int{c.status2});
+    Bytes image = disc.build(ImageFormat::Dsk);
+    dsk_set_sector_status(image, 3, 0, c.status1, c.status2);
+    for (const char* command : {"GET", "DELGET"}) {
+      const bool deleted = std::string(command) == "DELGET";
+      if (deleted) image[dsk_track_offset(image, 2) + 256] = 0xE5;  // the entry's user byte: deleted
+      write_bytes(scratch / "bad.dsk", image);
+      const RunResult result = run({command, "bad.dsk", "*.*"});
+      EXPECT_EQ(result.output, copied_with(c.warning));
+      EXPECT_EQ(result.status, c.warning.empty() ? 0 : 2);
+      EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), contents);
+    }
+  }
 }
 
 TEST_F(GetDamaged, MissingDirectorySectorIsAnnounced) {
@@ -423,7 +461,8 @@ TEST_F(GetDamaged, TruncatedImageReadsBlankBeyondItsEnd) {
   const std::size_t track3_data = dsk_track_offset(image, 3) + 256;
   truncate_image(image, track3_data + 512 + 100);
   const RunResult result = get_from(image);
-  EXPECT_EQ(result.output, copied);
+  EXPECT_EQ(result.output, copied_with("  + Track 03, sector 01 is missing from the disc image\n"));
+  EXPECT_EQ(result.status, 2);
   Bytes expected = contents;
   std::fill(expected.begin() + 3584 + 100, expected.end(), BLANK);
   EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), expected);
