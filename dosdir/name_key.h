@@ -28,6 +28,7 @@ void name_parse_path(const char* path, NameKey& key);
 // matching anything. Symmetric.
 bool name_match(NameKeyView pattern, NameKeyView key);
 // Prints "0: VESTRALO.COM" (drive '0'-'3') or " VESTRALO.COM" / "*VESTRALO.COM".
+// Control characters of the name and extension are printed as '?'.
 void name_print(NameKeyView entry);
 
 }  // namespace korlix

@@ -159,6 +159,10 @@ TEST_F(CompCommand, DirectoryDifferences) {
        " + Directory contents differ\n"
        "   -  A       .COM  exists in image1 only\n"
        "   -  A       .COM  exists in image2 only\n"},
+      {"control characters", {disc_file("A\x1B[2J", "\r\n ", contents)}, {disc_file("B", "COM", contents)},
+       " + Directory contents differ\n"
+       "   -  A?[2J   .??   exists in image1 only\n"
+       "   -  B       .COM  exists in image2 only\n"},
       // Against an empty directory there is nothing to tell, either way.
       {"image 2 empty", {disc_file("A", "COM", contents)}, {}, SAME_DIRECTORY},
       {"image 1 empty", {}, {disc_file("A", "COM", contents)}, SAME_DIRECTORY},

@@ -204,6 +204,24 @@ TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
   }
 }
 
+// Names print with '?' for their control characters, so an entry cannot
+// hide a line of the listing (a real disc has a CR in a name), clear the
+// screen or set the terminal's title.
+TEST(DirCommand, NamesShowNoControlCharacters) {
+  ScratchDir scratch;
+  DiscBuilder disc;
+  disc.add_file(plain_file("SEEN", "TXT", 100));
+  disc.add_file(plain_file("HID\rDEN", "TXT", 100));
+  disc.add_file(plain_file("\x1B[2J", "\x9B" "2J", 100));
+  disc.add_file(plain_file("\x1B]0;X\x07", "TXT", 100));
+  disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+  const RunResult result = run_korlix({"DIR", "disc.dsk"}, scratch.path());
+  EXPECT_EQ(result.output,
+            " SEEN    .TXT (1k)     HID?DEN .TXT (1k)    \n"
+            "*?[2J    .?2J (1k)     ?]0;X?  .TXT (1k)    \n"
+            "   4 files found.\n");
+}
+
 // One file in the first directory sector (logical sector 0 of cylinder 2,
 // linear track 2 on one side), one whose blocks lie beyond the disc, and one
 // in the last directory sector (slot 48 is sector 3).

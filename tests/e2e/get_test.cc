@@ -254,7 +254,8 @@ TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
 }
 
 // Entry names are disc bytes: nothing they hold may lead the copy out of
-// its folder. Listed as they stand, written in a safe form.
+// its folder, or reach the terminal as a control character. Listed with
+// '?' for those, written in a safe form.
 TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
   struct Case {
     std::string name;       // 8 bytes
@@ -264,8 +265,9 @@ TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
   };
   const std::vector<Case> cases = {
       {"../PASSW", "D  ", " ../PASSW.D  ", ".._PASSW.D"},
-      {std::string("A\x01" "B\x7F\0   ", 8), "T\tT", std::string(" A\x01" "B\x7F\0   .T\tT", 13), "A_B__.T_T"},
+      {std::string("A\x01" "B\x7F\0   ", 8), "T\tT", " A?B??   .T?T", "A_B__.T_T"},
       {"UP\xAFX\xA0Y  ", "\xC3OM", "*UP\xAFX\xA0Y  .COM", "UP_X Y.COM"},
+      {"\x9B" "2J\r    ", "\x8A\x07 ", "*?2J?    .?? ", "_2J_.__"},
       {"/       ", "/  ", " /       ./  ", "_._"},
   };
   DiscBuilder disc;
@@ -284,7 +286,7 @@ TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
     expected_output += "Getting: " + c.printed + " (out/" + c.file_name + ")\n";
     expected_files.insert(c.file_name);
   }
-  expected_output += "   Extracted 4 files.\n";
+  expected_output += "   Extracted 5 files.\n";
   put_disc(disc);
   fs::create_directory(scratch / "out");
   const RunResult result = run({"GET", "disc.dsk", "*.*", "out"});
