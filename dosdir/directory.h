@@ -91,7 +91,12 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
 // number to continue from, or -1.
 FileNumber dir_find_next(const Directory* dir, FileNumber start, NameKeyView pattern,
                          EntryIndex* out_index, const DirEntry** out_entry);
+// The first file whose name matches key, '?' in key a wildcard (a pattern
+// the user typed); -1 when none does.
 EntryIndex dir_find_name(const Directory* dir, NameKeyView key);
+// The first file whose name is the same as key (name_equal: no wildcards,
+// for a name taken from another directory); -1 when none is.
+EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key);
 void dir_build_owner_map(Directory* dir);
 const std::array<FileNumber, OWNER_MAP_BLOCKS>& dir_owner_map(const Directory& dir);
 // Prints one listing field: name, " (%dk)", a pad space below 10k, "   ".

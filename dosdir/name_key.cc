@@ -101,6 +101,13 @@ bool name_match(NameKeyView pattern, NameKeyView key) {
   return true;
 }
 
+bool name_equal(NameKeyView a, NameKeyView b) {
+  for (std::int32_t i = 0; i < NAME_KEY_BYTES; ++i) {
+    if ((a[i] & LOW_SEVEN_BITS) != (b[i] & LOW_SEVEN_BITS)) return false;
+  }
+  return true;
+}
+
 void name_print(NameKeyView entry) {
   display_template[DISPLAY_DRIVE] = static_cast<char>(entry[NAME_KEY_DRIVE]);
   for (std::int32_t i = 0; i < NAME_KEY_NAME_BYTES; ++i) {

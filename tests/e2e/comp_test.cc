@@ -159,6 +159,13 @@ TEST_F(CompCommand, DirectoryDifferences) {
        " + Directory contents differ\n"
        "   -  A       .COM  exists in image1 only\n"
        "   -  A       .COM  exists in image2 only\n"},
+      // A '?' in a name on a disc is a character, not a wildcard.
+      {"names of '?'", {disc_file("????????", "???", contents)}, {disc_file("A", "COM", contents)},
+       " + Directory contents differ\n"
+       "   -  ????????.???  exists in image1 only\n"
+       "   -  A       .COM  exists in image2 only\n"},
+      {"the same name of '?'", {disc_file("????????", "???", contents)}, {disc_file("????????", "???", contents)},
+       SAME_DIRECTORY + " +  ????????.???  is the same\n"},
       {"control characters", {disc_file("A\x1B[2J", "\r\n ", contents)}, {disc_file("B", "COM", contents)},
        " + Directory contents differ\n"
        "   -  A?[2J   .??   exists in image1 only\n"

@@ -222,6 +222,27 @@ TEST(DirCommand, NamesShowNoControlCharacters) {
             "   4 files found.\n");
 }
 
+// A '?' in a directory entry is a character of the disc: an entry named
+// "????????.???" with extent 1 belongs to no other file, so it adds nothing
+// to their sizes and none of its bytes to their copies.
+TEST(DirCommand, EntryOfQuestionMarksJoinsNoOtherFile) {
+  ScratchDir scratch;
+  DiscBuilder disc;
+  disc.add_file(plain_file("ALPHA", "COM", 2048));
+  disc.add_file(plain_file("BETA", "TXT", 128));
+  disc.set_entry(disc.next_free_slot(),
+                 make_dir_entry(plain_file("????????", "???", 0), 1, 64, std::vector<std::int32_t>{20, 21, 22, 23}));
+  disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+  const RunResult result = run_korlix({"DIR", "disc.dsk"}, scratch.path());
+  EXPECT_EQ(result.output, " ALPHA   .COM (2k)     BETA    .TXT (1k)    \n   2 files found.\n");
+  // A '?' typed by the user is still a wildcard.
+  EXPECT_EQ(run_korlix({"DIR", "disc.dsk", "?????.c?m"}, scratch.path()).output,
+            " ALPHA   .COM (2k)    \n   1 file found.\n");
+  EXPECT_EQ(run_korlix({"GET", "disc.dsk", "b?ta.*"}, scratch.path()).output,
+            "Getting:  BETA    .TXT (BETA.TXT)\n   Extracted 1 file.\n");
+  EXPECT_EQ(read_bytes(scratch / "BETA.TXT"), filler(128));
+}
+
 // One file in the first directory sector (logical sector 0 of cylinder 2,
 // linear track 2 on one side), one whose blocks lie beyond the disc, and one
 // in the last directory sector (slot 48 is sector 3).

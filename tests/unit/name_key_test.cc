@@ -138,6 +138,26 @@ TEST(NameKeyPrint, ControlCharactersShowAsQuestionMarks) {
   EXPECT_EQ(printed(key_of(std::string("\0AB\r\x1B[2J TXT", 12))), " AB??[2J .TXT");
 }
 
+TEST(NameKeyEqual, SameNameOnTheLowSevenBitsWithoutWildcards) {
+  const struct {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"0VESTRALOCOM", "0VESTRALOCOM", true},
+      {"0VESTRALOCOM", "0VESTRALO\xc3OM", true},  // the read-only bit
+      {"\xb0VESTRALOCOM", "0VESTRALOCOM", true},
+      {"0VESTRALOCOM", "1VESTRALOCOM", false},  // another user area
+      {"0???????????", "0VESTRALOCOM", false},  // '?' is a character of the disc
+      {"0VESTRAL?COM", "0VESTRALOCOM", false},
+      {"0???????????", "0???????????", true},
+      {"0VESTRALOCOM", "0VESTRALOCON", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(name_equal(key_of(c.a), key_of(c.b)), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(name_equal(key_of(c.b), key_of(c.a)), c.equal) << c.b << " / " << c.a;
+  }
+}
+
 TEST(NameKeyPrint, DriveFormAndUserForm) {
   struct PrintCase {
     std::string key;
