@@ -34,6 +34,8 @@ posix_only=(
   # Expects an entry named "..." to be written as a plain file "..."; Windows
   # drops the trailing dots, which leaves a name of the folder itself.
   NameSafety.GetAndDelgetWriteOnlyPlainFilesInsideTheDestination
+  # POSIX file kinds and devices: FIFOs and /dev/null as images.
+  DirCommand.ReportsMissingImageNameAndUnusableImages
 )
 
 host_build=${1:-build-windows-host}

@@ -197,20 +197,28 @@ std::int32_t file_size(const char* path) {
 }
 
 bool file_load(const char* path, LoadedBytes& out) {
+  std::int64_t whole_length = 0;
+  // A file too long for the layer's sizes loads nothing and is refused.
+  if (!file_load_bounded(path, LONGEST_FILE, 0, out, whole_length)) return false;
+  return whole_length <= LONGEST_FILE;
+}
+
+bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, LoadedBytes& out,
+                       std::int64_t& whole_length) {
   out.clear();
-  if (path == nullptr) return false;
+  whole_length = 0;
+  if (path == nullptr || head < 0 || head > limit || limit > LONGEST_FILE) return false;
   const FilePtr file(platform_open_read(path));
   if (!file) return false;
-  const std::int64_t length = usable_length(file.get());
-  if (length <= 0 || !memory_may_allocate()) return false;
-  const std::size_t count = static_cast<std::size_t>(length);
+  whole_length = platform_file_length(file.get());
+  if (whole_length <= 0 || !memory_may_allocate()) return false;
+  const auto count = static_cast<std::size_t>(whole_length <= limit ? whole_length : head);
   try {
     out.resize(count);
   } catch (const std::bad_alloc&) {
     return false;  // a memory shortage is an ordinary failure here
   }
-  // A short read would leave bytes in the buffer that the file never gave.
-  if (std::fread(out.data(), 1, count, file.get()) != count) {
+  if (count > 0 && std::fread(out.data(), 1, count, file.get()) != count) {
     out.clear();
     out.shrink_to_fit();
     return false;

@@ -84,6 +84,13 @@ std::int32_t file_size(const char* path);
 // read. False (and `out` empty) for a missing, unreadable, empty or 2 GiB+
 // file, or when the file could not be read in full.
 bool file_load(const char* path, LoadedBytes& out);
+// Loads a file of at most `limit` bytes whole into `out`, and of a longer
+// file only its first `head` bytes (head <= limit), with one open, one size
+// query and one read. `whole_length` receives the file's length, also when
+// it is 2 GiB or more. False (and `out` empty) for a missing, unreadable,
+// empty or non-regular file, memory shortage or a short read.
+bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, LoadedBytes& out,
+                       std::int64_t& whole_length);
 bool file_exists(const char* path);
 bool is_directory(const char* path);
 

@@ -14,7 +14,11 @@ extern const char platform_path_separator;
 // and takes no separator.
 extern const bool platform_has_drive_designators;
 
+// Opens an existing regular file for binary reading. A FIFO, a device or a
+// folder is not opened (null), and opening never waits for a writer.
 std::FILE* platform_open_read(const char* path);
+// Opens path for binary writing as given (creating or emptying it; links
+// are followed and a device is opened as such).
 std::FILE* platform_open_write(const char* path);
 
 // Length of an open file in bytes, or -1 when it cannot be told. Leaves the

@@ -1,7 +1,9 @@
 // The platform layer on POSIX systems.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,31 +26,38 @@ std::FILE* unbuffered(std::FILE* file) {
   return file;
 }
 
-// Length by moving to the end, for files whose status tells no length
-// (block devices); leaves the place at the start.
-std::int64_t length_by_seeking(std::FILE* file) {
-  if (fseeko(file, 0, SEEK_END) != 0) return -1;
-  const off_t end = ftello(file);
-  if (fseeko(file, 0, SEEK_SET) != 0) return -1;
-  return end < 0 ? -1 : static_cast<std::int64_t>(end);
+// A stream over an open descriptor, which it then owns; on failure the
+// descriptor is closed.
+std::FILE* stream_over(int descriptor, const char* mode) {
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = fdopen(descriptor, mode);
+  if (file == nullptr) close(descriptor);
+  return unbuffered(file);
 }
 
 }  // namespace
 
-std::FILE* platform_open_read(const char* path) { return unbuffered(std::fopen(path, "rb")); }
+// Opened without blocking, so a FIFO (which would wait for a writer) opens
+// at once and is then refused with everything else that is not a regular
+// file. On a regular file the flag changes nothing.
+std::FILE* platform_open_read(const char* path) {
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return nullptr;
+  }
+  return stream_over(descriptor, "rb");
+}
 
 std::FILE* platform_open_write(const char* path) { return unbuffered(std::fopen(path, "wb")); }
 
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
   struct stat status {};
-  if (fstat(fileno(file), &status) != 0) return -1;
-  // One status query tells a regular file's length without moving it.
-  if (S_ISREG(status.st_mode)) return static_cast<std::int64_t>(status.st_size);
-  if (S_ISBLK(status.st_mode)) return length_by_seeking(file);
-  // A directory (which POSIX lets fopen open), a pipe or a terminal has no
-  // length that could be read through.
-  return -1;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return static_cast<std::int64_t>(status.st_size);
 }
 
 bool platform_seek(std::FILE* file, std::int64_t offset) {

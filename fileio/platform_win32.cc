@@ -68,7 +68,19 @@ bool is_numbered_device(std::string_view stem) {
 
 }  // namespace
 
-std::FILE* platform_open_read(const char* path) { return unbuffered(std::fopen(path, "rb")); }
+// Only a file on a disc is read: a console, a printer port, the NUL device
+// or a pipe is not a disc image (a folder does not open at all).
+std::FILE* platform_open_read(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return unbuffered(file);
+}
+
 
 std::FILE* platform_open_write(const char* path) { return unbuffered(std::fopen(path, "wb")); }
 

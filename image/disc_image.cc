@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "base/console.h"
@@ -36,6 +35,11 @@ const RawGeometry* find_raw_geometry(std::int32_t linear_tracks) {
   return nullptr;
 }
 
+// No image can use a byte beyond about 14.2 MB (204 tracks of at most 255
+// units of 256 bytes, then the longest sector list), so at most this much
+// of a file is ever read.
+constexpr std::int64_t IMAGE_READ_LIMIT = 16 * 1024 * 1024;
+
 // A zeroed image owned by the caller, or null after a report.
 DiscImagePtr image_alloc() {
   std::unique_ptr<DiscImage> image = memory_new<DiscImage>();
@@ -43,34 +47,40 @@ DiscImagePtr image_alloc() {
   return DiscImagePtr(image.release());
 }
 
-// Connects the image to its file: loaded whole into the image's own
-// storage, or through a read stream. False when the file cannot be had.
+// Connects the image to its file: loaded into the image's own storage, or
+// through a read stream. False when the file cannot be had. Of a file too
+// long to be an image only the first 256 bytes are loaded, enough to tell
+// the layouts apart: a RAW dump that long is refused by its length, and only
+// for a DSK image is the part that the reader can reach loaded after all.
 bool attach_file(DiscImage& image, const char* path, bool load_whole) {
   if (path == nullptr) return false;
   if (!load_whole) {
     image.source.reset(stream_open(path, STREAM_READ));
+    image.file_length = stream_size(image.source.get());
     return image.source != nullptr;
   }
-  if (!file_load(path, image.storage)) return false;
-  if (image.storage.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  if (!file_load_bounded(path, IMAGE_READ_LIMIT, HEADER_BLOCK_BYTES, image.storage, image.file_length)) return false;
+  if (image.file_length > IMAGE_READ_LIMIT && image_is_dsk_signature(image.storage) &&
+      !file_load_bounded(path, IMAGE_READ_LIMIT, IMAGE_READ_LIMIT, image.storage, image.file_length)) {
+    return false;
+  }
   image.data = image.storage.data();
   image.data_size = static_cast<std::int32_t>(image.storage.size());
   return true;
 }
 
-// Puts the read cursor back on the first byte; returns the file length.
-std::int32_t rewind_image(DiscImage& image) {
+// Puts the read cursor back on the first byte.
+void rewind_image(DiscImage& image) {
   if (image.source) {
     stream_seek(image.source.get(), 0, 0);
-    return stream_size(image.source.get());
+  } else {
+    image.read_position = 0;
   }
-  image.read_position = 0;
-  return image.data_size;
 }
 
 // Checks a RAW dump's length and writes its geometry over disk_info.
 // False after a report.
-bool check_raw_length(DiscImage& image, std::int32_t length) {
+bool check_raw_length(DiscImage& image, std::int64_t length) {
   if (length % SECTOR_BYTES != 0) {
     report_error("Disc image contains incomplete sectors", nullptr, ErrorClass::File);
     return false;
@@ -81,7 +91,9 @@ bool check_raw_length(DiscImage& image, std::int32_t length) {
   }
   // Every count outside the table is refused with this one message, even
   // counts smaller than a real disc.
-  const RawGeometry* geometry = find_raw_geometry(length / TRACK_DATA_BYTES);
+  const std::int64_t linear_tracks = length / TRACK_DATA_BYTES;
+  const RawGeometry* geometry =
+      linear_tracks <= TRACK_SIZE_ENTRIES ? find_raw_geometry(static_cast<std::int32_t>(linear_tracks)) : nullptr;
   if (geometry == nullptr) {
     report_error("Disc image is too big", nullptr, ErrorClass::File);
     return false;
@@ -121,7 +133,8 @@ bool image_detect(DiscImage& image) {
     return true;
   }
   image.format = ImageFormat::Raw;
-  if (!check_raw_length(image, rewind_image(image))) return false;
+  rewind_image(image);
+  if (!check_raw_length(image, image.file_length)) return false;
   index_tracks(image);
   return true;
 }
@@ -241,6 +254,7 @@ DiscImage* image_open_buffer(const std::uint8_t* buffer, std::int32_t length) {
   if (!image) return nullptr;
   image->data = buffer;
   image->data_size = buffer != nullptr ? std::max(length, 0) : 0;
+  image->file_length = image->data_size;
   image->borrowed = true;
   if (!image_detect(*image)) return nullptr;
   return image.release();

@@ -24,6 +24,9 @@ struct DiscImage {
   LoadedBytes storage;                // the loaded file when the image owns it
   const std::uint8_t* data = nullptr; // whole image file in memory, or null
   std::int32_t data_size = 0;
+  // Length of the whole file: more than data_size when only the start of a
+  // file too long to be an image was loaded.
+  std::int64_t file_length = 0;
   bool borrowed = false;              // data belongs to the caller of image_open_buffer
   std::int32_t read_position = 0;     // next byte image_read_bytes delivers (memory)
   ImageFormat format = ImageFormat::Unknown;

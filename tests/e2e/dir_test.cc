@@ -1,9 +1,11 @@
 // DIR and DELDIR run as the user runs them: discs built in code, the korlix
 // binary run over them, and its output compared byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -175,6 +177,9 @@ TEST(DirCommand, DeldirListsOnlyDeletedFiles) {
   }
 }
 
+// Only a regular file is read as an image, and never further than its
+// first 16 MiB: a FIFO does not make DIR wait, a device or folder cannot be
+// opened, and a file of gigabytes is refused by its length at once.
 TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
   ScratchDir scratch;
   DiscBuilder disc;
@@ -182,6 +187,11 @@ TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
   std::vector<std::uint8_t> raw = disc.build(ImageFormat::Raw);
   truncate_image(raw, raw.size() - 1);
   write_bytes(scratch / "short.img", raw);
+  ASSERT_EQ(mkfifo((scratch / "fifo.dsk").c_str(), 0600), 0);
+  std::filesystem::create_directory(scratch / "folder.dsk");
+  write_bytes(scratch / "huge.img", std::vector<std::uint8_t>{});
+  std::error_code error;
+  std::filesystem::resize_file(scratch / "huge.img", std::uintmax_t{600000} * 5120, error);  // 3 GB, sparse
 
   const std::string no_name = std::string(HALTED) + "Syntax Error -> No disc image name supplied\n";
   const std::string no_file = std::string(HALTED) + "File Error -> Cannot open disc image 'missing.dsk'\n";
@@ -189,13 +199,18 @@ TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
     std::vector<std::string> words;
     std::string expected;
   };
-  const std::vector<Case> cases = {
+  const std::string cannot_open = std::string(HALTED) + "File Error -> Cannot open disc image '";
+  std::vector<Case> cases = {
       {{"DIR"}, no_name},
       {{"DELDIR"}, no_name},
       {{"DIR", "missing.dsk"}, no_file},
       {{"DELDIR", "missing.dsk", "*.*"}, no_file},
       {{"DIR", "short.img"}, std::string(HALTED) + "File Error -> Disc image contains incomplete sectors\n"},
+      {{"DIR", "fifo.dsk"}, cannot_open + "fifo.dsk'\n"},
+      {{"DIR", "folder.dsk"}, cannot_open + "folder.dsk'\n"},
+      {{"DELDIR", "/dev/null"}, cannot_open + "/dev/null'\n"},
   };
+  if (!error) cases.push_back({{"DIR", "huge.img"}, std::string(HALTED) + "File Error -> Disc image is too big\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size() > 1 ? c.words[0] + " " + c.words[1] : c.words[0]);
     const RunResult result = run_korlix(c.words, scratch.path());

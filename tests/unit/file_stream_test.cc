@@ -376,6 +376,41 @@ TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {
   EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), pattern(100));
 }
 
+// A file up to the limit is loaded whole, of a longer one only its head;
+// either way its whole length is told, also beyond 2 GiB.
+TEST_F(FileHelpersTest, BoundedLoadTakesTheHeadOfALongFile) {
+  const std::string file = make_file("f.bin", pattern(1000));
+  struct Case {
+    std::int64_t limit, head;
+    std::size_t loaded;
+  };
+  const Case cases[] = {{1000, 10, 1000}, {2000, 0, 1000}, {999, 10, 10}, {999, 0, 0}, {999, 999, 999}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "limit " << c.limit << ", head " << c.head);
+    LoadedBytes loaded;
+    std::int64_t whole = 0;
+    EXPECT_TRUE(file_load_bounded(file.c_str(), c.limit, c.head, loaded, whole));
+    EXPECT_EQ(whole, 1000);
+    const auto expected = pattern(1000);
+    EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()),
+              std::vector<std::uint8_t>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(c.loaded)));
+  }
+  LoadedBytes loaded;
+  std::int64_t whole = 0;
+  EXPECT_FALSE(file_load_bounded(file.c_str(), 100, 200, loaded, whole));  // a head longer than the limit
+  EXPECT_FALSE(file_load_bounded(make_file("empty.bin", {}).c_str(), 100, 10, loaded, whole));
+  EXPECT_FALSE(file_load_bounded(path("missing.bin").c_str(), 100, 10, loaded, whole));
+
+  const std::string big = make_file("big.bin", pattern(300));
+  std::error_code error;
+  fs::resize_file(big, std::uintmax_t{3} << 30, error);
+  if (error) GTEST_SKIP() << "the file system refuses a sparse file of 3 GiB";
+  EXPECT_TRUE(file_load_bounded(big.c_str(), 1 << 24, 256, loaded, whole));
+  EXPECT_EQ(whole, std::int64_t{3} << 30);
+  const auto head = pattern(256);
+  EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), head);
+}
+
 // Lengths are signed 32-bit: a longer file is refused rather than seen as a
 // wrapped (negative or short) length. Sparse files cost no disc space.
 TEST_F(FileHelpersTest, FilesOf2GiBOrMoreAreRefused) {
