@@ -34,8 +34,10 @@ posix_only=(
   # Expects an entry named "..." to be written as a plain file "..."; Windows
   # drops the trailing dots, which leaves a name of the folder itself.
   NameSafety.GetAndDelgetWriteOnlyPlainFilesInsideTheDestination
-  # POSIX file kinds and devices: FIFOs and /dev/null as images.
+  # POSIX file kinds and devices: FIFOs and /dev/null as images, standard
+  # output sent to /dev/full by a POSIX shell.
   DirCommand.ReportsMissingImageNameAndUnusableImages
+  FrontEndOutputLost.FullDiscForStandardOutputFailsTheRun
 )
 
 host_build=${1:-build-windows-host}
