@@ -1,0 +1,74 @@
+// Where GET and DELGET write: PC file names made from directory entries,
+// the destination word, and one path per file in a run.
+#include "commands/pc_path.h"
+
+#include <cstdint>
+
+#include "dosdir/name_key.h"
+#include "fileio/file_stream.h"
+#include "fileio/platform.h"
+
+namespace korlix {
+namespace {
+
+constexpr std::uint8_t NAME_PAD = 0x20;        // name fields are padded with spaces
+constexpr std::uint8_t CHARACTER_BITS = 0x7F;  // bit 7 is an attribute
+
+// Appends one field of an entry's name (the name or the extension bytes) as
+// PC text. The field ends at its first plain space; a space carrying an
+// attribute bit (0xA0) does not end it. Bit 7 holds attributes, not letters,
+// so it is cleared. The bytes come from the disc, so every character that
+// could leave the destination folder or name a device path becomes '_'.
+void append_name_field(std::string& out, const DirEntry& entry, std::int32_t first, std::int32_t count) {
+  for (std::int32_t i = first; i < first + count; ++i) {
+    const std::uint8_t byte = entry.bytes[static_cast<std::size_t>(i)];
+    if (byte == NAME_PAD) break;
+    const char c = static_cast<char>(byte & CHARACTER_BITS);
+    out += platform_is_unsafe_name_char(c) ? '_' : c;
+  }
+}
+
+// A separator at the end of a destination word: either kind is dropped on
+// every platform.
+bool ends_in_any_separator(const std::string& word) {
+  return !word.empty() && (word.back() == '/' || word.back() == '\\');
+}
+
+}  // namespace
+
+// "NAME.EXT", the '.' always written (a blank extension leaves the name
+// ending in '.'). A name the platform reserves for a device gets a leading
+// '_'.
+std::string pc_file_name(const DirEntry& entry) {
+  std::string name;
+  append_name_field(name, entry, NAME_KEY_NAME, NAME_KEY_NAME_BYTES);
+  name += '.';
+  append_name_field(name, entry, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES);
+  if (platform_is_reserved_name(name.substr(0, name.find('.')))) name.insert(0, 1, '_');
+  return name;
+}
+
+Destination destination_from_word(const char* word) {
+  Destination destination;
+  if (word == nullptr) return destination;
+  std::string path = word;
+  if (ends_in_any_separator(path)) path.pop_back();
+  destination.kind = is_directory(path.c_str()) ? DestinationKind::Folder : DestinationKind::File;
+  destination.path = std::move(path);
+  return destination;
+}
+
+std::string destination_path(const Destination& destination, const DirEntry& entry) {
+  switch (destination.kind) {
+    case DestinationKind::OwnName: return pc_file_name(entry);
+    case DestinationKind::File: return destination.path;
+    case DestinationKind::Folder: break;
+  }
+  std::string path = destination.path;
+  // "A:" names the current folder of a drive and takes no separator.
+  const bool drive_designator = platform_has_drive_designators && !path.empty() && path.back() == ':';
+  if (!drive_designator) path += platform_path_separator;
+  return path + pc_file_name(entry);
+}
+
+}  // namespace korlix

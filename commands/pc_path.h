@@ -1,0 +1,34 @@
+// Where GET and DELGET write: the PC file name made from a directory entry,
+// the destination word, and the path of each file in a run.
+#pragma once
+
+#include <string>
+
+#include "dosdir/directory.h"
+
+namespace korlix {
+
+// The PC file name of an entry, "NAME.EXT", made safe for the platform.
+std::string pc_file_name(const DirEntry& entry);
+
+// What the destination word names.
+enum class DestinationKind {
+  OwnName,  // no destination: each file under its own name in the current folder
+  Folder,   // each file under its own name in this folder
+  File,     // one file named by the user: every match written to it in turn
+};
+
+struct Destination {
+  DestinationKind kind = DestinationKind::OwnName;
+  std::string path;  // the folder or the file; empty for OwnName
+};
+
+// The destination word, or null for none, with one trailing separator
+// dropped. A word naming an existing folder names a folder; any other word
+// names a file.
+Destination destination_from_word(const char* word);
+
+// The path an entry's file goes to.
+std::string destination_path(const Destination& destination, const DirEntry& entry);
+
+}  // namespace korlix

@@ -1,0 +1,70 @@
+// Where GET and DELGET write: PC names from entries, the destination word
+// in all its spellings, and one path per file in a run.
+#include "commands/pc_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "discbuilder/disc_builder.h"
+
+namespace korlix {
+namespace {
+
+namespace fs = std::filesystem;
+using korlix::discbuilder::ScratchDir;
+using korlix::discbuilder::write_bytes;
+
+DirEntry entry_named(const std::string& name, const std::string& extension) {
+  DirEntry entry;
+  entry.bytes.fill(' ');
+  entry.bytes[0] = 0;
+  std::copy(name.begin(), name.end(), entry.bytes.begin() + 1);
+  std::copy(extension.begin(), extension.end(), entry.bytes.begin() + 9);
+  return entry;
+}
+
+class Destinations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    here_ = fs::current_path();
+    fs::current_path(scratch_.path());
+    fs::create_directory("out");
+    write_bytes("file", std::vector<std::uint8_t>{1});
+  }
+  void TearDown() override { fs::current_path(here_); }
+
+  ScratchDir scratch_;
+  fs::path here_;
+};
+
+// Every spelling of the destination word: what it names and where an
+// entry's file goes.
+TEST_F(Destinations, EverySpellingOfTheWord) {
+  const struct {
+    const char* word;  // null: no word
+    DestinationKind kind;
+    std::string path;  // of VESTRALO.COM
+  } cases[] = {
+      {nullptr, DestinationKind::OwnName, "VESTRALO.COM"},
+      {"out", DestinationKind::Folder, "out/VESTRALO.COM"},
+      {"out/", DestinationKind::Folder, "out/VESTRALO.COM"},
+      {"out\\", DestinationKind::Folder, "out/VESTRALO.COM"},
+      {"out//", DestinationKind::Folder, "out//VESTRALO.COM"},  // only one separator is dropped
+      {"new", DestinationKind::File, "new"},
+      {"file", DestinationKind::File, "file"},
+      {"", DestinationKind::File, ""},
+  };
+  const DirEntry entry = entry_named("VESTRALO", "COM");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word != nullptr ? c.word : "(none)");
+    const Destination destination = destination_from_word(c.word);
+    EXPECT_EQ(destination.kind, c.kind);
+    EXPECT_EQ(destination_path(destination, entry), c.path);
+  }
+}
+
+}  // namespace
+}  // namespace korlix
