@@ -34,8 +34,11 @@ posix_only=(
   # Expects an entry named "..." to be written as a plain file "..."; Windows
   # drops the trailing dots, which leaves a name of the folder itself.
   NameSafety.GetAndDelgetWriteOnlyPlainFilesInsideTheDestination
-  # POSIX file kinds and devices: FIFOs and /dev/null as images, standard
-  # output sent to /dev/full by a POSIX shell.
+  # POSIX file kinds and devices: symbolic links, FIFOs, /dev/stdout,
+  # /dev/null, /dev/full, and a file size limit set by the shell.
+  GetCommand.NothingIsWrittenThroughALinkOrIntoAFifo
+  GetCommand.DestinationFileNamedByTheUserIsOpenedAsGiven
+  GetCommand.CopyThatCannotBeCompletedLeavesTheOldFile
   DirCommand.ReportsMissingImageNameAndUnusableImages
   FrontEndOutputLost.FullDiscForStandardOutputFailsTheRun
 )

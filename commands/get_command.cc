@@ -65,10 +65,25 @@ void copy_file_data(DiscImage* image, const BlockList& list, FileStream* out) {
   }
 }
 
+// The write stream for `path`, or null. A name that came from the disc is
+// written only as a regular file, never through a link or to a FIFO, device
+// or folder; a file the user named is opened as given when it is no regular
+// file (it may be /dev/stdout). A regular file is replaced only by a
+// complete copy.
+FileStreamPtr open_pc_file(const ExtractRun& run, const std::string& path) {
+  if (run.destination.kind == DestinationKind::File && platform_path_kind(path.c_str()) == PathKind::Other) {
+    // It may be the console itself: what was printed goes first.
+    console_flush();
+    return FileStreamPtr(stream_open(path.c_str(), STREAM_WRITE));
+  }
+  return FileStreamPtr(stream_open_replacing(path.c_str()));
+}
+
 // Writes one file (its extent 0 entry at `index`) to the PC. True when the
-// PC file was created and filled; false when the file has no records (then
-// nothing is printed) or its PC file could not be written in full (which
-// marks the run as failed).
+// PC file was written in full, at its recorded length (pieces the image
+// could not supply are announced and written as they came); false when the
+// file has no records (then nothing is printed) or its PC file could not be
+// written (which marks the run as failed).
 bool extract_file(const ExtractRun& run, const Directory* dir, EntryIndex index) {
   const BlockListPtr list = dir_block_list(dir, index);
   const DirEntry* entry = dir_entry(dir, index);
@@ -81,14 +96,14 @@ bool extract_file(const ExtractRun& run, const Directory* dir, EntryIndex index)
   console_write(path);
   console_write(")\n");
 
-  // The image is wholly in memory, but opening its own file for writing
-  // would still empty it on disc: an image is never changed.
+  // The image is wholly in memory, but writing over its file would still
+  // change it on disc: an image is never changed.
   if (platform_same_file(path.c_str(), run.image_path)) {
     console_write(" + Refusing to overwrite the disc image\n");
     mark_run_failed();
     return false;
   }
-  const FileStreamPtr out(stream_open(path.c_str(), STREAM_WRITE));
+  const FileStreamPtr out = open_pc_file(run, path);
   if (!out) {
     console_write(" + Could not open file for writing\n");
     mark_run_failed();
@@ -96,8 +111,7 @@ bool extract_file(const ExtractRun& run, const Directory* dir, EntryIndex index)
   }
   copy_file_data(run.image, *list, out.get());
   // A full disc or a device error must not pass for a finished copy.
-  stream_flush(out.get());
-  if (stream_write_failed(out.get())) {
+  if (!stream_finish(out.get())) {
     console_write(" + Could not write the whole file\n");
     mark_run_failed();
     return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct FileStream {
   std::int32_t fill = 0;          // read: valid bytes; write: pending bytes
   std::int32_t capacity = 0;      // length of buffer
   bool write_failed = false;      // write: the file system refused pending bytes
+  std::string target;             // replacing write stream: the path it replaces
+  std::string unfinished;         // replacing write stream: the file being written, removed unless finished
 };
 
 // Opens path for reading (mode bit 1 set) or writing (creates or empties the
@@ -57,6 +60,22 @@ struct FileStream {
 // memory is short. The caller releases the stream with stream_close.
 FileStream* stream_open(const char* path, std::int32_t mode);
 void stream_close(FileStream* stream);  // flushes a write stream; null is fine
+// A write stream that leaves path holding either a complete copy or what
+// it held before. When path names a regular file this process may write,
+// the bytes go to a new temporary file in the same folder, which
+// stream_finish renames over it; when path names nothing, the file is
+// created under its own name. Null for any other path (a link, a FIFO, a
+// device, a folder, a read-only file), when the file cannot be created, or
+// when memory is short. Release with stream_close, which removes the file
+// being written when the stream was not finished.
+FileStream* stream_open_replacing(const char* path);
+// Hands every pending byte of a write stream to its file and closes the
+// file; a replacing stream's temporary file then takes the place of its
+// target. True when every byte put arrived (and the rename succeeded).
+// Otherwise false, and a replacing stream's file is removed: the target
+// keeps its old bytes, or a new target is gone. The stream then takes no
+// more bytes; it is still released with stream_close.
+bool stream_finish(FileStream* stream);
 
 struct StreamCloser {
   void operator()(FileStream* stream) const { stream_close(stream); }

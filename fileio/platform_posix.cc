@@ -53,6 +53,16 @@ std::FILE* platform_open_read(const char* path) {
 
 std::FILE* platform_open_write(const char* path) { return unbuffered(std::fopen(path, "wb")); }
 
+// O_EXCL makes the name the caller's alone: it fails for any existing name,
+// a symbolic link included, and never follows one.
+std::FILE* platform_create_new(const char* path) {
+  return stream_over(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666), "wb");
+}
+
+bool platform_replace(const char* from, const char* to) {
+  return from != nullptr && to != nullptr && std::rename(from, to) == 0;
+}
+
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
   struct stat status {};
@@ -68,6 +78,15 @@ bool platform_is_directory(const char* path) {
   struct stat status {};
   return path != nullptr && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
+
+PathKind platform_path_kind(const char* path) {
+  struct stat status {};
+  if (path == nullptr || lstat(path, &status) != 0) return PathKind::Missing;
+  if (!S_ISREG(status.st_mode)) return PathKind::Other;
+  return access(path, W_OK) == 0 ? PathKind::File : PathKind::ReadOnlyFile;
+}
+
+bool platform_is_separator(char c) { return c == '/'; }
 
 void platform_prepare_console() {}
 

@@ -1,5 +1,6 @@
 // GET and DELGET, run through the built binary over discs made in code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -373,6 +374,99 @@ TEST_F(GetCommand, MissingWordsAndImagesAreReported) {
     EXPECT_EQ(result.status, 2);
   }
   EXPECT_EQ(folder_names(scratch.path()), std::set<std::string>{});
+}
+
+// A PC path whose name came from the disc is written only as a regular
+// file: a link (even to a regular file), a FIFO or a folder under that name
+// is left alone, and what a link points to, outside the destination, keeps
+// its bytes. The other files are written.
+TEST_F(GetCommand, NothingIsWrittenThroughALinkOrIntoAFifo) {
+  DiscBuilder disc;
+  for (const char* name : {"LINK", "DANGLING", "FIFO", "FOLDER", "PLAIN"}) {
+    disc.add_file(disc_file(name, "DAT", text_bytes(200)));
+  }
+  put_disc(disc);
+  const ScratchDir elsewhere;
+  const Bytes precious = numbered_bytes(1000, 8);
+  write_bytes(elsewhere / "precious.bin", precious);
+  fs::create_directory(scratch / "out");
+  fs::create_symlink(elsewhere / "precious.bin", scratch / "out" / "LINK.DAT");
+  fs::create_symlink(elsewhere / "absent.bin", scratch / "out" / "DANGLING.DAT");
+  ASSERT_EQ(mkfifo((scratch / "out" / "FIFO.DAT").c_str(), 0600), 0);
+  fs::create_directory(scratch / "out" / "FOLDER.DAT");
+  const std::string refused = " + Could not open file for writing\n";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"GET", "disc.dsk", "*.dat", "out"}, std::vector<std::string>{"GET", "../disc.dsk", "*.dat"}}) {
+    SCOPED_TRACE(joined(words));
+    fs::remove(scratch / "out" / "PLAIN.DAT");
+    const std::string folder = words.size() == 4 ? "out/" : "";
+    const RunResult result = run_korlix(words, words.size() == 4 ? scratch.path() : scratch / "out");
+    EXPECT_EQ(result.output, "Getting:  LINK    .DAT (" + folder + "LINK.DAT)\n" + refused +
+                                 "Getting:  DANGLING.DAT (" + folder + "DANGLING.DAT)\n" + refused +
+                                 "Getting:  FIFO    .DAT (" + folder + "FIFO.DAT)\n" + refused +
+                                 "Getting:  FOLDER  .DAT (" + folder + "FOLDER.DAT)\n" + refused +
+                                 "Getting:  PLAIN   .DAT (" + folder + "PLAIN.DAT)\n   Extracted 1 file.\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(read_bytes(elsewhere / "precious.bin"), precious);
+    EXPECT_EQ(folder_names(elsewhere.path()), std::set<std::string>{"precious.bin"});
+    EXPECT_TRUE(fs::is_symlink(scratch / "out" / "LINK.DAT"));
+    EXPECT_TRUE(fs::is_fifo(scratch / "out" / "FIFO.DAT"));
+    EXPECT_EQ(read_bytes(scratch / "out" / "PLAIN.DAT"), recorded(text_bytes(200), 256));
+    EXPECT_EQ(folder_names(scratch / "out"),
+              (std::set<std::string>{"LINK.DAT", "DANGLING.DAT", "FIFO.DAT", "FOLDER.DAT", "PLAIN.DAT"}));
+  }
+}
+
+// A file the user names is opened as given: a device such as /dev/stdout,
+// or a link, which is followed.
+TEST_F(GetCommand, DestinationFileNamedByTheUserIsOpenedAsGiven) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("A", "TXT", text_bytes(128)));
+  put_disc(disc);
+  const RunResult to_stdout = run({"GET", "disc.dsk", "a.txt", "/dev/stdout"});
+  const Bytes text = text_bytes(128);
+  EXPECT_EQ(to_stdout.output, "Getting:  A       .TXT (/dev/stdout)\n" + std::string(text.begin(), text.end()) +
+                                  "   Extracted 1 file.\n");
+  EXPECT_EQ(to_stdout.status, 0);
+
+  write_bytes(scratch / "target.bin", numbered_bytes(10, 1));
+  fs::create_symlink(scratch / "target.bin", scratch / "link.bin");
+  const RunResult through_link = run({"GET", "disc.dsk", "a.txt", "link.bin"});
+  EXPECT_EQ(through_link.output, "Getting:  A       .TXT (link.bin)\n   Extracted 1 file.\n");
+  EXPECT_EQ(read_bytes(scratch / "target.bin"), text);
+  EXPECT_TRUE(fs::is_symlink(scratch / "link.bin"));
+}
+
+// An existing PC file is replaced only by a complete copy: when the disc
+// fills up (here a file size limit), the old file keeps its bytes and no
+// temporary file is left; a new file that cannot be completed is not left
+// half written. Either way the run fails.
+TEST_F(GetCommand, CopyThatCannotBeCompletedLeavesTheOldFile) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("BIG", "DAT", numbered_bytes(20000, 4)));
+  put_disc(disc);
+  const Bytes old_bytes = numbered_bytes(3000, 9);
+  fs::create_directory(scratch / "out");
+  write_bytes(scratch / "out" / "BIG.DAT", old_bytes);
+  fs::create_directory(scratch / "new");
+  // At most 4 KiB per file (8 blocks of 512 bytes, or of 1 KiB in some
+  // shells); a write past it fails instead of stopping the program.
+  const std::string full_disc = "trap '' XFSZ\nulimit -f 8";
+  const std::string failed = " + Could not write the whole file\n   No files found.\n";
+  for (const char* folder : {"out", "new"}) {
+    SCOPED_TRACE(folder);
+    const RunResult result = run_korlix_after(full_disc, {"GET", "disc.dsk", "big.dat", folder}, scratch.path());
+    EXPECT_EQ(result.output, "Getting:  BIG     .DAT (" + std::string(folder) + "/BIG.DAT)\n" + failed);
+    EXPECT_EQ(result.status, 2);
+  }
+  EXPECT_EQ(read_bytes(scratch / "out" / "BIG.DAT"), old_bytes);
+  EXPECT_EQ(folder_names(scratch / "out"), std::set<std::string>{"BIG.DAT"});
+  EXPECT_EQ(folder_names(scratch / "new"), std::set<std::string>{});
+
+  const RunResult replaced = run({"GET", "disc.dsk", "big.dat", "out"});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "out" / "BIG.DAT"), recorded(numbered_bytes(20000, 4), 157 * 128));
+  EXPECT_EQ(folder_names(scratch / "out"), std::set<std::string>{"BIG.DAT"});
 }
 
 // Damaged images: reading goes on with the reader's warnings and blank data.

@@ -1,11 +1,15 @@
 #include "fileio/file_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -236,6 +240,142 @@ TEST_F(FileStreamTest, RefusedWriteIsRemembered) {
   stream_flush(stream.get());
   EXPECT_TRUE(stream_write_failed(stream.get()));
   EXPECT_EQ(stream->fill, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Replacing write streams.
+
+// The names in a folder.
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+  return names;
+}
+
+// While it is set, this process may write no file beyond `bytes` bytes: a
+// write past that fails (EFBIG) as on a full disc, instead of raising
+// SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_limit_);
+    rlimit limit = old_limit_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_limit_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_limit_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// Writes `bytes` through a replacing stream for `file`, finished or (when
+// `finish` is false) abandoned; returns what stream_finish said.
+bool replace_with(const std::string& file, const std::vector<std::uint8_t>& bytes, bool finish) {
+  FileStreamPtr stream(stream_open_replacing(file.c_str()));
+  EXPECT_NE(stream, nullptr);
+  if (!stream) return false;
+  stream_write(stream.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  return finish && stream_finish(stream.get());
+}
+
+// Finished, abandoned, or cut short by a full disc: the folder afterwards
+// holds the new file, the old file unchanged, or nothing, and never a
+// temporary file.
+TEST_F(FileStreamTest, ReplacingStreamLeavesACompleteFileOrTheOldOne) {
+  const auto old_bytes = pattern(3000, 1);
+  const auto new_bytes = pattern(100000, 2);  // longer than the write buffer
+  struct Case {
+    const char* what;
+    bool existed;
+    bool finish;
+    rlim_t size_limit;  // 0: none
+    bool finished;
+    std::set<std::string> left;  // names in the folder afterwards
+  };
+  const Case cases[] = {
+      {"new file, finished", false, true, 0, true, {"out.bin"}},
+      {"new file, abandoned", false, false, 0, false, {}},
+      {"new file, disc full", false, true, 50000, false, {}},
+      {"old file, finished", true, true, 0, true, {"out.bin"}},
+      {"old file, abandoned", true, false, 0, false, {"out.bin"}},
+      {"old file, disc full", true, true, 50000, false, {"out.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path("out.bin"));
+    if (c.existed) make_file("out.bin", old_bytes);
+    bool finished = false;
+    if (c.size_limit != 0) {
+      const FileSizeLimit limit(c.size_limit);
+      finished = replace_with(path("out.bin"), new_bytes, c.finish);
+    } else {
+      finished = replace_with(path("out.bin"), new_bytes, c.finish);
+    }
+    EXPECT_EQ(finished, c.finished);
+    EXPECT_EQ(names_in(scratch_.path()), c.left);
+    if (c.finished) {
+      EXPECT_EQ(read_bytes(path("out.bin")), new_bytes);
+    } else if (c.existed) {
+      EXPECT_EQ(read_bytes(path("out.bin")), old_bytes);
+    }
+  }
+}
+
+// An existing file keeps its bytes while its copy is written beside it.
+TEST_F(FileStreamTest, ReplacingStreamWritesBesideTheOldFile) {
+  const std::string file = make_file("out.bin", pattern(10));
+  FileStreamPtr stream(stream_open_replacing(file.c_str()));
+  ASSERT_NE(stream, nullptr);
+  const auto bytes = pattern(WRITE_BUFFER + 5, 3);
+  stream_write(stream.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  EXPECT_EQ(read_bytes(file), pattern(10));
+  EXPECT_EQ(names_in(scratch_.path()).size(), 2u);
+  EXPECT_TRUE(stream_finish(stream.get()));
+  EXPECT_EQ(read_bytes(file), bytes);
+  EXPECT_EQ(names_in(scratch_.path()), std::set<std::string>{"out.bin"});
+  // A finished stream takes no more bytes, and says so.
+  stream_write(stream.get(), bytes.data(), 10);
+  stream_flush(stream.get());
+  EXPECT_TRUE(stream_write_failed(stream.get()));
+  EXPECT_FALSE(stream_finish(stream.get()));
+  stream.reset();
+  EXPECT_EQ(read_bytes(file), bytes);
+}
+
+// Only a regular file this process may write is replaced, and never through
+// a link: nothing at the other end of a link changes, a FIFO is not opened
+// (which would wait for a reader), a read-only file is left alone.
+TEST_F(FileStreamTest, ReplacingStreamWritesNoOtherKindOfPath) {
+  const discbuilder::ScratchDir outside;
+  const std::string target = (outside / "target.bin").string();
+  write_file(target, pattern(20));
+  fs::create_symlink(target, path("link.bin"));
+  fs::create_symlink(outside / "absent.bin", path("dangling.bin"));
+  ASSERT_EQ(mkfifo(path("fifo.bin").c_str(), 0600), 0);
+  fs::create_directory(path("folder.bin"));
+  const std::string read_only = make_file("read-only.bin", pattern(30));
+  fs::permissions(read_only, fs::perms::owner_read);
+  const bool privileged = ::access(read_only.c_str(), W_OK) == 0;  // root writes anything
+  for (const char* name : {"link.bin", "dangling.bin", "fifo.bin", "folder.bin", "read-only.bin",
+                           "no/such/folder.bin"}) {
+    SCOPED_TRACE(name);
+    if (privileged && std::string(name) == "read-only.bin") continue;
+    EXPECT_EQ(stream_open_replacing(path(name).c_str()), nullptr);
+  }
+  EXPECT_EQ(stream_open_replacing(nullptr), nullptr);
+  EXPECT_EQ(stream_open_replacing(""), nullptr);
+  EXPECT_EQ(read_bytes(target), pattern(20));
+  EXPECT_EQ(names_in(outside.path()), std::set<std::string>{"target.bin"});
+  EXPECT_EQ(names_in(scratch_.path()),
+            (std::set<std::string>{"link.bin", "dangling.bin", "fifo.bin", "folder.bin", "read-only.bin"}));
 }
 
 // ---------------------------------------------------------------------------

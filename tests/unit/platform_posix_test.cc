@@ -1,5 +1,6 @@
-// The POSIX platform layer: opening only regular files for reading,
-// without ever waiting.
+// The POSIX platform layer: what a path names, links not followed; opening
+// only regular files for reading, without ever waiting; creating a name
+// exclusively, replacing a file.
 #include "fileio/platform.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,24 @@ class PlatformPaths : public ::testing::Test {
   ScratchDir scratch;
 };
 
+TEST_F(PlatformPaths, KindOfEachPathItself) {
+  const struct {
+    const char* name;
+    PathKind kind;
+  } cases[] = {
+      {"missing", PathKind::Missing},    {"file", PathKind::File},   {"read-only", PathKind::ReadOnlyFile},
+      {"link", PathKind::Other},         {"dangling", PathKind::Other}, {"folder", PathKind::Other},
+      {"fifo", PathKind::Other},         {"missing/x", PathKind::Missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.kind == PathKind::ReadOnlyFile && privileged()) continue;
+    EXPECT_EQ(platform_path_kind(at(c.name).c_str()), c.kind);
+  }
+  EXPECT_EQ(platform_path_kind("/dev/null"), PathKind::Other);
+  EXPECT_EQ(platform_path_kind(nullptr), PathKind::Missing);
+}
+
 // A FIFO with no writer would block an ordinary open for ever.
 TEST_F(PlatformPaths, OnlyRegularFilesOpenForReading) {
   for (const char* name : {"file", "link", "read-only"}) {
@@ -58,6 +77,35 @@ TEST_F(PlatformPaths, OnlyRegularFilesOpenForReading) {
     SCOPED_TRACE(path);
     EXPECT_EQ(FilePtr(platform_open_read(path.c_str())), nullptr);
   }
+}
+
+TEST_F(PlatformPaths, NewFileOnlyUnderAFreeName) {
+  for (const char* name : {"file", "link", "dangling", "folder", "fifo", "missing/x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FilePtr(platform_create_new(at(name).c_str())), nullptr);
+  }
+  EXPECT_FALSE(fs::exists(at("absent")));  // the dangling link was not followed
+  const FilePtr created(platform_create_new(at("new").c_str()));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(std::fputs("new", created.get()), 1);
+}
+
+TEST_F(PlatformPaths, ReplaceRenamesOverAFile) {
+  write_bytes(at("copy"), std::vector<std::uint8_t>{9, 9});
+  EXPECT_TRUE(platform_replace(at("copy").c_str(), at("file").c_str()));
+  EXPECT_EQ(read_bytes(at("file")), (std::vector<std::uint8_t>{9, 9}));
+  EXPECT_FALSE(fs::exists(at("copy")));
+  write_bytes(at("copy"), std::vector<std::uint8_t>{8});
+  EXPECT_FALSE(platform_replace(at("copy").c_str(), at("folder").c_str()));
+  EXPECT_FALSE(platform_replace(at("missing").c_str(), at("file").c_str()));
+  EXPECT_EQ(read_bytes(at("copy")), (std::vector<std::uint8_t>{8}));
+  EXPECT_FALSE(platform_replace(nullptr, at("file").c_str()));
+}
+
+TEST(PlatformSeparators, OnlyTheSlashSeparatesFolders) {
+  EXPECT_TRUE(platform_is_separator('/'));
+  EXPECT_FALSE(platform_is_separator('\\'));
+  EXPECT_FALSE(platform_is_separator(':'));
 }
 
 }  // namespace
