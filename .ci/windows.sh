@@ -41,6 +41,9 @@ posix_only=(
   GetCommand.CopyThatCannotBeCompletedLeavesTheOldFile
   DirCommand.ReportsMissingImageNameAndUnusableImages
   FrontEndOutputLost.FullDiscForStandardOutputFailsTheRun
+  # Expect '/' between the destination folder and the name;
+  # tests/e2e/windows_test.cc has the Windows form of the folder rule.
+  PcPaths.FolderNamedByItsSeparatorIsMadeAsNeeded
 )
 
 host_build=${1:-build-windows-host}

@@ -40,6 +40,7 @@ struct ExtractRun {
   DiscImage* image = nullptr;
   const char* image_path = nullptr;
   Destination destination;
+  bool folder_failed = false;  // the destination folder could not be created
 };
 
 // Copies the file's bytes up to its recorded size, or in text mode up to its
@@ -70,7 +71,13 @@ void copy_file_data(DiscImage* image, const BlockList& list, FileStream* out) {
 // or folder; a file the user named is opened as given when it is no regular
 // file (it may be /dev/stdout). A regular file is replaced only by a
 // complete copy.
-FileStreamPtr open_pc_file(const ExtractRun& run, const std::string& path) {
+FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path) {
+  if (run.destination.must_create) {
+    // Made before the first file, once: every file of the run needs it.
+    run.folder_failed = !platform_make_folders(run.destination.path.c_str());
+    run.destination.must_create = false;
+  }
+  if (run.folder_failed) return nullptr;
   if (run.destination.kind == DestinationKind::File && platform_path_kind(path.c_str()) == PathKind::Other) {
     // It may be the console itself: what was printed goes first.
     console_flush();
@@ -84,7 +91,7 @@ FileStreamPtr open_pc_file(const ExtractRun& run, const std::string& path) {
 // could not supply are announced and written as they came); false when the
 // file has no records (then nothing is printed) or its PC file could not be
 // written (which marks the run as failed).
-bool extract_file(const ExtractRun& run, const Directory* dir, EntryIndex index) {
+bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
   const BlockListPtr list = dir_block_list(dir, index);
   const DirEntry* entry = dir_entry(dir, index);
   if (!list || entry == nullptr) return false;

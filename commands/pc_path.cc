@@ -29,7 +29,7 @@ void append_name_field(std::string& out, const DirEntry& entry, std::int32_t fir
 }
 
 // A separator at the end of a destination word: either kind is dropped on
-// every platform.
+// every platform, but only the platform's own kinds make the word a folder.
 bool ends_in_any_separator(const std::string& word) {
   return !word.empty() && (word.back() == '/' || word.back() == '\\');
 }
@@ -48,12 +48,20 @@ std::string pc_file_name(const DirEntry& entry) {
   return name;
 }
 
+bool is_root_path(std::string_view path) {
+  if (platform_has_drive_designators && path.size() == 3 && path[1] == ':') path.remove_prefix(2);
+  return path.size() == 1 && platform_is_separator(path[0]);
+}
+
 Destination destination_from_word(const char* word) {
   Destination destination;
   if (word == nullptr) return destination;
   std::string path = word;
-  if (ends_in_any_separator(path)) path.pop_back();
-  destination.kind = is_directory(path.c_str()) ? DestinationKind::Folder : DestinationKind::File;
+  const bool names_folder = !path.empty() && platform_is_separator(path.back());
+  if (ends_in_any_separator(path) && !is_root_path(path)) path.pop_back();
+  const bool exists = is_directory(path.c_str());
+  destination.kind = names_folder || exists ? DestinationKind::Folder : DestinationKind::File;
+  destination.must_create = names_folder && !exists;
   destination.path = std::move(path);
   return destination;
 }
@@ -65,9 +73,10 @@ std::string destination_path(const Destination& destination, const DirEntry& ent
     case DestinationKind::Folder: break;
   }
   std::string path = destination.path;
-  // "A:" names the current folder of a drive and takes no separator.
+  // "A:" names the current folder of a drive and a root ends in its
+  // separator already: neither takes another.
   const bool drive_designator = platform_has_drive_designators && !path.empty() && path.back() == ':';
-  if (!drive_designator) path += platform_path_separator;
+  if (!drive_designator && !is_root_path(path)) path += platform_path_separator;
   return path + pc_file_name(entry);
 }
 

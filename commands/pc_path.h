@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "dosdir/directory.h"
 
@@ -20,13 +21,19 @@ enum class DestinationKind {
 
 struct Destination {
   DestinationKind kind = DestinationKind::OwnName;
-  std::string path;  // the folder or the file; empty for OwnName
+  std::string path;            // the folder or the file; empty for OwnName
+  bool must_create = false;    // a folder named by its trailing separator that does not exist yet
 };
 
-// The destination word, or null for none, with one trailing separator
-// dropped. A word naming an existing folder names a folder; any other word
-// names a file.
+// The destination word, or null for none. A word that ends in a separator
+// names a folder, whether or not it exists; a word naming an existing folder
+// does too; any other word names a file. One trailing separator is dropped,
+// except from a root ("/", "\", "C:\"), which keeps it.
 Destination destination_from_word(const char* word);
+
+// True for a path that is a root: one separator, on Windows also after a
+// drive ("C:\").
+bool is_root_path(std::string_view path);
 
 // The path an entry's file goes to.
 std::string destination_path(const Destination& destination, const DirEntry& entry);

@@ -42,6 +42,10 @@ bool platform_is_directory(const char* path);
 enum class PathKind { Missing, File, ReadOnlyFile, Other };
 PathKind platform_path_kind(const char* path);
 
+// Creates the folder path and any missing parents. True when path names a
+// folder afterwards.
+bool platform_make_folders(const char* path);
+
 // True for a character that separates the folders of a path ('/'; on
 // Windows '\' and '/').
 bool platform_is_separator(char c);

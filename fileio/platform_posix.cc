@@ -86,6 +86,19 @@ PathKind platform_path_kind(const char* path) {
   return access(path, W_OK) == 0 ? PathKind::File : PathKind::ReadOnlyFile;
 }
 
+// Each folder on the way is made in turn; one that exists already is
+// passed, and only the outcome for the whole path counts.
+bool platform_make_folders(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  const std::string whole(path);
+  for (std::size_t end = 1; end <= whole.size(); ++end) {
+    if (end < whole.size() && whole[end] != '/') continue;
+    if (whole[end - 1] == '/') continue;
+    mkdir(whole.substr(0, end).c_str(), 0777);
+  }
+  return platform_is_directory(path);
+}
+
 bool platform_is_separator(char c) { return c == '/'; }
 
 void platform_prepare_console() {}

@@ -138,6 +138,20 @@ PathKind platform_path_kind(const char* path) {
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? PathKind::ReadOnlyFile : PathKind::File;
 }
 
+// Each folder on the way is made in turn; a drive ("C:"), one that exists
+// already or one that cannot be made is passed, and only the outcome for
+// the whole path counts.
+bool platform_make_folders(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  const std::string whole(path);
+  for (std::size_t end = 1; end <= whole.size(); ++end) {
+    if (end < whole.size() && !platform_is_separator(whole[end])) continue;
+    if (platform_is_separator(whole[end - 1]) || whole[end - 1] == ':') continue;
+    CreateDirectoryA(whole.substr(0, end).c_str(), nullptr);
+  }
+  return platform_is_directory(path);
+}
+
 bool platform_is_separator(char c) { return c == '\\' || c == '/'; }
 
 // Standard output in text mode would turn every line end into CR LF; the

@@ -40,30 +40,47 @@ class Destinations : public ::testing::Test {
   fs::path here_;
 };
 
-// Every spelling of the destination word: what it names and where an
-// entry's file goes.
+// Every spelling of the destination word: what it names, whether it is
+// still to be made, and where an entry's file goes.
 TEST_F(Destinations, EverySpellingOfTheWord) {
   const struct {
     const char* word;  // null: no word
     DestinationKind kind;
+    bool must_create;
     std::string path;  // of VESTRALO.COM
   } cases[] = {
-      {nullptr, DestinationKind::OwnName, "VESTRALO.COM"},
-      {"out", DestinationKind::Folder, "out/VESTRALO.COM"},
-      {"out/", DestinationKind::Folder, "out/VESTRALO.COM"},
-      {"out\\", DestinationKind::Folder, "out/VESTRALO.COM"},
-      {"out//", DestinationKind::Folder, "out//VESTRALO.COM"},  // only one separator is dropped
-      {"new", DestinationKind::File, "new"},
-      {"file", DestinationKind::File, "file"},
-      {"", DestinationKind::File, ""},
+      {nullptr, DestinationKind::OwnName, false, "VESTRALO.COM"},
+      {"out", DestinationKind::Folder, false, "out/VESTRALO.COM"},
+      {"out/", DestinationKind::Folder, false, "out/VESTRALO.COM"},
+      {"out\\", DestinationKind::Folder, false, "out/VESTRALO.COM"},
+      {"out//", DestinationKind::Folder, false, "out//VESTRALO.COM"},  // only one separator is dropped
+      {"new/", DestinationKind::Folder, true, "new/VESTRALO.COM"},
+      {"new/deeper/", DestinationKind::Folder, true, "new/deeper/VESTRALO.COM"},
+      {"file/", DestinationKind::Folder, true, "file/VESTRALO.COM"},  // cannot be made: reported later
+      {"/", DestinationKind::Folder, false, "/VESTRALO.COM"},          // a root keeps its separator
+      {"new", DestinationKind::File, false, "new"},
+      {"new\\", DestinationKind::File, false, "new"},  // '\' separates nothing here
+      {"file", DestinationKind::File, false, "file"},
+      {"", DestinationKind::File, false, ""},
   };
   const DirEntry entry = entry_named("VESTRALO", "COM");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word != nullptr ? c.word : "(none)");
     const Destination destination = destination_from_word(c.word);
     EXPECT_EQ(destination.kind, c.kind);
+    EXPECT_EQ(destination.must_create, c.must_create);
     EXPECT_EQ(destination_path(destination, entry), c.path);
   }
+  EXPECT_FALSE(fs::exists("new"));  // nothing is made until a file is written
+}
+
+TEST(RootPaths, OneSeparatorAlone) {
+  EXPECT_TRUE(is_root_path("/"));
+  EXPECT_FALSE(is_root_path("//"));
+  EXPECT_FALSE(is_root_path(""));
+  EXPECT_FALSE(is_root_path("/a"));
+  EXPECT_FALSE(is_root_path("\\"));
+  EXPECT_FALSE(is_root_path("C:/"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The POSIX platform layer: what a path names, links not followed; opening
 // only regular files for reading, without ever waiting; creating a name
-// exclusively, replacing a file.
+// exclusively, replacing a file, making folders.
 #include "fileio/platform.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +100,35 @@ TEST_F(PlatformPaths, ReplaceRenamesOverAFile) {
   EXPECT_FALSE(platform_replace(at("missing").c_str(), at("file").c_str()));
   EXPECT_EQ(read_bytes(at("copy")), (std::vector<std::uint8_t>{8}));
   EXPECT_FALSE(platform_replace(nullptr, at("file").c_str()));
+}
+
+TEST_F(PlatformPaths, FoldersAreMadeWithTheirParents) {
+  const struct {
+    std::string path;
+    bool made;
+  } cases[] = {
+      {at("a"), true},
+      {at("b/c/d"), true},
+      {at("e//f/"), true},
+      {at("folder"), true},  // exists already
+      {at("file"), false},
+      {at("file/x"), false},
+      {at("link/x"), false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform_make_folders(c.path.c_str()), c.made);
+    EXPECT_EQ(platform_is_directory(c.path.c_str()), c.made);
+  }
+  EXPECT_EQ(read_bytes(at("file")), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(platform_make_folders(nullptr));
+  // A relative path is made in the current folder.
+  const fs::path here = fs::current_path();
+  fs::current_path(scratch.path());
+  EXPECT_TRUE(platform_make_folders("g/h"));
+  fs::current_path(here);
+  EXPECT_TRUE(fs::is_directory(scratch / "g" / "h"));
 }
 
 TEST(PlatformSeparators, OnlyTheSlashSeparatesFolders) {

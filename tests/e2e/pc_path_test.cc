@@ -1,0 +1,79 @@
+// Where GET and DELGET put their files, run through the built binary: a
+// destination folder made when it does not exist.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "discbuilder/disc_builder.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+
+using namespace korlix::discbuilder;
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// What GET writes for contents of `count` bytes: whole records, the rest of
+// the last one blank as the builder leaves it.
+Bytes recorded(Bytes contents) {
+  contents.resize((contents.size() + 127) / 128 * 128, 0xE5);
+  return contents;
+}
+
+class PcPaths : public ::testing::Test {
+ protected:
+  RunResult run(const std::vector<std::string>& words) { return run_korlix(words, scratch.path()); }
+  ScratchDir scratch;
+};
+
+// A destination that ends in a separator names a folder: it is made, with
+// any missing parents, before the first file is written; when it cannot be
+// made every file is refused.
+TEST_F(PcPaths, FolderNamedByItsSeparatorIsMadeAsNeeded) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("A", "COM", numbered_bytes(300, 1)));
+  disc.add_file(disc_file("B", "COM", numbered_bytes(200, 2)));
+  disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+  write_bytes(scratch / "file", Bytes{7});
+  const std::string written = "   Extracted 2 files.\n";
+  const std::string refused = " + Could not open file for writing\n";
+  const struct {
+    std::string destination;
+    std::string folder;  // where the files are, "" when they cannot be written
+    std::string shown;   // the destination as the "Getting:" lines show it
+  } cases[] = {
+      {"newdir/", "newdir", "newdir/"},
+      {"a/b/c/", "a/b/c", "a/b/c/"},
+      {"./d//e/", "d/e", "./d//e/"},
+      {(scratch / "f" / "g").string() + "/", "f/g", (scratch / "f" / "g").string() + "/"},
+      {"file/", "", "file/"},
+      {"file/x/", "", "file/x/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    const RunResult result = run({"GET", "disc.dsk", "*.com", c.destination});
+    const std::string tail = c.folder.empty() ? refused : "";
+    EXPECT_EQ(result.output, "Getting:  A       .COM (" + c.shown + "A.COM)\n" + tail + "Getting:  B       .COM (" +
+                                 c.shown + "B.COM)\n" + tail + (c.folder.empty() ? "   No files found.\n" : written));
+    EXPECT_EQ(result.status, c.folder.empty() ? 2 : 0);
+    if (c.folder.empty()) continue;
+    EXPECT_EQ(read_bytes(scratch / c.folder / "A.COM"), recorded(numbered_bytes(300, 1)));
+    EXPECT_EQ(read_bytes(scratch / c.folder / "B.COM"), recorded(numbered_bytes(200, 2)));
+  }
+  EXPECT_EQ(read_bytes(scratch / "file"), Bytes{7});
+  // Nothing is made when no file is written.
+  EXPECT_EQ(run({"GET", "disc.dsk", "*.txt", "empty/"}).output, "   No files found.\n");
+  EXPECT_FALSE(fs::exists(scratch / "empty"));
+  // A word without a separator that names no folder is still one file.
+  EXPECT_EQ(run({"GET", "disc.dsk", "*.com", "single"}).output,
+            "Getting:  A       .COM (single)\nGetting:  B       .COM (single)\n" + written);
+  EXPECT_EQ(read_bytes(scratch / "single"), recorded(numbered_bytes(200, 2)));
+}
+
+}  // namespace
+}  // namespace korlix::testing
