@@ -41,9 +41,11 @@ posix_only=(
   GetCommand.CopyThatCannotBeCompletedLeavesTheOldFile
   DirCommand.ReportsMissingImageNameAndUnusableImages
   FrontEndOutputLost.FullDiscForStandardOutputFailsTheRun
-  # Expect '/' between the destination folder and the name;
-  # tests/e2e/windows_test.cc has the Windows form of the folder rule.
+  # Expect '/' between the destination folder and the name, and "_." (a
+  # trailing dot) as a file name; tests/e2e/windows_test.cc has the Windows
+  # form of the folder rule.
   PcPaths.FolderNamedByItsSeparatorIsMadeAsNeeded
+  PcPaths.BlankNameGivesAnUnderscore
 )
 
 host_build=${1:-build-windows-host}

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint8_t NAME_PAD = 0x20;        // name fields are padded with spaces
 constexpr std::uint8_t CHARACTER_BITS = 0x7F;  // bit 7 is an attribute
+constexpr char BLANK_NAME = '_';               // stands for a name field with no characters
 
 // Appends one field of an entry's name (the name or the extension bytes) as
 // PC text. The field ends at its first plain space; a space carrying an
@@ -37,11 +38,13 @@ bool ends_in_any_separator(const std::string& word) {
 }  // namespace
 
 // "NAME.EXT", the '.' always written (a blank extension leaves the name
-// ending in '.'). A name the platform reserves for a device gets a leading
-// '_'.
+// ending in '.'). A name field with no characters becomes "_", so that no
+// entry makes a hidden file, "." or "..". A name the platform reserves for a
+// device gets a leading '_'.
 std::string pc_file_name(const DirEntry& entry) {
   std::string name;
   append_name_field(name, entry, NAME_KEY_NAME, NAME_KEY_NAME_BYTES);
+  if (name.empty()) name += BLANK_NAME;
   name += '.';
   append_name_field(name, entry, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES);
   if (platform_is_reserved_name(name.substr(0, name.find('.')))) name.insert(0, 1, '_');

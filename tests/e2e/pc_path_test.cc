@@ -1,9 +1,11 @@
 // Where GET and DELGET put their files, run through the built binary: a
-// destination folder made when it does not exist.
+// destination folder made when it does not exist, and no hidden file from a
+// blank name.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,17 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes recorded(Bytes contents) {
   contents.resize((contents.size() + 127) / 128 * 128, 0xE5);
   return contents;
+}
+
+// Every file under `folder` (folders included, as empty entries), by path
+// relative to it.
+std::map<std::string, Bytes> tree_of(const fs::path& folder) {
+  std::map<std::string, Bytes> files;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(item.path(), folder).generic_string();
+    files[name] = item.is_regular_file() ? read_bytes(item.path()) : Bytes{};
+  }
+  return files;
 }
 
 class PcPaths : public ::testing::Test {
@@ -73,6 +86,24 @@ TEST_F(PcPaths, FolderNamedByItsSeparatorIsMadeAsNeeded) {
   EXPECT_EQ(run({"GET", "disc.dsk", "*.com", "single"}).output,
             "Getting:  A       .COM (single)\nGetting:  B       .COM (single)\n" + written);
   EXPECT_EQ(read_bytes(scratch / "single"), recorded(numbered_bytes(200, 2)));
+}
+
+// A name field without characters gives the name "_": never a hidden file,
+// "." or "..".
+TEST_F(PcPaths, BlankNameGivesAnUnderscore) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("        ", "XBS", numbered_bytes(100, 5)));
+  disc.add_file(disc_file("        ", "   ", numbered_bytes(100, 6)));
+  disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+  fs::create_directory(scratch / "out");
+  const RunResult result = run({"GET", "disc.dsk", "*.*", "out"});
+  EXPECT_EQ(result.output,
+            "Getting:          .XBS (out/_.XBS)\n"
+            "Getting:          .    (out/_.)\n"
+            "   Extracted 2 files.\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(tree_of(scratch / "out"), (std::map<std::string, Bytes>{{"_.XBS", recorded(numbered_bytes(100, 5))},
+                                                                    {"_.", recorded(numbered_bytes(100, 6))}}));
 }
 
 }  // namespace

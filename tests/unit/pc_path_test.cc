@@ -26,6 +26,25 @@ DirEntry entry_named(const std::string& name, const std::string& extension) {
   return entry;
 }
 
+// A name field without characters makes no hidden file, "." or "..".
+TEST(PcFileName, BlankNameFieldBecomesAnUnderscore) {
+  const struct {
+    std::string name, extension, file_name;
+  } cases[] = {
+      {"VESTRALO", "COM", "VESTRALO.COM"},
+      {"README  ", "   ", "README."},
+      {"        ", "XBS", "_.XBS"},
+      {"        ", "   ", "_."},
+      {"        ", ".  ", "_.."},
+      {" HIDDEN ", "TXT", "_.TXT"},  // the field ends at its first space
+      {"\xA0       ", "X  ", "\x20.X"},  // a space with bit 7 does not end it
+      {".       ", "   ", ".."},       // a name of its own: refused later, as a folder
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pc_file_name(entry_named(c.name, c.extension)), c.file_name) << c.name << "." << c.extension;
+  }
+}
+
 class Destinations : public ::testing::Test {
  protected:
   void SetUp() override {
