@@ -43,8 +43,9 @@ posix_only=(
   FrontEndOutputLost.FullDiscForStandardOutputFailsTheRun
   # Expect '/' between the destination folder and the name, and "_." (a
   # trailing dot) as a file name; tests/e2e/windows_test.cc has the Windows
-  # form of the folder rule.
+  # forms of the folder and collision rules.
   PcPaths.FolderNamedByItsSeparatorIsMadeAsNeeded
+  PcPaths.EntriesOfOneNameAreAllWritten
   PcPaths.BlankNameGivesAnUnderscore
 )
 

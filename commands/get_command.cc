@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "base/report.h"
@@ -35,12 +36,14 @@ void print_extract_help() {
 
 constexpr std::uint8_t END_OF_TEXT = 0x1A;  // CP/M marks the end of a text file with it
 
-// One run of GET or DELGET: the image and where its files go.
+// One run of GET or DELGET: where its files go, and every PC path it has
+// written, so that no file is written twice.
 struct ExtractRun {
   DiscImage* image = nullptr;
   const char* image_path = nullptr;
   Destination destination;
   bool folder_failed = false;  // the destination folder could not be created
+  std::vector<std::string> written;
 };
 
 // Copies the file's bytes up to its recorded size, or in text mode up to its
@@ -64,6 +67,15 @@ void copy_file_data(DiscImage* image, const BlockList& list, FileStream* out) {
     stream_write(out, bytes.data(), piece);
     offset += piece;
   }
+}
+
+// The path this entry's file goes to, printed in its "Getting:" line. Files
+// under their own names never share one: a second entry of the same name
+// (another user area, another deleted version) gets a numbered suffix.
+std::string choose_path(const ExtractRun& run, const DirEntry& entry) {
+  const std::string path = destination_path(run.destination, entry);
+  if (run.destination.kind == DestinationKind::File) return path;
+  return unwritten_path(path, run.written);
 }
 
 // The write stream for `path`, or null. A name that came from the disc is
@@ -98,7 +110,7 @@ bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
 
   console_write("Getting: ");
   name_print(entry->key());
-  const std::string path = destination_path(run.destination, *entry);
+  const std::string path = choose_path(run, *entry);
   console_write(" (");
   console_write(path);
   console_write(")\n");
@@ -123,6 +135,7 @@ bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
     mark_run_failed();
     return false;
   }
+  run.written.push_back(path);
   return true;
 }
 

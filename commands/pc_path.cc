@@ -2,6 +2,7 @@
 // the destination word, and one path per file in a run.
 #include "commands/pc_path.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "dosdir/name_key.h"
@@ -33,6 +34,19 @@ void append_name_field(std::string& out, const DirEntry& entry, std::int32_t fir
 // every platform, but only the platform's own kinds make the word a folder.
 bool ends_in_any_separator(const std::string& word) {
   return !word.empty() && (word.back() == '/' || word.back() == '\\');
+}
+
+// True when `candidate` names a file written earlier in this run.
+bool names_written_file(const std::string& candidate, const std::vector<std::string>& written) {
+  if (std::find(written.begin(), written.end(), candidate) != written.end()) return true;
+  // Every file written in this run still exists, so a name that names
+  // nothing is none of them; only an existing one needs the platform's test
+  // (which also sees one file under two spellings on a file system that
+  // ignores case).
+  if (platform_path_kind(candidate.c_str()) == PathKind::Missing) return false;
+  return std::any_of(written.begin(), written.end(), [&](const std::string& earlier) {
+    return platform_same_file(candidate.c_str(), earlier.c_str());
+  });
 }
 
 }  // namespace
@@ -81,6 +95,14 @@ std::string destination_path(const Destination& destination, const DirEntry& ent
   const bool drive_designator = platform_has_drive_designators && !path.empty() && path.back() == ':';
   if (!drive_designator && !is_root_path(path)) path += platform_path_separator;
   return path + pc_file_name(entry);
+}
+
+std::string unwritten_path(const std::string& path, const std::vector<std::string>& written) {
+  if (!names_written_file(path, written)) return path;
+  for (std::int32_t suffix = 1;; ++suffix) {
+    std::string candidate = path + "." + std::to_string(suffix);
+    if (!names_written_file(candidate, written)) return candidate;
+  }
 }
 
 }  // namespace korlix

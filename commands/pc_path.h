@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dosdir/directory.h"
 
@@ -35,7 +36,12 @@ Destination destination_from_word(const char* word);
 // drive ("C:\").
 bool is_root_path(std::string_view path);
 
-// The path an entry's file goes to.
+// The path an entry's file goes to, before any collision in the run.
 std::string destination_path(const Destination& destination, const DirEntry& entry);
+
+// path itself, or when it names a file written earlier in this run (the same
+// text, or the same file by the platform's test), the first of path.1,
+// path.2, ... that names none.
+std::string unwritten_path(const std::string& path, const std::vector<std::string>& written);
 
 }  // namespace korlix

@@ -1,6 +1,6 @@
 // Where GET and DELGET put their files, run through the built binary: a
-// destination folder made when it does not exist, and no hidden file from a
-// blank name.
+// destination folder made when it does not exist, one PC file per entry
+// even when entries share a name, and no hidden file from a blank name.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -86,6 +86,60 @@ TEST_F(PcPaths, FolderNamedByItsSeparatorIsMadeAsNeeded) {
   EXPECT_EQ(run({"GET", "disc.dsk", "*.com", "single"}).output,
             "Getting:  A       .COM (single)\nGetting:  B       .COM (single)\n" + written);
   EXPECT_EQ(read_bytes(scratch / "single"), recorded(numbered_bytes(200, 2)));
+}
+
+// Entries that make one PC name (the same file in several user areas,
+// several deleted versions of a file) are all written: the second to the
+// name with ".1", the third with ".2". Files of an earlier run are replaced
+// as before.
+TEST_F(PcPaths, EntriesOfOneNameAreAllWritten) {
+  DiscBuilder disc;
+  for (std::uint8_t user : {0, 1, 2}) {
+    DiscFile file = disc_file("SAME", "TXT", numbered_bytes(200, user));
+    file.user = user;
+    disc.add_file(file);
+  }
+  for (std::uint8_t version : {3, 4}) {
+    DiscFile old = disc_file("OLD", "BAK", numbered_bytes(300, version));
+    old.deleted = true;
+    disc.add_file(old);
+  }
+  disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+  fs::create_directory(scratch / "out");
+  write_bytes(scratch / "out" / "SAME.TXT.1", Bytes{9});  // left by an earlier run
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first run" : "second run, over the first one's files");
+    const RunResult get = run({"GET", "disc.dsk", "*.*", "out"});
+    EXPECT_EQ(get.output,
+              "Getting:  SAME    .TXT (out/SAME.TXT)\n"
+              "Getting:  SAME    .TXT (out/SAME.TXT.1)\n"
+              "Getting:  SAME    .TXT (out/SAME.TXT.2)\n"
+              "   Extracted 3 files.\n");
+    EXPECT_EQ(get.status, 0);
+    const RunResult delget = run({"DELGET", "disc.dsk", "*.*", "out/"});
+    EXPECT_EQ(delget.output,
+              "Getting:  OLD     .BAK (out/OLD.BAK)\n"
+              "Getting:  OLD     .BAK (out/OLD.BAK.1)\n"
+              "   Extracted 2 files.\n");
+    EXPECT_EQ(tree_of(scratch / "out"), (std::map<std::string, Bytes>{
+                                            {"SAME.TXT", recorded(numbered_bytes(200, 0))},
+                                            {"SAME.TXT.1", recorded(numbered_bytes(200, 1))},
+                                            {"SAME.TXT.2", recorded(numbered_bytes(200, 2))},
+                                            {"OLD.BAK", recorded(numbered_bytes(300, 3))},
+                                            {"OLD.BAK.1", recorded(numbered_bytes(300, 4))},
+                                        }));
+  }
+  // Under their own names in the current folder too.
+  const RunResult own_names = run_korlix({"DELGET", "../disc.dsk", "old.bak"}, scratch / "out");
+  EXPECT_EQ(own_names.output,
+            "Getting:  OLD     .BAK (OLD.BAK)\n"
+            "Getting:  OLD     .BAK (OLD.BAK.1)\n"
+            "   Extracted 2 files.\n");
+  // A file named by the user still takes every match in turn.
+  EXPECT_EQ(run({"GET", "disc.dsk", "same.txt", "one.txt"}).output,
+            "Getting:  SAME    .TXT (one.txt)\nGetting:  SAME    .TXT (one.txt)\nGetting:  SAME    .TXT (one.txt)\n"
+            "   Extracted 3 files.\n");
+  EXPECT_EQ(read_bytes(scratch / "one.txt"), recorded(numbered_bytes(200, 2)));
 }
 
 // A name field without characters gives the name "_": never a hidden file,

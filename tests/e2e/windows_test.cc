@@ -177,6 +177,26 @@ TEST_F(WindowsBuild, ReservedAndUnsafeNamesAreMadeSafe) {
   EXPECT_EQ(folder_names(scratch.path()), (std::set<std::string>{"disc.dsk", "out"}));
 }
 
+// Windows file names ignore case: README.TXT and readme.txt are one file.
+// An entry whose PC name is such a file, written earlier in the run, gets
+// the first free numbered name instead, so that no copy is lost.
+TEST_F(WindowsBuild, NamesThatDifferOnlyInCaseAreAllWritten) {
+  put_disc({{"README", "TXT"}, {"readme", "txt"}, {"ReadMe", "Txt"}, {"OTHER", "TXT"}});
+  fs::create_directory(scratch / "out");
+  const RunResult result = run({"GET", "disc.dsk", "*.*", "out"});
+  EXPECT_EQ(result.output,
+            "Getting:  README  .TXT (out\\README.TXT)\n"
+            "Getting:  readme  .txt (out\\readme.txt.1)\n"
+            "Getting:  ReadMe  .Txt (out\\ReadMe.Txt.2)\n"
+            "Getting:  OTHER   .TXT (out\\OTHER.TXT)\n"
+            "   Extracted 4 files.\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(folder_files(scratch / "out"), (std::map<std::string, Bytes>{{"README.TXT", recorded_for(0)},
+                                                                         {"readme.txt.1", recorded_for(1)},
+                                                                         {"ReadMe.Txt.2", recorded_for(2)},
+                                                                         {"OTHER.TXT", recorded_for(3)}}));
+}
+
 // A destination ending in '\' or '/' names a folder, made with its parents
 // when it does not exist.
 TEST_F(WindowsBuild, FolderNamedByItsSeparatorIsMade) {

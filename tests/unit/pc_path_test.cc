@@ -102,5 +102,32 @@ TEST(RootPaths, OneSeparatorAlone) {
   EXPECT_FALSE(is_root_path("C:/"));
 }
 
+// The first free name of path, path.1, path.2, ...: free when no file
+// written earlier in the run has it, by its text or as the same file.
+TEST_F(Destinations, SecondFileOfANameGetsTheFirstFreeSuffix) {
+  write_bytes("A.COM", std::vector<std::uint8_t>{1});
+  write_bytes("A.COM.1", std::vector<std::uint8_t>{2});
+  write_bytes("B.COM", std::vector<std::uint8_t>{3});
+  fs::create_hard_link("B.COM", "C.COM");
+  const struct {
+    const char* path;
+    std::vector<std::string> written;
+    std::string chosen;
+  } cases[] = {
+      {"A.COM", {}, "A.COM"},
+      {"A.COM", {"B.COM"}, "A.COM"},  // an existing file of an earlier run is replaced
+      {"A.COM", {"A.COM"}, "A.COM.1"},
+      {"A.COM", {"A.COM", "A.COM.1"}, "A.COM.2"},
+      {"A.COM", {"./A.COM"}, "A.COM.1"},  // the same file, spelled otherwise
+      {"C.COM", {"B.COM"}, "C.COM.1"},    // a hard link to a file written before
+      {"out/A.COM", {"A.COM"}, "out/A.COM"},
+      {"D.COM", {"D.COM"}, "D.COM.1"},  // the same text, even if its file has gone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(unwritten_path(c.path, c.written), c.chosen);
+  }
+}
+
 }  // namespace
 }  // namespace korlix
