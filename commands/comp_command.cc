@@ -8,7 +8,6 @@
 #include "commands/file_sectors.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
-#include "fileio/file_stream.h"
 #include "image/disc_image.h"
 
 namespace korlix {
@@ -46,19 +45,6 @@ void compare_geometry(const DiscImage& image1, const DiscImage& image2) {
   if (differences == 0) console_write(" + Image files have same number of tracks/sectors\n");
 }
 
-// Puts the read cursor back on the first track, so the next cylinder read
-// is cylinder 0: the first Track-Info block of a DSK file follows its
-// Disk-Info block, a RAW dump starts with track data.
-void rewind_image(DiscImage& image) {
-  const std::int32_t first_track = image.format == ImageFormat::Dsk ? HEADER_BLOCK_BYTES : 0;
-  image.next_track = 0;
-  if (image.source) {
-    stream_seek(image.source.get(), first_track, 0);
-  } else {
-    image.read_position = first_track;
-  }
-}
-
 // Walks one image's logical sectors in disc order, a cylinder at a time:
 // sectors 0-9 per cylinder on one side, 0-19 on two.
 struct SectorCursor {
@@ -88,8 +74,10 @@ bool sectors_equal(const std::uint8_t* a, const std::uint8_t* b, std::int32_t le
 }
 
 void compare_dos_sectors(DiscImage& image1, DiscImage& image2) {
-  rewind_image(image1);
-  rewind_image(image2);
+  // Loading the directories read both images up to their directory
+  // cylinders; the system sectors lie before them.
+  image_rewind(&image1);
+  image_rewind(&image2);
   SectorCursor cursor1{&image1};
   SectorCursor cursor2{&image2};
   std::int32_t differences = 0;
