@@ -32,7 +32,6 @@ inline constexpr std::int32_t MAX_EXTENT_RECORDS = 128;  // 16 KiB per entry
 inline constexpr std::int32_t BLOCK_BYTES = 2048;
 inline constexpr std::int32_t RECORDS_PER_BLOCK = BLOCK_BYTES / RECORD_BYTES;
 inline constexpr std::int32_t SECTORS_PER_BLOCK = 4;
-inline constexpr std::int32_t OWNER_MAP_BLOCKS = 256;
 
 struct DirEntry {
   std::array<std::uint8_t, DIR_ENTRY_BYTES> bytes{};
@@ -52,7 +51,8 @@ struct Directory {
   std::int32_t capacity = 0;
   std::int32_t entry_count = 0;
   std::int32_t file_count = 0;
-  std::array<FileNumber, OWNER_MAP_BLOCKS> owner_map{};
+  // One per block of the data area: the file that owns the block, or -1.
+  std::vector<FileNumber> owner_map;
   std::vector<DirEntry> entries;  // capacity slots
 };
 
@@ -92,8 +92,13 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
 FileNumber dir_find_next(const Directory* dir, FileNumber start, NameKeyView pattern,
                          EntryIndex* out_index, const DirEntry** out_entry);
 EntryIndex dir_find_name(const Directory* dir, NameKeyView key);
-void dir_build_owner_map(Directory* dir);
-const std::array<FileNumber, OWNER_MAP_BLOCKS>& dir_owner_map(const Directory& dir);
+// Gives every block from 0 to data_blocks - 1 its owner: the highest file
+// number whose block list, within the file's byte count, holds the block.
+// dir_load calls it with the image's data area. False after "Cannot
+// allocate memory for directory".
+bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks);
+// The owner of every block of the data area, block 0 first (-1: free).
+const std::vector<FileNumber>& dir_owner_map(const Directory& dir);
 // Prints one listing field: name, " (%dk)", a pad space below 10k, "   ".
 void dir_print_file(const Directory* dir, EntryIndex index);
 
