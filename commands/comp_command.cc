@@ -6,6 +6,7 @@
 #include "base/report.h"
 #include "commands/commands.h"
 #include "commands/file_sectors.h"
+#include "commands/handler_common.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
 #include "image/disc_image.h"
@@ -13,18 +14,18 @@
 namespace korlix {
 namespace {
 
-void print_comp_help() {
-  console_write(
-      "Compare the contents of two disc images.\n"
-      "\n"
-      "   <image1>       Einstein disc image file\n"
-      "   <image2>       Einstein disc image file\n"
-      "\n"
-      "TBD.\n"
-      "\n"
-      "Examples:\n"
-      "  KORLIX COMP ein100.dsk ein200.dsk\n");
-}
+constexpr CommandText COMP_TEXT = {
+    "<image1> <image2>\n",
+    "Compare the contents of two disc images.\n"
+    "\n"
+    "   <image1>       Einstein disc image file\n"
+    "   <image2>       Einstein disc image file\n"
+    "\n"
+    "TBD.\n"
+    "\n"
+    "Examples:\n"
+    "  KORLIX COMP ein100.dsk ein200.dsk\n",
+};
 
 // The first 20 logical sectors hold the system: the boot and DOS code that
 // lies before the directory.
@@ -260,11 +261,7 @@ void compare_images(ArgVector* args) {
 }  // namespace
 
 void cmd_comp(ArgVector* args, CommandMode mode) {
-  switch (mode) {
-    case CommandMode::Run: compare_images(args); break;
-    case CommandMode::Syntax: console_write("<image1> <image2>\n"); break;
-    case CommandMode::Help: print_comp_help(); break;
-  }
+  if (!answer_help_mode(COMP_TEXT, mode)) compare_images(args);
 }
 
 }  // namespace korlix

@@ -5,26 +5,25 @@
 
 #include "base/arg_vector.h"
 #include "base/console.h"
-#include "base/report.h"
 #include "commands/commands.h"
+#include "commands/handler_common.h"
 #include "dosdir/directory.h"
 
 namespace korlix {
 namespace {
 
-void print_map_help() {
-  console_write(
-      "Displays a list of files from an Einstein disc image.\n"
-      "\n"
-      "   <image>        Einstein disc image file\n"
-      "\n"
-      "TBD.\n"
-      "\n"
-      "Example:\n"
-      "  KORLIX MAP backup.dsk\n");
-}
+constexpr CommandText MAP_TEXT = {
+    "<image>\n",
+    "Displays a list of files from an Einstein disc image.\n"
+    "\n"
+    "   <image>        Einstein disc image file\n"
+    "\n"
+    "TBD.\n"
+    "\n"
+    "Example:\n"
+    "  KORLIX MAP backup.dsk\n",
+};
 
-constexpr std::int32_t IMAGE_WORD = 1;
 constexpr std::size_t BLOCKS_PER_ROW = 16;
 
 void print_block_cell(std::size_t block, FileNumber owner) {
@@ -40,11 +39,8 @@ void print_block_cell(std::size_t block, FileNumber owner) {
 }
 
 void print_block_map(ArgVector* args) {
-  const char* image_name = arg_get(args, IMAGE_WORD);
-  if (image_name == nullptr) {
-    report_error("No disc image name supplied", nullptr, ErrorClass::Syntax);
-    return;
-  }
+  const char* image_name = image_word(args);
+  if (image_name == nullptr) return;  // already reported
   DirectoryPtr dir;
   if (!dir_load(image_name, &dir, nullptr, false)) return;  // already reported
 
@@ -62,11 +58,7 @@ void print_block_map(ArgVector* args) {
 }  // namespace
 
 void cmd_map(ArgVector* args, CommandMode mode) {
-  switch (mode) {
-    case CommandMode::Run: print_block_map(args); break;
-    case CommandMode::Syntax: console_write("<image>\n"); break;
-    case CommandMode::Help: print_map_help(); break;
-  }
+  if (!answer_help_mode(MAP_TEXT, mode)) print_block_map(args);
 }
 
 }  // namespace korlix
