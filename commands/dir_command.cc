@@ -46,7 +46,7 @@ void print_file_count(std::int32_t count) {
 std::int32_t print_matching_files(const Directory* dir, NameKeyView pattern) {
   std::int32_t count = 0;
   EntryIndex index = -1;
-  for (FileNumber next = dir_find_next(dir, 0, pattern, &index, nullptr); next >= 0;
+  for (SearchStart next = dir_find_next(dir, 0, pattern, &index, nullptr); next >= 0;
        next = dir_find_next(dir, next, pattern, &index, nullptr)) {
     dir_print_file(dir, index);
     ++count;

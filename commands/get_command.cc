@@ -175,7 +175,7 @@ void extract_files(ArgVector* args, bool deleted_mode) {
 
   std::int32_t extracted = 0;
   EntryIndex index = -1;
-  for (FileNumber next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
+  for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
        next = dir_find_next(dir.get(), next, pattern, &index, nullptr)) {
     if (extract_file(image.get(), image_path, destination, dir.get(), index)) ++extracted;
   }

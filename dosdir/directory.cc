@@ -186,8 +186,8 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
   return list;
 }
 
-FileNumber dir_find_next(const Directory* dir, FileNumber start, NameKeyView pattern, EntryIndex* out_index,
-                         const DirEntry** out_entry) {
+SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,
+                          const DirEntry** out_entry) {
   if (dir == nullptr || start < 0 || start >= dir->file_count) return -1;
   for (FileNumber n = start; n < dir->file_count; ++n) {
     EntryIndex index = dir_nth_file(dir, n);

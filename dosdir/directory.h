@@ -17,6 +17,9 @@ namespace korlix {
 // (position among the files) are both plain integers; keep them apart.
 using EntryIndex = std::int32_t;
 using FileNumber = std::int32_t;
+// Where a search over the files goes on from: the file number it looks at
+// first. A search gives back the place after its match, so the two differ.
+using SearchStart = std::int32_t;
 
 inline constexpr std::int32_t DIR_ENTRY_BYTES = 32;
 inline constexpr std::int32_t DIR_ENTRY_USER = 0;     // 0xE5: deleted or never used
@@ -53,7 +56,7 @@ struct Directory {
   std::int32_t file_count = 0;
   // One per block of the data area: the file that owns the block, or -1.
   std::vector<FileNumber> owner_map;
-  std::vector<DirEntry> entries;  // capacity slots
+  std::vector<DirEntry> entries;  // entry_count entries in the order added; room for capacity
 };
 
 struct BlockList {
@@ -87,10 +90,12 @@ EntryIndex dir_next_extent(const Directory* dir, EntryIndex index);
 std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index);
 // Null for an empty file (no records), a bad index, or no memory.
 BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
-// The next file at or after `start` matching pattern; returns the file
-// number to continue from, or -1.
-FileNumber dir_find_next(const Directory* dir, FileNumber start, NameKeyView pattern,
-                         EntryIndex* out_index, const DirEntry** out_entry);
+// Finds the first file from file number `start` on whose name matches
+// pattern, and gives its entry index and entry (each when asked for).
+// Returns where the next search starts, one past that file's number, or -1
+// when no further file matches.
+SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern,
+                          EntryIndex* out_index, const DirEntry** out_entry);
 EntryIndex dir_find_name(const Directory* dir, NameKeyView key);
 // Gives every block from 0 to data_blocks - 1 its owner: the highest file
 // number whose block list, within the file's byte count, holds the block.
