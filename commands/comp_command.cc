@@ -66,7 +66,8 @@ void end_section(const ReportSection& section) {
 }
 
 void compare_geometry(const DiscImage& image1, const DiscImage& image2) {
-  ReportSection section{" + Image file is different\n", " + Image files have same number of tracks/sectors\n"};
+  ReportSection section{" + Image file is different\n",
+                        " + Image files have same number of tracks/sectors\n"};
   if (image_tracks(image1) != image_tracks(image2)) {
     note_difference(section);
     console_write("   - Disc images contain differing numbers of tracks\n");

@@ -94,8 +94,8 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
 // pattern, and gives its entry index and entry (each when asked for).
 // Returns where the next search starts, one past that file's number, or -1
 // when no further file matches.
-SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern,
-                          EntryIndex* out_index, const DirEntry** out_entry);
+SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,
+                          const DirEntry** out_entry);
 EntryIndex dir_find_name(const Directory* dir, NameKeyView key);
 // Gives every block from 0 to data_blocks - 1 its owner: the highest file
 // number whose block list, within the file's byte count, holds the block.
