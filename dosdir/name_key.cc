@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/console.h"
 #include "base/settings.h"
 
@@ -23,12 +24,6 @@ constexpr std::size_t DISPLAY_NAME = 3;
 constexpr std::size_t DISPLAY_EXTENSION = 12;
 char display_template[DISPLAY_BYTES + 1] = "?: ????????.???";
 
-std::uint8_t upper_case(char typed) {
-  auto byte = static_cast<std::uint8_t>(typed);
-  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
-  return byte;
-}
-
 // Takes up to `width` characters of text into key[first...], stopping at
 // the terminator or (when stop_at_dot) at a '.'. A '*' fills the rest of
 // the field with '?' and ends it. Returns where taking stopped.
@@ -40,7 +35,7 @@ const char* take_field(const char* text, NameKey& key, std::int32_t first, std::
       for (; stored < width; ++stored) key[first + stored] = WILDCARD;
       return text + 1;
     }
-    key[first + stored] = upper_case(*text);
+    key[first + stored] = static_cast<std::uint8_t>(ascii_upper(*text));
     ++stored;
     ++text;
   }

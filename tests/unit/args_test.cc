@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/memory.h"
 #include "base/settings.h"
 

@@ -43,7 +43,7 @@ RawEntry never_used_entry() {
 DirectoryPtr directory_of(const std::vector<RawEntry>& entries, bool deleted_mode = false) {
   DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
   for (const RawEntry& raw : entries) EXPECT_TRUE(dir_add(dir.get(), raw, deleted_mode));
-  dir_build_owner_map(dir.get());
+  EXPECT_TRUE(dir_build_owner_map(dir.get(), 256));  // a data area of blocks 0 to 255
   return dir;
 }
 
@@ -272,8 +272,7 @@ TEST(DirectoryOwnerMap, LaterFilesWinAndHighBlocksStayOut) {
       make_entry(0, "C", 0, 32, {260, 255, 9}),  // 260 must not land on 4; slot 2 unused
       make_entry(0, "D", 0, 16, {256}),          // nor 256 on 0
   });
-  std::array<FileNumber, OWNER_MAP_BLOCKS> expected;
-  expected.fill(-1);
+  std::vector<FileNumber> expected(256, -1);
   expected[1] = 0;
   expected[6] = 0;
   expected[2] = 2;
@@ -368,7 +367,7 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
   EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
   ::testing::internal::CaptureStdout();
   dir_print_file(nullptr, 0);
-  dir_build_owner_map(nullptr);
+  EXPECT_FALSE(dir_build_owner_map(nullptr, 256));
   dir_free(nullptr);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
@@ -417,6 +416,8 @@ TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
     EXPECT_EQ(stored_name(dir.get(), 1), "LAST    TXT");
     EXPECT_EQ(dir_owner_map(*dir)[9], 0);
     EXPECT_EQ(dir_owner_map(*dir)[11], 1);
+    // One owner for each 2048-byte block of the tracks after the system tracks.
+    EXPECT_EQ(dir_owner_map(*dir).size(), static_cast<std::size_t>(g.sides * (g.tracks - 2) * 5120 / 2048));
     EXPECT_NE(image, nullptr);
 
     // Deleted mode: GONE plus the 61 never-used slots, of which only GONE is a file.

@@ -36,7 +36,8 @@ TEST(Reporter, ChoosesTheClassWordByValue) {
   const ClassCase cases[] = {{0, "Syntax"},   {1, "Resource"}, {2, "File"},   {3, "Einstein"},
                              {4, "Einstein"}, {5, "Syntax"},   {-1, "Syntax"}};
   for (const ClassCase& c : cases) {
-    std::string out = printed_by([&] { report_error("Disc image is too small", nullptr, c.value); });
+    std::string out = printed_by(
+        [&] { report_error("Disc image is too small", nullptr, static_cast<ErrorClass>(c.value)); });
     EXPECT_EQ(out, report_text(c.word, "Disc image is too small")) << "class " << c.value;
   }
   EXPECT_EQ(printed_by([] { report_error("m", nullptr, ErrorClass::Resource); }),

@@ -462,6 +462,38 @@ TEST(ImageReaderCylinder, StreamedDskReadsLikeLoaded) {
   }
 }
 
+// After a rewind the next cylinder read is cylinder 0 again, past the
+// Disk-Info block of a DSK file and from the first byte of a RAW dump, even
+// after reading ran off the end of the image.
+TEST(ImageReaderCylinder, RewindReadsCylinderZeroAgain) {
+  const struct {
+    const char* name;
+    Bytes file;
+    std::int32_t sides;
+  } images[] = {
+      {"RAW 40 x 1", compose_raw(40), 1},
+      {"RAW 80 x 2", compose_raw(160), 2},
+      {"DSK 3 x 1", compose_dsk(dsk_layout(3, 1)), 1},
+      {"DSK 3 x 2", compose_dsk(dsk_layout(3, 2)), 2},
+  };
+  const discbuilder::ScratchDir folder;
+  for (const auto& entry : images) {
+    const std::string path = write_image(folder, "disc", entry.file);
+    for (const bool load_whole : {true, false}) {
+      SCOPED_TRACE(std::string(entry.name) + (load_whole ? ", loaded whole" : ", streamed"));
+      DiscImagePtr image(image_open(path.c_str(), load_whole, false));
+      ASSERT_NE(image, nullptr);
+      read_cylinders(image.get(), 4);
+      image_rewind(image.get());
+      EXPECT_EQ(image->next_track, 0);
+      EXPECT_EQ(read_cylinders(image.get(), 1), "");
+      EXPECT_EQ(describe_side(image->side[0]), "T0");
+      EXPECT_EQ(describe_side(image->side[1]), entry.sides == 2 ? "T1" : "blank");
+      EXPECT_EQ(image->next_track, entry.sides);
+    }
+  }
+}
+
 // The table has 204 entries; a two-sided image of 103 cylinders holds 206
 // linear tracks, and the reader has no entry for the last two.
 TEST(ImageReaderCylinder, TracksBeyondTheTableAreInvalid) {
