@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {

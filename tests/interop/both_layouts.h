@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "tests/interop/einstein_facts.h"
 #include "tests/support/run_korlix.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "tests/interop/both_layouts.h"
 #include "tests/interop/einstein_facts.h"
 #include "tests/interop/tool_folder.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "tests/interop/external_tools.h"
 
 namespace korlix::testing {

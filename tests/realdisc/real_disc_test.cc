@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "tests/interop/both_layouts.h"
 #include "tests/interop/cpm_disc.h"
 #include "tests/interop/einstein_facts.h"

@@ -5,7 +5,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
 
 namespace korlix::testing {
 

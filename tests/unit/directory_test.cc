@@ -11,6 +11,7 @@
 #include "base/report.h"
 #include "base/settings.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 
 namespace korlix {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "fileio/platform.h"
 
 namespace korlix {

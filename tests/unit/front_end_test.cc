@@ -11,6 +11,7 @@
 #include "cli/command_table.h"
 #include "commands/commands.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix {

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"
+#include "tests/support/standard_track_info.h"
 
 namespace korlix {
 namespace {
@@ -123,7 +124,7 @@ Bytes compose_dsk(const DskLayout& layout) {
     file[52 + t] = static_cast<std::uint8_t>(layout.size(t));
   }
   for (std::int32_t t = 0; t < layout.linear_tracks(); ++t) {
-    HeaderBlock block = discbuilder::standard_track_info(t / layout.sides, t % layout.sides);
+    HeaderBlock block = testing::standard_track_info(t / layout.sides, t % layout.sides);
     block[23] = TRACK_INFO_MARK;
     for (std::size_t i = 0; i < layout.order.size(); ++i)
       block[24 + 8 * i + 2] = static_cast<std::uint8_t>(layout.order[i]);
@@ -176,7 +177,7 @@ std::string read_cylinders(DiscImage* image, std::int32_t count) {
 // "standard" when a side's block is the standard block of the cylinder,
 // "file" when it still carries the mark of the composed file.
 std::string track_info_kind(const ImageSide& side, std::int32_t cylinder, std::int32_t side_number) {
-  if (side.track_info == discbuilder::standard_track_info(cylinder, side_number)) return "standard";
+  if (side.track_info == testing::standard_track_info(cylinder, side_number)) return "standard";
   return side.track_info[23] == TRACK_INFO_MARK ? "file" : "other";
 }
 

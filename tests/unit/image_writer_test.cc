@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"
+#include "tests/support/standard_track_info.h"
 
 namespace korlix {
 namespace {
@@ -79,7 +80,7 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
         const std::string where = "c" + std::to_string(cylinder) + "s" + std::to_string(side) + " ";
         if (dsk) {
           if (!std::equal(file.begin() + offset, file.begin() + offset + 256,
-                          discbuilder::standard_track_info(cylinder, side).begin())) {
+                          testing::standard_track_info(cylinder, side).begin())) {
             wrong += where + "block ";
           }
           offset += 256;
@@ -145,7 +146,7 @@ TEST(ImageWriterLayout, SecondCylinderBlockPlace) {
   write_disc(path, ImageFormat::Dsk, 2, 20);
   const Bytes file = read_file(path);
   ASSERT_EQ(file.size(), 256u + 4 * 21 * 256);
-  const HeaderBlock expected = discbuilder::standard_track_info(1, 0);
+  const HeaderBlock expected = testing::standard_track_info(1, 0);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 256 + 2 * 21 * 256));
 }
 
