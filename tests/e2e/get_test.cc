@@ -12,6 +12,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -45,12 +46,6 @@ std::string joined(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words) text += word + " ";
   return text;
-}
-
-std::set<std::string> folder_names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-  return names;
 }
 
 const std::string HALT = "*** KORLIX HALTED ***\n";

@@ -18,6 +18,7 @@
 
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -54,12 +55,6 @@ Bytes recorded_for(std::size_t seed) {
   Bytes bytes = contents_for(seed);
   bytes.resize(384, 0xE5);
   return bytes;
-}
-
-std::set<std::string> folder_names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-  return names;
 }
 
 // The files of a folder that holds no folders, by name.

@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/interop/both_layouts.h"
-#include "tests/interop/cpm_disc.h"
-#include "tests/interop/einstein_facts.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/both_layouts.h"
+#include "tests/support/cpm_disc.h"
+#include "tests/support/einstein_facts.h"
+#include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 namespace {
 
 class Interop : public ::testing::Test {
