@@ -88,7 +88,10 @@ DiscFile disc_file(const std::string& name, const std::string& extension, std::v
 
 std::vector<std::uint8_t> numbered_bytes(std::size_t count, std::uint8_t seed) {
   std::vector<std::uint8_t> bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed) % 251);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t run = i / 251;
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + run * run + seed) % 251);
+  }
   return bytes;
 }
 

@@ -39,8 +39,11 @@ std::array<std::uint8_t, 32> make_dir_entry(const DiscFile& file, std::int32_t e
 DiscFile disc_file(const std::string& name, const std::string& extension, std::vector<std::uint8_t> contents,
                    std::vector<std::int32_t> blocks = {});
 
-// Contents that differ from byte to byte and from seed to seed, so a
-// misplaced sector shows: byte i is (i x 7 + seed) mod 251.
+// Contents in which a misplaced byte or sector shows: byte i is
+// (7 i + n x n + seed) mod 251, where n = i / 251 counts whole runs of 251.
+// Neighbours differ (but at one run boundary in 251), two seeds below 251
+// differ at every byte, and no 512-byte sector is repeated within 32 MB,
+// in the same file or in a file of another seed.
 std::vector<std::uint8_t> numbered_bytes(std::size_t count, std::uint8_t seed);
 
 // Mistakes in the description of a disc (a name too long, a slot or sector

@@ -107,7 +107,8 @@ void dsk_drop_sector(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, 
 void dsk_shuffle_sectors(std::vector<std::uint8_t>& dsk, std::int32_t linear_track,
                          const std::vector<std::int32_t>& order) {
   const std::vector<ListedSector> sectors = listed_sectors(dsk, linear_track);
-  if (order.size() != sectors.size()) throw std::invalid_argument("the order must name every listed sector once");
+  if (order.size() != sectors.size())
+    throw std::invalid_argument("the order must name every listed sector once");
   std::vector<std::size_t> indexes;
   for (std::int32_t id : order) {
     const std::size_t index = find_listed(sectors, id);

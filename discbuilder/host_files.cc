@@ -23,7 +23,8 @@ void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t
   FilePtr file(std::fopen(path.string().c_str(), "wb"));
   if (!file) throw std::runtime_error("cannot create " + path.string());
   // An empty span may hold a null pointer, which fwrite must not be given.
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
   // fclose reports what the buffered write could not finish.
   if (std::fclose(file.release()) != 0 || !written) throw std::runtime_error("cannot write " + path.string());
 }
@@ -46,8 +47,8 @@ ScratchDir::ScratchDir() {
   // part, and create_directory refuses a folder that already exists.
   static std::atomic<std::uint32_t> counter{0};
   std::random_device entropy;
-  std::mt19937_64 generator(entropy() ^ static_cast<std::uint64_t>(
-                                            std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::mt19937_64 generator(
+      entropy() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   const auto base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto candidate =

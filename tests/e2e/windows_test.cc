@@ -43,11 +43,7 @@ bool testing_windows_binary() {
 
 // Contents that differ from file to file, so a file written under the
 // wrong name shows.
-Bytes contents_for(std::size_t seed) {
-  Bytes bytes(300);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 3 + seed * 17) % 251);
-  return bytes;
-}
+Bytes contents_for(std::size_t seed) { return numbered_bytes(300, static_cast<std::uint8_t>(seed)); }
 
 // What GET writes for contents_for(seed): the whole 128-byte records, the
 // rest of the last one blank (0xE5) as the builder leaves it.

@@ -1,6 +1,5 @@
 #include "tests/support/cpm_disc.h"
 
-#include <random>
 #include <regex>
 #include <stdexcept>
 
@@ -11,13 +10,6 @@ namespace korlix::testing {
 
 using discbuilder::read_bytes;
 using discbuilder::write_bytes;
-
-std::vector<std::uint8_t> pattern_bytes(std::size_t count, std::uint32_t seed) {
-  std::mt19937 generator(seed);
-  std::vector<std::uint8_t> bytes(count);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(generator());
-  return bytes;
-}
 
 std::string upper_case(std::string text) {
   for (char& c : text) {
@@ -51,7 +43,8 @@ void CpmDisc::add(const HostFile& file) {
   const std::string base = file.cpm_name.substr(file.cpm_name.find(':') + 1);
   write_bytes(folder_ / "host" / base, file.bytes);
   require(folder_.cpm({"cpmcp", TOOL_IMAGE, "host/" + base, file.cpm_name}));
-  if (!file.attributes.empty()) require(folder_.cpm({"cpmchattr", TOOL_IMAGE, file.attributes, file.cpm_name}));
+  if (!file.attributes.empty())
+    require(folder_.cpm({"cpmchattr", TOOL_IMAGE, file.attributes, file.cpm_name}));
 }
 
 void CpmDisc::add(const std::vector<HostFile>& files) {

@@ -23,9 +23,6 @@ struct HostFile {
   std::string attributes;  // for cpmchattr: "r" read-only, "s" system; empty for none
 };
 
-// Bytes that look like nothing in particular, the same for the same seed.
-std::vector<std::uint8_t> pattern_bytes(std::size_t count, std::uint32_t seed);
-
 // The text with the letters a to z made upper case, as KORLIX shows the
 // names that cpmtools gives in lower case.
 std::string upper_case(std::string text);

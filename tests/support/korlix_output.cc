@@ -59,7 +59,8 @@ std::map<std::int32_t, std::string> parse_map(const std::string& output) {
   return cells;
 }
 
-std::map<std::int32_t, std::string> expected_map(const std::vector<CpmFile>& files, std::int32_t block_count) {
+std::map<std::int32_t, std::string> expected_map(const std::vector<CpmFile>& files,
+                                                 std::int32_t block_count) {
   std::map<std::int32_t, std::string> cells;
   for (std::int32_t block = 0; block < block_count; ++block) cells[block] = block == 0 ? "**" : "--";
   for (std::size_t number = 0; number < files.size(); ++number) {

@@ -435,7 +435,7 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
     discbuilder::DiscFile big;
     big.name = "BIG";
     big.extension = "BAS";
-    for (std::int32_t i = 0; i < 20000; ++i) big.contents.push_back(static_cast<std::uint8_t>(i * 7 + i / 251));
+    big.contents = discbuilder::numbered_bytes(20000, 0);
     disc.add_file(big);
     discbuilder::DiscFile empty;
     empty.name = "EMPTY";

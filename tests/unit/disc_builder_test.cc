@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -52,13 +54,8 @@ Entry expected_entry(std::uint8_t user, const char (&name_and_extension)[12], st
   return entry;
 }
 
-Bytes block_pattern(std::int32_t block) {
-  Bytes bytes(2048);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<std::uint8_t>((i / 512) * 0x40 + (i % 61) + static_cast<std::size_t>(block));
-  }
-  return bytes;
-}
+// A block's bytes, different in each of its sectors and from block to block.
+Bytes block_pattern(std::int32_t block) { return numbered_bytes(2048, static_cast<std::uint8_t>(block)); }
 
 struct PlacementCase {
   std::int32_t tracks;
@@ -240,6 +237,25 @@ TEST(DiscBuilderAllocation, RefusesWhenTheDirectoryIsFull) {
   EXPECT_THROW(disc.add_file(small), std::runtime_error);
   EXPECT_EQ(disc.next_free_slot(), 64);
 }
+// The tests' files are made of these bytes: a sector read from the wrong
+// place, of the same file or of another, must not pass for the right one.
+TEST(DiscBuilderContents, NumberedBytesShowAMisplacedSector) {
+  constexpr std::size_t SECTORS = 400;  // more than the largest file of a test
+  const std::uint8_t seeds[] = {0, 1, 7, 17, 250};
+  std::set<Bytes> sectors;
+  for (const std::uint8_t seed : seeds) {
+    const Bytes bytes = numbered_bytes(SECTORS * 512, seed);
+    for (auto at = bytes.begin(); at != bytes.end(); at += 512) sectors.insert(Bytes(at, at + 512));
+  }
+  EXPECT_EQ(sectors.size(), std::size(seeds) * SECTORS);
+  const Bytes first = numbered_bytes(60000, 3);
+  const Bytes second = numbered_bytes(60000, 4);
+  for (std::size_t i = 0; i + 1 < first.size(); ++i) {
+    ASSERT_NE(first[i], first[i + 1]) << i;
+    ASSERT_NE(first[i], second[i]) << i;
+  }
+}
+
 TEST(DiscBuilderImage, RawAndDskCarryTheSameSectors) {
   const std::pair<std::int32_t, std::int32_t> geometries[] = {{40, 1}, {80, 2}};
   for (const auto& [tracks, sides] : geometries) {

@@ -106,8 +106,8 @@ TEST_F(DiscBuilderDamage, SingleByteHelpersChangeOneByte) {
   };
   const Case cases[] = {
       {"track size", [](Bytes& d) { dsk_set_track_size(d, TRACK, 22); }, 52 + TRACK, 22},
-      {"sector count", [](Bytes& d) { dsk_set_sector_count(d, TRACK, 0xF0); }, 256 + TRACK * DSK_TRACK_BYTES + 21,
-       0xF0},
+      {"sector count", [](Bytes& d) { dsk_set_sector_count(d, TRACK, 0xF0); },
+       256 + TRACK * DSK_TRACK_BYTES + 21, 0xF0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
