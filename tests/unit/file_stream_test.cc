@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -22,20 +21,12 @@ namespace fs = std::filesystem;
 using korlix::discbuilder::numbered_bytes;
 using korlix::discbuilder::read_bytes;
 using korlix::discbuilder::ScratchDir;
+using korlix::discbuilder::write_bytes;
 
 constexpr std::int32_t WINDOW = STREAM_READ_WINDOW;
 constexpr std::int32_t WRITE_BUFFER = STREAM_WRITE_BUFFER;
 constexpr std::int32_t LARGEST = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t SMALLEST = std::numeric_limits<std::int32_t>::min();
-
-// Replaces the file's contents with `bytes` (none makes an empty file).
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << "cannot create " << path;
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  EXPECT_EQ(std::fclose(file), 0);
-  ASSERT_TRUE(written) << "cannot write " << path;
-}
 
 std::uintmax_t length_on_disk(const fs::path& path) { return fs::file_size(path); }
 
@@ -43,7 +34,7 @@ class ScratchFiles : public ::testing::Test {
  protected:
   // Writes `bytes` to a file in the scratch folder; returns its path.
   std::string make_file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    write_file(path(name), bytes);
+    write_bytes(path(name), bytes);
     return path(name);
   }
   std::string path(const std::string& name) const { return (scratch_ / name).string(); }
@@ -143,7 +134,7 @@ TEST_F(FileStreamTest, SeekInsideTheWindowDoesNotTouchTheFile) {
 
   // Rewrite the file in place: only bytes read from the file from now on
   // carry the new values.
-  write_file(file, after);
+  write_bytes(file, after);
   EXPECT_EQ(stream_seek(stream.get(), 0, 0), 0);
   EXPECT_EQ(stream_get_byte(stream.get()), before[0]);
   EXPECT_EQ(stream_seek(stream.get(), WINDOW + 5, 0), WINDOW + 5);
