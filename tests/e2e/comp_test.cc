@@ -349,14 +349,13 @@ TEST_F(CompDamaged, BlocksBeyondTheDisc) {
 TEST_F(CompDamaged, SurvivesTruncationAtManyLengths) {
   const Bytes image = disc.build(ImageFormat::Dsk);
   const std::size_t end_of_file_data = dsk_track_offset(image, 4);
-  for (std::size_t length = 0; length < end_of_file_data; length += 811) {
-    SCOPED_TRACE(length);
-    Bytes cut = image;
-    truncate_image(cut, length);
-    const RunResult result = against(cut);
-    EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
-    EXPECT_EQ(result.errors, "");
-  }
+  const std::string good = (scratch / "good.dsk").string();
+  run_over_cut_images(image, end_of_file_data, 811, "bad.dsk", {"COMP", good, "bad.dsk"},
+                      [](std::size_t length, const RunResult& result) {
+                        SCOPED_TRACE(length);
+                        EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
+                        EXPECT_EQ(result.errors, "");
+                      });
 }
 
 }  // namespace

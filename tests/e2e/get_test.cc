@@ -448,15 +448,12 @@ TEST_F(GetDamaged, RawDumpOfAWrongLengthIsRefused) {
 TEST_F(GetDamaged, SurvivesTruncationAtManyLengths) {
   const Bytes image = disc.build(ImageFormat::Dsk);
   const std::size_t end_of_file_data = dsk_track_offset(image, 4);
-  for (std::size_t length = 0; length < end_of_file_data; length += 733) {
-    SCOPED_TRACE(length);
-    Bytes cut = image;
-    truncate_image(cut, length);
-    const RunResult result = get_from(cut);
-    EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
-    EXPECT_EQ(result.errors, "");
-    fs::remove(scratch / "DATA.BIN");
-  }
+  run_over_cut_images(image, end_of_file_data, 733, "bad.dsk", {"GET", "bad.dsk", "*.*"},
+                      [](std::size_t length, const RunResult& result) {
+                        SCOPED_TRACE(length);
+                        EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
+                        EXPECT_EQ(result.errors, "");
+                      });
 }
 
 }  // namespace
