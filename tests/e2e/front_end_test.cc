@@ -121,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Bad vectors whose screen is known: the front end still answers in full.
 TEST(FrontEndBadInputOutput, UnknownWordsGiveTheShortUsage) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP()
+        << "a word of 100,000 characters is longer than a Windows command line may be (32,767 characters)";
   const std::vector<std::vector<std::string>> vectors = {
       {"", ""}, repeated("x", 5000), repeated("-text", 5000), {std::string(100000, 'w')}, {"\xC4\xC9\xD2"}};
   for (const std::vector<std::string>& words : vectors) {
@@ -132,6 +135,9 @@ TEST(FrontEndBadInputOutput, UnknownWordsGiveTheShortUsage) {
 }
 
 TEST(FrontEndBadInputOutput, LongImagePathIsReportedWhole) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP()
+        << "a path of 100,000 characters is longer than a Windows command line may be (32,767 characters)";
   ScratchDir folder;
   std::string path(100000, 'i');
   RunResult run = run_korlix({"DIR", path}, folder.path());

@@ -50,6 +50,10 @@ std::string joined(const std::vector<std::string>& words) {
 
 const std::string HALT = "*** KORLIX HALTED ***\n";
 
+// Why a test that reads the paths GET prints holds on POSIX systems only.
+const char* const JOINED_WITH_SLASH =
+    "expects '/' between the folder and the name; Windows joins them with '\\'";
+
 class GetCommand : public ::testing::Test {
  protected:
   ScratchDir scratch;
@@ -71,6 +75,8 @@ DiscBuilder three_file_disc() {
 }
 
 TEST_F(GetCommand, CopiesEveryMatchToItsOwnNameAtItsRecordedSize) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP() << "reads back \"NOTES.\", and Windows drops the trailing dot of a file name";
   put_disc(three_file_disc());
   const RunResult result = run({"GET", "disc.dsk", "*.*"});
   EXPECT_EQ(result.output,
@@ -102,6 +108,7 @@ TEST_F(GetCommand, PatternSelectsFilesOfEveryUser) {
 }
 
 TEST_F(GetCommand, WritesIntoAFolderWhateverItsTrailingSeparator) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << JOINED_WITH_SLASH;
   DiscBuilder disc;
   disc.add_file(disc_file("VESTRALO", "COM", numbered_bytes(700, 3)));
   disc.add_file(disc_file("OTHER", "TXT", text_bytes(50)));
@@ -205,6 +212,9 @@ TEST_F(GetCommand, PathThatCannotBeWrittenFailsTheRun) {
 }
 
 TEST_F(GetCommand, LongPathIsComposedWhole) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP() << "expects '/' between the folder and the name, in a path longer than the 260 characters "
+                    "Windows takes";
   DiscBuilder disc;
   disc.add_file(disc_file("A", "COM", text_bytes(10)));
   put_disc(disc);
@@ -252,6 +262,7 @@ TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
 // Entry names are disc bytes: nothing they hold may lead the copy out of
 // its folder. Listed as they stand, written in a safe form.
 TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << JOINED_WITH_SLASH;
   struct Case {
     std::string name;       // 8 bytes
     std::string extension;  // 3 bytes
@@ -293,6 +304,7 @@ TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
 
 // However the image is named on the command line, GET never writes over it.
 TEST_F(GetCommand, RefusesToWriteOverTheImage) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << JOINED_WITH_SLASH;
   struct Case {
     std::vector<std::string> words;
     std::string expected;

@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,18 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-bool testing_windows_binary() {
-  const char* binary = std::getenv("KORLIX_BINARY");
-  if (binary == nullptr) return false;
-  const std::string_view path(binary);
-  if (path.size() < 4) return false;
-  std::string ending(path.substr(path.size() - 4));
-  for (char& c : ending) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ending == ".exe";
-}
 
 // Contents that differ from file to file, so a file written under the
 // wrong name shows.
@@ -65,7 +51,7 @@ std::map<std::string, Bytes> folder_files(const fs::path& folder) {
 class WindowsBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing_windows_binary()) {
+    if (!korlix_is_windows_build()) {
       GTEST_SKIP() << "needs KORLIX_BINARY naming the Windows build (korlix.exe)";
     }
   }

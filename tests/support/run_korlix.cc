@@ -56,4 +56,14 @@ std::string expected_text(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+bool korlix_is_windows_build() {
+  const std::string binary = environment_text("KORLIX_BINARY");
+  if (binary.size() < 4) return false;
+  std::string ending = binary.substr(binary.size() - 4);
+  for (char& c : ending) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ending == ".exe";
+}
+
 }  // namespace korlix::testing

@@ -32,4 +32,9 @@ void run_over_cut_images(const std::vector<std::uint8_t>& image, std::size_t end
 // The text of an expected-output file kept beside the end-to-end tests.
 std::string expected_text(const std::string& name);
 
+// True when $KORLIX_BINARY names the Windows build (a path ending in .exe,
+// in any case), which runs under wine and keeps Windows' path rules; a
+// test whose expectations hold on POSIX systems only skips itself then.
+bool korlix_is_windows_build();
+
 }  // namespace korlix::testing
