@@ -56,6 +56,10 @@ std::string expected_text(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::string halted(const std::string& error_class, const std::string& message) {
+  return "*** KORLIX HALTED ***\n" + error_class + " Error -> " + message + "\n";
+}
+
 bool korlix_is_windows_build() {
   const std::string binary = environment_text("KORLIX_BINARY");
   if (binary.size() < 4) return false;

@@ -32,6 +32,10 @@ void run_over_cut_images(const std::vector<std::uint8_t>& image, std::size_t end
 // The text of an expected-output file kept beside the end-to-end tests.
 std::string expected_text(const std::string& name);
 
+// What the error reporter prints when it halts a run: the banner, then
+// "<error_class> Error -> <message>".
+std::string halted(const std::string& error_class, const std::string& message);
+
 // True when $KORLIX_BINARY names the Windows build (a path ending in .exe,
 // in any case), which runs under wine and keeps Windows' path rules; a
 // test whose expectations hold on POSIX systems only skips itself then.

@@ -1,4 +1,4 @@
-// The front end seen from outside: the built korlix binary run with a
+// The front end (cli/) seen from outside: the built korlix binary run with a
 // command line, its output bytes and exit status compared with the texts
 // kept in tests/e2e/expected.
 #include <gtest/gtest.h>
