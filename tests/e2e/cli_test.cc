@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "discbuilder/host_files.h"
+#include "tests/support/case_labels.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
 
 using namespace korlix::discbuilder;
 namespace {
-
-// Names a parameterised case after its row's label.
-template <class Case>
-std::string label_of_case(const ::testing::TestParamInfo<Case>& row) {
-  return row.param.label;
-}
 
 struct ScreenCase {
   const char* label;
@@ -141,7 +136,7 @@ TEST(FrontEndBadInputOutput, LongImagePathIsReportedWhole) {
   ScratchDir folder;
   std::string path(100000, 'i');
   RunResult run = run_korlix({"DIR", path}, folder.path());
-  EXPECT_EQ(run.output, "*** KORLIX HALTED ***\nFile Error -> Cannot open disc image '" + path + "'\n");
+  EXPECT_EQ(run.output, halted("File", "Cannot open disc image '" + path + "'"));
   EXPECT_EQ(run.status, 2);
 }
 

@@ -12,6 +12,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/case_labels.h"
 #include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
 
@@ -26,8 +27,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t BLANK = 0xE5;
 constexpr std::uint8_t EOF_MARK = 0x1A;
 
-// Bytes that differ from their neighbours and from the blank filler, so a
-// misplaced or missing sector shows.
 // Printable text without an end-of-file mark.
 Bytes text_bytes(std::size_t count) {
   Bytes bytes(count);
@@ -42,13 +41,6 @@ Bytes recorded(Bytes contents, std::size_t size) {
   return contents;
 }
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) text += word + " ";
-  return text;
-}
-
-const std::string HALT = "*** KORLIX HALTED ***\n";
 
 // Why a test that reads the paths GET prints holds on POSIX systems only.
 const char* const JOINED_WITH_SLASH =
@@ -366,11 +358,11 @@ TEST_F(GetCommand, MissingWordsAndImagesAreReported) {
     std::string expected;
   };
   const Case cases[] = {
-      {{"GET"}, HALT + "Syntax Error -> No disc image name supplied\n"},
-      {{"DELGET"}, HALT + "Syntax Error -> No disc image name supplied\n"},
-      {{"GET", "disc.dsk"}, HALT + "Syntax Error -> No <source> file(s) specified\n"},
-      {{"delget", "disc.dsk"}, HALT + "Syntax Error -> No <source> file(s) specified\n"},
-      {{"GET", "missing.dsk", "*.*"}, HALT + "File Error -> Cannot open disc image 'missing.dsk'\n"},
+      {{"GET"}, halted("Syntax", "No disc image name supplied")},
+      {{"DELGET"}, halted("Syntax", "No disc image name supplied")},
+      {{"GET", "disc.dsk"}, halted("Syntax", "No <source> file(s) specified")},
+      {{"delget", "disc.dsk"}, halted("Syntax", "No <source> file(s) specified")},
+      {{"GET", "missing.dsk", "*.*"}, halted("File", "Cannot open disc image 'missing.dsk'")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.words));
@@ -451,7 +443,7 @@ TEST_F(GetDamaged, RawDumpOfAWrongLengthIsRefused) {
   Bytes image = disc.build(ImageFormat::Raw);
   image.pop_back();
   const RunResult result = get_from(image);
-  EXPECT_EQ(result.output, HALT + "File Error -> Disc image contains incomplete sectors\n");
+  EXPECT_EQ(result.output, halted("File", "Disc image contains incomplete sectors"));
   EXPECT_EQ(result.status, 2);
 }
 
@@ -460,12 +452,7 @@ TEST_F(GetDamaged, RawDumpOfAWrongLengthIsRefused) {
 TEST_F(GetDamaged, SurvivesTruncationAtManyLengths) {
   const Bytes image = disc.build(ImageFormat::Dsk);
   const std::size_t end_of_file_data = dsk_track_offset(image, 4);
-  run_over_cut_images(image, end_of_file_data, 733, "bad.dsk", {"GET", "bad.dsk", "*.*"},
-                      [](std::size_t length, const RunResult& result) {
-                        SCOPED_TRACE(length);
-                        EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
-                        EXPECT_EQ(result.errors, "");
-                      });
+  run_over_cut_images(image, end_of_file_data, 733, "bad.dsk", {"GET", "bad.dsk", "*.*"}, expect_orderly_end);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/run_korlix.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -47,6 +49,12 @@ void run_over_cut_images(const std::vector<std::uint8_t>& image, std::size_t end
   }
 }
 
+void expect_orderly_end(std::size_t length, const RunResult& result) {
+  SCOPED_TRACE("image cut to " + std::to_string(length) + " bytes");
+  EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
+  EXPECT_EQ(result.errors, "");
+}
+
 std::string expected_text(const std::string& name) {
   std::filesystem::path path = std::filesystem::path(KORLIX_EXPECTED_DIR) / name;
   std::ifstream file(path, std::ios::binary);
@@ -57,7 +65,7 @@ std::string expected_text(const std::string& name) {
 }
 
 std::string halted(const std::string& error_class, const std::string& message) {
-  return "*** KORLIX HALTED ***\n" + error_class + " Error -> " + message + "\n";
+  return HALTED_BANNER + error_class + " Error -> " + message + "\n";
 }
 
 bool korlix_is_windows_build() {
