@@ -51,7 +51,6 @@ std::array<std::uint8_t, 32> raw_entry(std::string name, std::string extension, 
   return make_dir_entry(plain_file(std::move(name), std::move(extension), 0), 0, rc, blocks);
 }
 
-
 TEST(DirCommand, ListsNoneOneTwoAndThreeFiles) {
   const std::vector<DiscFile> files = {
       plain_file("ALPHA", "COM", 2048),    // 16 records: 2k

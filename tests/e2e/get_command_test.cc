@@ -41,7 +41,6 @@ Bytes recorded(Bytes contents, std::size_t size) {
   return contents;
 }
 
-
 // Why a test that reads the paths GET prints holds on POSIX systems only.
 const char* const JOINED_WITH_SLASH =
     "expects '/' between the folder and the name; Windows joins them with '\\'";
