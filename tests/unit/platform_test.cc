@@ -12,13 +12,12 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
 
-namespace korlix {
+namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 namespace {
 
 namespace fs = std::filesystem;
-using korlix::discbuilder::numbered_bytes;
-using korlix::discbuilder::ScratchDir;
-using korlix::discbuilder::write_bytes;
 
 class PlatformTest : public ::testing::Test {
  protected:
@@ -87,4 +86,4 @@ TEST(PlatformNames, UnsafeCharactersAndReservedNames) {
 }
 
 }  // namespace
-}  // namespace korlix
+}  // namespace korlix::testing
