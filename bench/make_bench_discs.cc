@@ -32,6 +32,7 @@
 
 #include "base/console.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "image/image_format.h"
 
 namespace {

@@ -3,31 +3,14 @@
 #   cmake --install BUILD [--prefix DIR]   korlix to bin/, korlix.1 to share/man/man1/
 #   cpack --config BUILD/CPackConfig.cmake korlix_<version>_<arch>.deb
 #
-# With KORLIX_STATIC (on unless sanitizing) the program is linked
-# statically: a single binary that runs on any Linux of its architecture,
-# and a package that depends on nothing.
+# With KORLIX_STATIC (on unless sanitizing; see CMakeLists.txt) the program
+# is linked statically: a single binary that runs on any Linux of its
+# architecture, and a package that depends on nothing.
 
 include(GNUInstallDirs)
 
-# Static by default: one file with no libraries to match, and the fastest
-# start for a program that scripts run once per image. Sanitizer builds
-# need the shared runtimes, and valgrind can only watch a dynamic program.
-if(KORLIX_SANITIZE)
-  set(KORLIX_STATIC_DEFAULT OFF)
-else()
-  set(KORLIX_STATIC_DEFAULT ON)
-endif()
-option(KORLIX_STATIC "Link korlix statically (no shared library dependencies)" ${KORLIX_STATIC_DEFAULT})
 set(KORLIX_MAINTAINER "KORLIX developers <korlix@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
-
-if(KORLIX_STATIC)
-  if(KORLIX_SANITIZE)
-    message(FATAL_ERROR "KORLIX_STATIC and KORLIX_SANITIZE cannot be combined: "
-                        "the sanitizer runtimes are shared libraries")
-  endif()
-  target_link_options(korlix PRIVATE -static)
-endif()
 
 install(TARGETS korlix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

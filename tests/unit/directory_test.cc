@@ -11,6 +11,8 @@
 #include "base/report.h"
 #include "base/settings.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/run_korlix.h"
 
 namespace korlix {
 namespace {
@@ -58,10 +60,6 @@ std::string stored_name(const Directory* dir, EntryIndex index) {
   return entry != nullptr ? std::string(entry->bytes.begin() + 1, entry->bytes.begin() + 12) : "(none)";
 }
 
-std::string report_of(const char* message) {
-  return std::string("*** KORLIX HALTED ***\nResource Error -> ") + message + "\n";
-}
-
 TEST(DirectoryCreate, StartsEmptyWithNoOwners) {
   DirectoryPtr dir(dir_create(5));
   ASSERT_NE(dir, nullptr);
@@ -75,7 +73,8 @@ TEST(DirectoryCreate, ReportsMissingMemory) {
   memory_fail_after(0);
   ::testing::internal::CaptureStdout();
   DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), report_of("Cannot allocate memory for directory"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            testing::halted("Resource", "Cannot allocate memory for directory"));
   EXPECT_EQ(dir, nullptr);
   memory_fail_after(-1);
   reset_run_status();
@@ -125,7 +124,8 @@ TEST(DirectoryAdd, FullDirectoryRefusesTheEntry) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(dir_add(dir.get(), make_entry(0, "TWO", 0, 1), false));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), report_of("Directory contains too many entries"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            testing::halted("Resource", "Directory contains too many entries"));
   EXPECT_EQ(dir->entry_count, 1);
   EXPECT_EQ(dir_file_count(dir.get()), 1);
   EXPECT_EQ(stored_name(dir.get(), 0), "ONE        ");
@@ -435,7 +435,7 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
     discbuilder::DiscFile big;
     big.name = "BIG";
     big.extension = "BAS";
-    for (std::int32_t i = 0; i < 20000; ++i) big.contents.push_back(static_cast<std::uint8_t>(i * 7 + i / 251));
+    big.contents = discbuilder::numbered_bytes(20000, 0);
     disc.add_file(big);
     discbuilder::DiscFile empty;
     empty.name = "EMPTY";

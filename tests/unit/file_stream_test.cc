@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -12,36 +11,21 @@
 
 #include "base/memory.h"
 #include "discbuilder/disc_builder.h"
-#include "fileio/platform.h"
+#include "discbuilder/host_files.h"
 
 namespace korlix {
 namespace {
 
 namespace fs = std::filesystem;
+using korlix::discbuilder::numbered_bytes;
 using korlix::discbuilder::read_bytes;
 using korlix::discbuilder::ScratchDir;
+using korlix::discbuilder::write_bytes;
 
 constexpr std::int32_t WINDOW = STREAM_READ_WINDOW;
 constexpr std::int32_t WRITE_BUFFER = STREAM_WRITE_BUFFER;
 constexpr std::int32_t LARGEST = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t SMALLEST = std::numeric_limits<std::int32_t>::min();
-
-// Bytes that differ from their neighbours and repeat only every 251 bytes,
-// so a byte served from the wrong offset (or the wrong file version) shows.
-std::vector<std::uint8_t> pattern(std::size_t length, std::uint8_t seed = 0) {
-  std::vector<std::uint8_t> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>((i + seed) % 251);
-  return bytes;
-}
-
-// Replaces the file's contents with `bytes` (none makes an empty file).
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << "cannot create " << path;
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  EXPECT_EQ(std::fclose(file), 0);
-  ASSERT_TRUE(written) << "cannot write " << path;
-}
 
 std::uintmax_t length_on_disk(const fs::path& path) { return fs::file_size(path); }
 
@@ -49,7 +33,7 @@ class ScratchFiles : public ::testing::Test {
  protected:
   // Writes `bytes` to a file in the scratch folder; returns its path.
   std::string make_file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    write_file(path(name), bytes);
+    write_bytes(path(name), bytes);
     return path(name);
   }
   std::string path(const std::string& name) const { return (scratch_ / name).string(); }
@@ -59,7 +43,6 @@ class ScratchFiles : public ::testing::Test {
 
 using FileStreamTest = ScratchFiles;
 using FileHelpersTest = ScratchFiles;
-using PlatformTest = ScratchFiles;
 
 // ---------------------------------------------------------------------------
 // Read streams.
@@ -73,7 +56,7 @@ TEST_F(FileStreamTest, ReadWindowIsTheFileLengthUpTo128KiB) {
                         {2 * WINDOW + 777, WINDOW}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    const auto contents = pattern(static_cast<std::size_t>(c.length));
+    const auto contents = numbered_bytes(static_cast<std::size_t>(c.length), 0);
     const FileStreamPtr stream(stream_open(make_file("f.bin", contents).c_str(), STREAM_READ));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->capacity, c.window);
@@ -96,7 +79,7 @@ TEST_F(FileStreamTest, ReadWindowIsTheFileLengthUpTo128KiB) {
 }
 
 TEST_F(FileStreamTest, ReadAskingForMoreThanRemainsReturnsWhatRemained) {
-  const auto contents = pattern(60, 9);
+  const auto contents = numbered_bytes(60, 9);
   const FileStreamPtr stream(stream_open(make_file("f.bin", contents).c_str(), STREAM_READ));
   ASSERT_NE(stream, nullptr);
   std::vector<std::uint8_t> got(100, 0xAA);
@@ -120,7 +103,7 @@ TEST_F(FileStreamTest, SeekClampsToTheFile) {
       {500, -3, 1, 497},      {500, 3, 1, 503},       {500, -600, 1, 0},    {500, 600, 1, 1000},
       {500, LARGEST, 1, 1000}, {500, SMALLEST, 1, 0}, {0, SMALLEST, 2, 1000}, {0, LARGEST, 2, 0},
   };
-  const auto contents = pattern(1000);
+  const auto contents = numbered_bytes(1000, 0);
   const std::string file = make_file("f.bin", contents);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "start " << c.start << " offset " << c.offset << " whence " << c.whence);
@@ -139,8 +122,8 @@ TEST_F(FileStreamTest, SeekClampsToTheFile) {
 
 TEST_F(FileStreamTest, SeekInsideTheWindowDoesNotTouchTheFile) {
   const std::size_t length = WINDOW + 1000;
-  const auto before = pattern(length, 0);
-  const auto after = pattern(length, 1);
+  const auto before = numbered_bytes(length, 0);
+  const auto after = numbered_bytes(length, 1);
   const std::string file = make_file("f.bin", before);
   const FileStreamPtr stream(stream_open(file.c_str(), STREAM_READ));
   ASSERT_NE(stream, nullptr);
@@ -149,7 +132,7 @@ TEST_F(FileStreamTest, SeekInsideTheWindowDoesNotTouchTheFile) {
 
   // Rewrite the file in place: only bytes read from the file from now on
   // carry the new values.
-  write_file(file, after);
+  write_bytes(file, after);
   EXPECT_EQ(stream_seek(stream.get(), 0, 0), 0);
   EXPECT_EQ(stream_get_byte(stream.get()), before[0]);
   EXPECT_EQ(stream_seek(stream.get(), WINDOW + 5, 0), WINDOW + 5);
@@ -169,7 +152,7 @@ TEST_F(FileStreamTest, FileThatShrankEndsWhereItsBytesEnd) {
   const Case cases[] = {{1000, 0, 400}, {1000, 0, 0}, {2 * WINDOW, 10, WINDOW + 50}, {2 * WINDOW, 10, WINDOW}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.length << " cut to " << c.cut_to);
-    const auto contents = pattern(static_cast<std::size_t>(c.length));
+    const auto contents = numbered_bytes(static_cast<std::size_t>(c.length), 0);
     const std::string file = make_file("f.bin", contents);
     const FileStreamPtr stream(stream_open(file.c_str(), STREAM_READ));
     ASSERT_NE(stream, nullptr);
@@ -190,7 +173,7 @@ TEST_F(FileStreamTest, FileThatShrankEndsWhereItsBytesEnd) {
 // Write streams.
 
 TEST_F(FileStreamTest, FullWriteBufferIsHandedOnOnlyWhenOneMoreByteArrives) {
-  const auto contents = pattern(WRITE_BUFFER + 1, 3);
+  const auto contents = numbered_bytes(WRITE_BUFFER + 1, 3);
   const std::string file = path("out.bin");
   FileStreamPtr stream(stream_open(file.c_str(), STREAM_WRITE));
   ASSERT_NE(stream, nullptr);
@@ -220,7 +203,7 @@ TEST_F(FileStreamTest, FlushAndCloseWriteWhatIsPending) {
 }
 
 TEST_F(FileStreamTest, WriteStreamReplacesAnExistingFile) {
-  const std::string file = make_file("out.bin", pattern(5000));
+  const std::string file = make_file("out.bin", numbered_bytes(5000, 0));
   const FileStreamPtr stream(stream_open(file.c_str(), STREAM_WRITE));
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(length_on_disk(file), 0u);
@@ -230,7 +213,7 @@ TEST_F(FileStreamTest, WriteStreamReplacesAnExistingFile) {
 TEST_F(FileStreamTest, RefusedWriteIsRemembered) {
   const FileStreamPtr stream(stream_open("/dev/full", STREAM_WRITE));
   if (!stream) GTEST_SKIP() << "no /dev/full here";
-  const auto bytes = pattern(100);
+  const auto bytes = numbered_bytes(100, 0);
   stream_write(stream.get(), bytes.data(), 100);
   EXPECT_FALSE(stream_write_failed(stream.get()));  // still pending
   stream_flush(stream.get());
@@ -259,7 +242,7 @@ TEST_F(FileStreamTest, NullStreamDoesNothing) {
 }
 
 TEST_F(FileStreamTest, EachKindRefusesTheOtherKindsOperations) {
-  const auto contents = pattern(10);
+  const auto contents = numbered_bytes(10, 0);
   const std::string input = make_file("in.bin", contents);
   {
     const FileStreamPtr reader(stream_open(input.c_str(), STREAM_READ));
@@ -284,7 +267,7 @@ TEST_F(FileStreamTest, EachKindRefusesTheOtherKindsOperations) {
 
 // The read bit alone decides the kind, for every operation alike.
 TEST_F(FileStreamTest, ReadBitAloneDecidesTheKind) {
-  const auto contents = pattern(10);
+  const auto contents = numbered_bytes(10, 0);
   const std::string input = make_file("in.bin", contents);
   {
     const FileStreamPtr both(stream_open(input.c_str(), STREAM_READ | STREAM_WRITE));
@@ -304,7 +287,7 @@ TEST_F(FileStreamTest, ReadBitAloneDecidesTheKind) {
 }
 
 TEST_F(FileStreamTest, OpenFailsCleanly) {
-  make_file("in.bin", pattern(10));
+  make_file("in.bin", numbered_bytes(10, 0));
   struct Case {
     const char* what;
     std::string path;
@@ -366,14 +349,14 @@ TEST_F(FileHelpersTest, AFolder) {
 }
 
 TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {
-  const std::string file = make_file("f.bin", pattern(100));
+  const std::string file = make_file("f.bin", numbered_bytes(100, 0));
   LoadedBytes loaded;
   memory_fail_after(0);
   EXPECT_FALSE(file_load(file.c_str(), loaded));
   memory_fail_after(-1);
   EXPECT_TRUE(loaded.empty());
   EXPECT_TRUE(file_load(file.c_str(), loaded));
-  EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), pattern(100));
+  EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), numbered_bytes(100, 0));
 }
 
 // Lengths are signed 32-bit: a longer file is refused rather than seen as a
@@ -411,66 +394,6 @@ TEST_F(FileHelpersTest, FilesOf2GiBOrMoreAreRefused) {
     EXPECT_EQ(stream_read(stream.get(), last, 4), 1);
     EXPECT_EQ(last[0], 0);
     EXPECT_TRUE(stream_at_end(stream.get()));
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Platform layer.
-
-TEST_F(PlatformTest, SameFileHoweverSpelled) {
-  const std::string a = make_file("a.img", pattern(10));
-  const std::string b = make_file("b.img", pattern(10));
-  fs::create_directory(scratch_ / "sub");
-  const std::string roundabout = (scratch_ / "sub" / ".." / "." / "a.img").string();
-  EXPECT_TRUE(platform_same_file(a.c_str(), a.c_str()));
-  EXPECT_TRUE(platform_same_file(a.c_str(), roundabout.c_str()));
-  EXPECT_FALSE(platform_same_file(a.c_str(), b.c_str()));
-  EXPECT_FALSE(platform_same_file(a.c_str(), path("missing.img").c_str()));
-  EXPECT_FALSE(platform_same_file(path("missing.img").c_str(), path("missing.img").c_str()));
-  EXPECT_FALSE(platform_same_file(a.c_str(), nullptr));
-
-  std::error_code error;
-  fs::create_hard_link(a, scratch_ / "link.img", error);
-  if (error) GTEST_SKIP() << "no hard links here";
-  EXPECT_TRUE(platform_same_file(a.c_str(), path("link.img").c_str()));
-}
-
-TEST(PlatformNames, UnsafeCharactersAndReservedNames) {
-  struct CharCase {
-    char c;
-    bool unsafe;
-  };
-  struct NameCase {
-    const char* name;
-    bool reserved;
-  };
-#ifdef _WIN32
-  EXPECT_EQ(platform_path_separator, '\\');
-  EXPECT_TRUE(platform_has_drive_designators);
-  const CharCase chars[] = {{'\0', true}, {'\x1F', true}, {'\x7F', true}, {'/', true},  {'\\', true},
-                            {':', true},  {'*', true},    {'?', true},    {'"', true},  {'<', true},
-                            {'>', true},  {'|', true},    {'A', false},   {' ', false}, {'.', false},
-                            {'~', false}, {'\x80', false}};
-  const NameCase names[] = {{"CON", true},     {"con.txt", true}, {"Prn.Asm", true}, {"AUX", true},
-                            {"nul", true},     {"COM1", true},    {"com9.x", true},  {"LPT1", true},
-                            {"Lpt9.bas", true}, {"CON  ", true},  {"COM0", false},   {"COM10", false},
-                            {"LPT", false},    {"CONX", false},   {"ACON", false},   {"", false},
-                            {"X.CON", false}};
-#else
-  EXPECT_EQ(platform_path_separator, '/');
-  EXPECT_FALSE(platform_has_drive_designators);
-  const CharCase chars[] = {{'\0', true},  {'\x1F', true}, {'\x7F', true}, {'/', true},  {'\\', false},
-                            {':', false},  {'*', false},   {'?', false},   {'A', false}, {' ', false},
-                            {'.', false},  {'~', false},   {'\x80', false}};
-  const NameCase names[] = {{"CON", false}, {"prn.asm", false}, {"COM1", false}, {"NUL", false}};
-#endif
-  for (const CharCase& c : chars) {
-    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.c)));
-    EXPECT_EQ(platform_is_unsafe_name_char(c.c), c.unsafe);
-  }
-  for (const NameCase& n : names) {
-    SCOPED_TRACE(n.name);
-    EXPECT_EQ(platform_is_reserved_name(n.name), n.reserved);
   }
 }
 
