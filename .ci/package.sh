@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: checks the man page, builds korlix_<version>_<arch>.deb
-# with CPack, installs it with dpkg, runs korlix and man from the installed
-# package and removes the package again.
+# with CPack, checks it with lintian (no error, no warning), installs it with
+# dpkg, runs korlix and man from the installed package and removes the
+# package again.
 #
 #   bash .ci/package.sh [BUILD]
 #
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 step_prefix="package: "
 # dpkg-dev and file: dpkg-shlibdeps, which works out the package's Depends.
-ensure_packages g++ cmake dpkg-dev file man-db mandoc groff-base
+ensure_packages g++ cmake dpkg-dev file man-db mandoc groff-base lintian
 
 step "man page lint"
 lint=$(mandoc -Tlint docs/korlix.1 2>&1 || true)
@@ -39,8 +40,29 @@ deb=$out/korlix_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "no $deb; cpack made: $(ls "$out")" >&2; exit 1; }
 dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-grep -qx './usr/bin/korlix' <<<"$contents"
-grep -qx './usr/share/man/man1/korlix.1' <<<"$contents"
+for file in ./usr/bin/korlix ./usr/share/man/man1/korlix.1.gz \
+            ./usr/share/doc/korlix/copyright ./usr/share/doc/korlix/changelog.gz; do
+  grep -qx "$file" <<<"$contents" || { echo "the package lacks $file" >&2; exit 1; }
+done
+
+# Debian's own checks of a package: any error (E:) or warning (W:) fails
+# the step; an override must say in the package why it is there. Info tags
+# and the overridden tags (O:, which count towards lintian's own status) are
+# printed too. The line on standard error about running as root is not a
+# finding.
+step "lintian"
+status=0
+findings=$(lintian --display-info --show-overrides "$deb" 2>&1) || status=$?
+printf '%s\n' "$findings"
+if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
+  echo "lintian could not check the package (status $status)" >&2
+  exit 1
+fi
+if grep -q '^[EW]: ' <<<"$findings"; then
+  echo "lintian: errors or warnings above" >&2
+  exit 1
+fi
+echo "lintian: no errors, no warnings"
 
 step "dpkg -i"
 remove_package() { dpkg -r korlix >/dev/null 2>&1 || true; }
@@ -60,15 +82,15 @@ grep -q '^Below is detailed help information for all the commands available' <<<
 echo "korlix all: $(wc -l <<<"$help") lines, status 1"
 page=$(man -w korlix)
 echo "man -w korlix: $page"
-[ "$page" = /usr/share/man/man1/korlix.1 ]
+[ "$page" = /usr/share/man/man1/korlix.1.gz ]
 rendered=$(MANWIDTH=80 man korlix)
 grep -q '^EXIT STATUS' <<<"$rendered"
 
 step "dpkg -r"
 dpkg -r korlix
 trap - EXIT
-if [ -e /usr/bin/korlix ] || [ -e /usr/share/man/man1/korlix.1 ]; then
-  echo "files left behind after dpkg -r" >&2
-  exit 1
-fi
+for file in /usr/bin/korlix /usr/share/man/man1/korlix.1.gz /usr/share/doc/korlix \
+            /usr/share/lintian/overrides/korlix; do
+  [ ! -e "$file" ] || { echo "$file left behind after dpkg -r" >&2; exit 1; }
+done
 echo "package built, installed, run and removed: $(basename "$deb")"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles korlix.exe with mingw-w64 and runs the
-# Linux end-to-end test executable against it under wine.
+# Linux end-to-end test executable against it under wine. The tests whose
+# expectations hold on POSIX systems only skip themselves, saying why; those
+# of Windows' own path rules (tests/e2e/windows_test.cc) run only here.
 #
 #   bash .ci/windows.sh [HOST_BUILD]
 #
@@ -13,42 +15,6 @@ source .ci/lib.sh
 step_prefix="windows: "
 ensure_packages g++ cmake libgtest-dev file g++-mingw-w64-x86-64 wine64
 
-# Expectations of the end-to-end suite that hold on POSIX systems only; the
-# Windows rules they stand for are tested in tests/e2e/windows_test.cc.
-posix_only=(
-  # A 100,000-character word: longer than a Windows command line may be
-  # (32,767 characters), so the program cannot even be started with it.
-  FrontEndBadInputOutput.UnknownWordsGiveTheShortUsage
-  FrontEndBadInputOutput.LongImagePathIsReportedWhole
-  # Expect '/' between the destination folder and the name; Windows uses '\'.
-  GetCommand.WritesIntoAFolderWhateverItsTrailingSeparator
-  GetCommand.EntryNamesBecomeSafeFileNames
-  GetCommand.RefusesToWriteOverTheImage
-  # Also a path longer than the 260 characters Windows accepts.
-  GetCommand.LongPathIsComposedWhole
-  # The README shows the Linux output of GET into a folder.
-  Readme.ExamplesShowWhatKorlixPrintsForTheSampleDiscs
-  # Reads back "NOTES." (a blank extension): Windows drops a trailing dot
-  # from a file name, so the file is NOTES.
-  GetCommand.CopiesEveryMatchToItsOwnNameAtItsRecordedSize
-  # Expects an entry named "..." to be written as a plain file "..."; Windows
-  # drops the trailing dots, which leaves a name of the folder itself.
-  NameSafety.GetAndDelgetWriteOnlyPlainFilesInsideTheDestination
-  # POSIX file kinds and devices: symbolic links, FIFOs, /dev/stdout,
-  # /dev/null, /dev/full, and a file size limit set by the shell.
-  GetCommand.NothingIsWrittenThroughALinkOrIntoAFifo
-  GetCommand.DestinationFileNamedByTheUserIsOpenedAsGiven
-  GetCommand.CopyThatCannotBeCompletedLeavesTheOldFile
-  DirCommand.ReportsMissingImageNameAndUnusableImages
-  FrontEndOutputLost.FullDiscForStandardOutputFailsTheRun
-  # Expect '/' between the destination folder and the name, and "_." (a
-  # trailing dot) as a file name; tests/e2e/windows_test.cc has the Windows
-  # forms of the folder and collision rules.
-  PcPaths.FolderNamedByItsSeparatorIsMadeAsNeeded
-  PcPaths.EntriesOfOneNameAreAllWritten
-  PcPaths.BlankNameGivesAnUnderscore
-)
-
 host_build=${1:-build-windows-host}
 win_build=build-windows
 
@@ -60,8 +26,7 @@ cmake --build "$host_build" -j "$jobs" --target e2e_tests
 e2e_tests=$host_build/tests/e2e_tests
 
 step "cross build of korlix.exe ($win_build)"
-cmake -S . -B "$win_build" -DCMAKE_BUILD_TYPE=Release -DKORLIX_BUILD_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake -S . -B "$win_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$win_build" -j "$jobs" --target korlix
 exe=$PWD/$win_build/korlix.exe
 file "$exe" | grep -q 'PE32+ executable (console) x86-64' || { file "$exe"; exit 1; }
@@ -103,5 +68,4 @@ printf 'korlix.exe prints: %q\n' "$banner"
 }
 
 step "end-to-end tests against korlix.exe"
-filter="-$(IFS=:; echo "${posix_only[*]}")"
-KORLIX_BINARY=$exe KORLIX_WRAPPER=$wine "$e2e_tests" --gtest_brief=1 --gtest_filter="$filter" </dev/null
+KORLIX_BINARY=$exe KORLIX_WRAPPER=$wine "$e2e_tests" --gtest_brief=1 </dev/null

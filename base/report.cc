@@ -10,8 +10,8 @@ namespace {
 
 bool failure_seen = false;
 
-const char* class_word(std::int32_t error_class) {
-  switch (error_class) {
+const char* class_word(ErrorClass error_class) {
+  switch (static_cast<std::int32_t>(error_class)) {
     case 1: return "Resource";
     case 2: return "File";
     case 3:
@@ -38,17 +38,13 @@ std::string form_message(const char* format, const char* argument) {
 
 }  // namespace
 
-void report_error(const char* format, const char* argument, std::int32_t error_class) {
+void report_error(const char* format, const char* argument, ErrorClass error_class) {
   mark_run_failed();
   console_write("*** KORLIX HALTED ***\n");
   console_write(class_word(error_class));
   console_write(" Error -> ");
   console_write(form_message(format, argument));
   console_write("\n");
-}
-
-void report_error(const char* format, const char* argument, ErrorClass error_class) {
-  report_error(format, argument, static_cast<std::int32_t>(error_class));
 }
 
 void mark_run_failed() { failure_seen = true; }

@@ -6,7 +6,8 @@
 namespace korlix {
 
 // The class a failure is reported under; the printed word is chosen by
-// value (1 Resource, 2 File, 3 and 4 Einstein, anything else Syntax).
+// value (1 Resource, 2 File, 3 and 4 Einstein, anything else Syntax), so a
+// value outside the four names prints a word too.
 enum class ErrorClass : std::int32_t { Syntax = 0, Resource = 1, File = 2, Einstein = 3 };
 
 // Prints "*** KORLIX HALTED ***" and "<class> Error -> <message>".
@@ -14,7 +15,6 @@ enum class ErrorClass : std::int32_t { Syntax = 0, Resource = 1, File = 2, Einst
 // the format is printed as it stands. The message has no length limit and is
 // printed as data. Marks the run as failed (see run_failed).
 void report_error(const char* format, const char* argument, ErrorClass error_class);
-void report_error(const char* format, const char* argument, std::int32_t error_class);
 
 // Run-wide failure flag read by the entry point: set by report_error and by
 // commands that could not do part of their work (a PC file not written).

@@ -1,40 +1,65 @@
-/* floor: the least a process can do with a disc image, for the bench to
- * measure korlix against: open the image, read the whole file, exit.
+/* floor: the least a process can do with disc images, for the bench to
+ * measure korlix against: open each image, read the whole file into a
+ * buffer of its own, exit.
  *
- *   floor IMAGE [IMAGE]              read the image (or two, as COMP does)
+ *   floor IMAGE                      read one image (the floor of DIR, MAP)
+ *   floor IMAGE IMAGE                read two, both held at once (floor2,
+ *                                    the floor of COMP, which holds both)
  *   floor -w IMAGE OUT SIZE [OUT SIZE]...
  *                                    read the image, then write SIZE bytes
- *                                    of it to each file OUT
+ *                                    of it to each file OUT (the floor of
+ *                                    GET *.*: the same files, of the same
+ *                                    sizes, that it writes)
  *
- * The second form makes the same files, of the same sizes, that a GET of
- * every file makes, so it shows what writing those bytes costs.
+ * Every buffer starts on a page boundary. read(2) into a destination a few
+ * bytes past a page start costs measurably more than into an aligned one,
+ * and a floor that paid that would flatter whatever is measured against it.
  * Exit status 0 on success, 1 on any failure. */
+#define _POSIX_C_SOURCE 200112L
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-/* One open, one size query, one read. The caller frees the result. */
+enum { MAX_IMAGES = 2 };
+
+/* One open, one size query, reads until the file's length is in. Returns
+ * a page-aligned buffer the caller frees, or NULL. */
 static unsigned char *load(const char *path, size_t *size) {
   int fd = open(path, O_RDONLY);
+  if (fd < 0) return NULL;
   struct stat status;
-  if (fd < 0 || fstat(fd, &status) != 0 || status.st_size <= 0) return NULL;
+  void *bytes = NULL;
+  long page = sysconf(_SC_PAGESIZE);
+  if (fstat(fd, &status) != 0 || status.st_size <= 0 || page <= 0 ||
+      posix_memalign(&bytes, (size_t)page, (size_t)status.st_size) != 0) {
+    close(fd);
+    return NULL;
+  }
   *size = (size_t)status.st_size;
-  unsigned char *bytes = malloc(*size);
-  if (bytes != NULL && read(fd, bytes, *size) != (ssize_t)*size) {
-    free(bytes);
-    bytes = NULL;
+  size_t done = 0;
+  while (done < *size) {
+    ssize_t got = read(fd, (unsigned char *)bytes + done, *size - done);
+    if (got <= 0) break;
+    done += (size_t)got;
   }
   close(fd);
-  return bytes;
+  if (done == *size) return bytes;
+  free(bytes);
+  return NULL;
 }
 
 static int write_file(const char *path, const unsigned char *bytes, size_t size) {
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return 0;
-  int ok = write(fd, bytes, size) == (ssize_t)size;
-  return close(fd) == 0 && ok;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t put = write(fd, bytes + done, size - done);
+    if (put <= 0) break;
+    done += (size_t)put;
+  }
+  return close(fd) == 0 && done == size;
 }
 
 /* Writes consecutive pieces of the image, going back to its start when a
@@ -54,15 +79,18 @@ static int write_pieces(const unsigned char *image, size_t size, int count, char
 int main(int argc, char **argv) {
   int writing = argc > 1 && strcmp(argv[1], "-w") == 0;
   int first = writing ? 2 : 1;
-  int last = writing ? first : argc - 1;
-  if (first >= argc || (writing && (argc - first - 1) % 2 != 0) || (!writing && argc > 3)) return 1;
-  for (int arg = first; arg <= last; ++arg) {
-    size_t size = 0;
-    unsigned char *image = load(argv[arg], &size);
-    if (image == NULL) return 1;
-    int ok = !writing || write_pieces(image, size, argc - first - 1, argv + first + 1);
-    free(image);
-    if (!ok) return 1;
+  int images = writing ? 1 : argc - first;
+  if (images < 1 || images > MAX_IMAGES || first + images > argc) return 1;
+  if (writing && (argc - first - 1) % 2 != 0) return 1;
+
+  unsigned char *held[MAX_IMAGES] = {NULL, NULL};
+  size_t sizes[MAX_IMAGES] = {0, 0};
+  int ok = 1;
+  for (int i = 0; i < images && ok; ++i) {
+    held[i] = load(argv[first + i], &sizes[i]);
+    ok = held[i] != NULL;
   }
-  return 0;
+  if (ok && writing) ok = write_pieces(held[0], sizes[0], argc - first - 1, argv + first + 1);
+  for (int i = 0; i < images; ++i) free(held[i]);
+  return ok ? 0 : 1;
 }

@@ -1,13 +1,22 @@
 // make_bench_discs: writes the discs the benchmark runs over into a folder.
 //
+//   make_bench_discs OUTPUT_FOLDER [FILE_COUNT]...
+//
 //   ss40.img  ss40.dsk   a full 40-track single-sided disc, RAW and DSK
+//   ss80.img  ss80.dsk   a full 80-track single-sided disc, RAW and DSK
+//   ds40.dsk             a full 40-track double-sided disc, DSK only (a RAW
+//                        dump of that length is read as 80 tracks, one side)
 //   ds80.img  ds80.dsk   a full 80-track double-sided disc (RAW: 819,200 bytes)
-//   ss40-cpm.img         ss40.img padded with 0xE5 to 160 tracks, for cpmtools
-//   loop/NNNN.img        LOOP_IMAGES different full 40-track RAW discs
+//   NAME-cpm.img         each of these as a RAW dump padded with 0xE5 to 160
+//                        tracks, for cpmtools
+//   files-NN.img         for each FILE_COUNT given, a 40-track single-sided
+//                        disc holding that many files of one block each
 //
 // "Full" means every allocation block holds file data; the directory has
-// room to spare. The contents come from a fixed number sequence, so every
-// run writes the same bytes and the discs never need to be kept.
+// room to spare. The files-NN discs differ only in how many files they
+// hold, so the difference between two of them is the cost of the files
+// alone. The contents come from a fixed number sequence, so every run
+// writes the same bytes and the discs never need to be kept.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -23,6 +32,7 @@
 
 #include "base/console.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "image/image_format.h"
 
 namespace {
@@ -148,41 +158,78 @@ void write_padded_for_cpmtools(const DiscBuilder& disc, const std::filesystem::p
   korlix::discbuilder::write_bytes(path, bytes);
 }
 
-std::string loop_image_name(std::int32_t number) {
-  std::array<char, 16> name{};
-  std::snprintf(name.data(), name.size(), "%04d.img", static_cast<int>(number));
+// The full discs: a name, a geometry, the seed of its contents, and the
+// largest file in blocks (enough for the 64 directory entries to cover
+// every block).
+struct FullDisc {
+  const char* name;
+  std::int32_t tracks;
+  std::int32_t sides;
+  std::uint32_t seed;
+  std::int32_t max_blocks;
+  bool raw;  // whether a RAW dump of this geometry exists
+};
+
+constexpr std::array<FullDisc, 4> FULL_DISCS = {{
+    {"ss40", 40, 1, 40, 8, true},
+    {"ss80", 80, 1, 81, 12, true},
+    {"ds40", 40, 2, 42, 12, false},
+    {"ds80", 80, 2, 80, 24, true},
+}};
+
+void write_full_disc(const FullDisc& spec, const std::filesystem::path& folder) {
+  DiscBuilder disc = full_disc(spec.tracks, spec.sides, spec.seed, spec.max_blocks);
+  if (spec.sides == 2) copy_directory_to_block_0(disc);
+  const std::string name = spec.name;
+  if (spec.raw) disc.write(folder / (name + ".img"), ImageFormat::Raw);
+  disc.write(folder / (name + ".dsk"), ImageFormat::Dsk);
+  write_padded_for_cpmtools(disc, folder / (name + "-cpm.img"));
+}
+
+// A disc of `count` files of one full block each, named FILE0000.BIN on.
+DiscBuilder disc_of_files(std::int32_t count) {
+  DiscBuilder disc(40, 1);
+  Sequence numbers(static_cast<std::uint32_t>(count));
+  for (std::int32_t number = 0; number < count; ++number) {
+    std::array<char, 16> name{};
+    std::snprintf(name.data(), name.size(), "FILE%04d", static_cast<int>(number));
+    DiscFile file;
+    file.name = name.data();
+    file.extension = "BIN";
+    file.contents = binary_contents(BLOCK_BYTES, numbers);
+    disc.add_file(file);
+  }
+  return disc;
+}
+
+std::string files_image_name(std::int32_t count) {
+  std::array<char, 24> name{};
+  std::snprintf(name.data(), name.size(), "files-%02d.img", static_cast<int>(count));
   return name.data();
 }
 
-void write_bench_discs(const std::filesystem::path& folder, std::int32_t loop_images) {
-  std::filesystem::create_directories(folder / "loop");
-  const DiscBuilder single = full_disc(40, 1, 40, 8);
-  single.write(folder / "ss40.img", ImageFormat::Raw);
-  single.write(folder / "ss40.dsk", ImageFormat::Dsk);
-  write_padded_for_cpmtools(single, folder / "ss40-cpm.img");
-
-  DiscBuilder dual = full_disc(80, 2, 80, 24);
-  copy_directory_to_block_0(dual);
-  dual.write(folder / "ds80.img", ImageFormat::Raw);
-  dual.write(folder / "ds80.dsk", ImageFormat::Dsk);
-
-  for (std::int32_t number = 0; number < loop_images; ++number) {
-    full_disc(40, 1, 1000 + static_cast<std::uint32_t>(number), 8)
-        .write(folder / "loop" / loop_image_name(number), ImageFormat::Raw);
+void write_bench_discs(const std::filesystem::path& folder, std::span<const std::int32_t> file_counts) {
+  std::filesystem::create_directories(folder);
+  for (const FullDisc& spec : FULL_DISCS) write_full_disc(spec, folder);
+  for (const std::int32_t count : file_counts) {
+    disc_of_files(count).write(folder / files_image_name(count), ImageFormat::Raw);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    korlix::console_printf("usage: make_bench_discs OUTPUT_FOLDER [LOOP_IMAGES]\n");
+  std::vector<std::int32_t> file_counts;
+  for (int arg = 2; arg < argc; ++arg) file_counts.push_back(std::atoi(argv[arg]));
+  const bool counts_fit = std::all_of(file_counts.begin(), file_counts.end(),
+                                      [](std::int32_t count) { return count >= 0 && count <= DIRECTORY_SLOTS; });
+  if (argc < 2 || !counts_fit) {
+    korlix::console_printf("usage: make_bench_discs OUTPUT_FOLDER [FILE_COUNT]... (counts 0 to 64)\n");
     korlix::console_flush();
     return 1;
   }
-  const std::int32_t loop_images = argc == 3 ? std::atoi(argv[2]) : 1000;
   try {
-    write_bench_discs(argv[1], std::max(loop_images, 0));
+    write_bench_discs(argv[1], file_counts);
   } catch (const std::exception& error) {
     korlix::console_printf("make_bench_discs: ");
     korlix::console_write(error.what());

@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "base/ascii.h"
 #include "base/console.h"
 #include "base/memory.h"
 
@@ -19,12 +20,6 @@ namespace {
 constexpr std::size_t STRING_VALUE_LIMIT = OPTION_STRING_CAPACITY - 1;
 
 enum class ScanOutcome { None, Consumed, Error };
-
-unsigned char fold_letter(unsigned char c) {
-  // Only A to Z: bytes of 0x80 and above and the punctuation around the
-  // letters ('[' and '{', '@' and '`') stay as they are.
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
 
 // Length of text, but never looking further than limit + 1 characters, so
 // a huge word is not walked end to end just to learn that it is too long.
@@ -142,16 +137,6 @@ ArgVector* new_arg_vector(int word_count) {
 }
 
 }  // namespace
-
-bool equal_ignoring_case(const char* a, const char* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  for (std::size_t i = 0;; ++i) {
-    unsigned char left = fold_letter(static_cast<unsigned char>(a[i]));
-    unsigned char right = fold_letter(static_cast<unsigned char>(b[i]));
-    if (left != right) return false;
-    if (left == '\0') return true;
-  }
-}
 
 void apply_option_defaults(const OptionSpec* table) {
   if (table == nullptr) return;

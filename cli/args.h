@@ -34,7 +34,4 @@ void apply_option_defaults(const OptionSpec* table);
 // option." and ends the process with status 1.
 ArgVector* parse_arguments(int argc, char** argv, const OptionSpec* table);
 
-// Compares two words, folding only the letters A to Z (no locale).
-bool equal_ignoring_case(const char* a, const char* b);
-
 }  // namespace korlix

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "base/console.h"
 #include "base/report.h"
 #include "base/settings.h"

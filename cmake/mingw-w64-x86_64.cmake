@@ -1,9 +1,11 @@
 # Toolchain file: cross-compiles korlix.exe for 64-bit Windows with Debian's
 # mingw-w64 compiler (package g++-mingw-w64-x86-64).
 #
-#   cmake -S . -B build-windows -DKORLIX_BUILD_TESTS=OFF \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #   cmake --build build-windows --target korlix
+#
+# A cross build leaves the test suites out by itself: their programs could
+# not run here.
 #
 # The C++ runtime, libgcc and the threads library are linked statically, so
 # korlix.exe is a single file that needs only the DLLs every Windows has.

@@ -1,33 +1,24 @@
 # Installation and the Debian package.
 #
-#   cmake --install BUILD [--prefix DIR]   korlix to bin/, korlix.1 to share/man/man1/
+#   cmake --install BUILD [--prefix DIR]   korlix to bin/, korlix.1.gz to
+#                                          share/man/man1/, copyright and
+#                                          changelog.gz to share/doc/korlix/,
+#                                          a static build's lintian override
+#                                          to share/lintian/overrides/
 #   cpack --config BUILD/CPackConfig.cmake korlix_<version>_<arch>.deb
 #
-# With KORLIX_STATIC (on unless sanitizing) the program is linked
-# statically: a single binary that runs on any Linux of its architecture,
-# and a package that depends on nothing.
+# The package follows Debian policy as lintian checks it (.ci/package.sh):
+# the man page and changelog compressed with gzip -9n, a copyright file, a
+# description laid out as the control file wants.
+#
+# With KORLIX_STATIC (on unless sanitizing; see CMakeLists.txt) the program
+# is linked statically: a single binary that runs on any Linux of its
+# architecture, and a package that depends on nothing.
 
 include(GNUInstallDirs)
 
-# Static by default: one file with no libraries to match, and the fastest
-# start for a program that scripts run once per image. Sanitizer builds
-# need the shared runtimes, and valgrind can only watch a dynamic program.
-if(KORLIX_SANITIZE)
-  set(KORLIX_STATIC_DEFAULT OFF)
-else()
-  set(KORLIX_STATIC_DEFAULT ON)
-endif()
-option(KORLIX_STATIC "Link korlix statically (no shared library dependencies)" ${KORLIX_STATIC_DEFAULT})
 set(KORLIX_MAINTAINER "KORLIX developers <korlix@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
-
-if(KORLIX_STATIC)
-  if(KORLIX_SANITIZE)
-    message(FATAL_ERROR "KORLIX_STATIC and KORLIX_SANITIZE cannot be combined: "
-                        "the sanitizer runtimes are shared libraries")
-  endif()
-  target_link_options(korlix PRIVATE -static)
-endif()
 
 install(TARGETS korlix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -51,16 +42,45 @@ if(WIN32)
   return()
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/korlix.1
+# Debian policy wants man pages and changelogs compressed with gzip -9n:
+# best compression, and no file name or time stamp in the header, so the
+# same source always gives the same bytes. They are compressed when the
+# build is configured, and again whenever one of them changes.
+find_program(KORLIX_GZIP gzip REQUIRED)
+function(korlix_gzip source target)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  execute_process(COMMAND ${KORLIX_GZIP} -9n -c ${source}
+                  OUTPUT_FILE ${target} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip could not compress ${source}")
+  endif()
+endfunction()
+
+# The package is native (built here, with no separate Debian revision), so
+# its changelog is changelog.gz and its newest entry names this version.
+set(KORLIX_CHANGELOG ${PROJECT_SOURCE_DIR}/docs/debian/changelog)
+file(STRINGS ${KORLIX_CHANGELOG} korlix_changelog_head LIMIT_COUNT 1)
+if(NOT korlix_changelog_head MATCHES "^korlix \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "docs/debian/changelog begins with '${korlix_changelog_head}': "
+                      "its newest entry must be for version ${PROJECT_VERSION}")
+endif()
+
+korlix_gzip(${PROJECT_SOURCE_DIR}/docs/korlix.1 ${PROJECT_BINARY_DIR}/korlix.1.gz)
+korlix_gzip(${KORLIX_CHANGELOG} ${PROJECT_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/korlix.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korlix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KORLIX developers")
 set(CPACK_PACKAGE_CONTACT "${KORLIX_MAINTAINER}")
+# The synopsis: under 80 characters, not beginning with the package name
+# or an article, no full stop at the end.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "read floppy disc images of the Einstein computer")
+    "list, copy and compare the files on Einstein floppy disc images")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -68,15 +88,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # korlix_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORLIX_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The first line is the summary; the lines after it (each begun with a space,
-# as the control file wants) are the long description.
+# The extended description, which CPack puts under the synopsis in the
+# layout the control file wants: each line begun with a space, the empty
+# line between the paragraphs written as " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "read floppy disc images of the Einstein computer
- korlix opens RAW dumps and extended DSK images of Einstein floppy discs,
- whose DOS keeps a CP/M 2.2 style directory. It lists the files and the
- deleted files of a disc, copies them out to the PC (optionally cut at the
- first end-of-file byte), compares two images and prints the block
- allocation map. No command ever changes an image.")
+    "korlix opens RAW dumps and extended DSK images of floppy discs of the
+Einstein computer, whose DOS keeps a CP/M 2.2 style directory. It lists
+the files and the deleted files of a disc, copies them out to the PC
+(optionally cut at the first end-of-file byte), compares two images and
+prints the block allocation map.
+
+No command ever changes an image. Every piece of a file that could not be
+read is named, and a copied file never replaces an existing one until its
+new copy is complete.")
 
 korlix_links_statically(korlix_is_static)
 if(korlix_is_static)
@@ -86,6 +110,13 @@ else()
   # dpkg-shlibdeps works out the Depends field from the libraries the
   # binary is linked against.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+# lintian calls a static binary an error unless the package says why it is
+# one; the override file says it.
+if(korlix_is_static)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME korlix)
 endif()
 
 include(CPack)

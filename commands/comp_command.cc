@@ -6,57 +6,77 @@
 #include "base/report.h"
 #include "commands/commands.h"
 #include "commands/file_sectors.h"
+#include "commands/handler_common.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
-#include "fileio/file_stream.h"
 #include "image/disc_image.h"
 
 namespace korlix {
 namespace {
 
-void print_comp_help() {
-  console_write(
-      "Compare the contents of two disc images.\n"
-      "\n"
-      "   <image1>       Einstein disc image file\n"
-      "   <image2>       Einstein disc image file\n"
-      "\n"
-      "TBD.\n"
-      "\n"
-      "Examples:\n"
-      "  KORLIX COMP ein100.dsk ein200.dsk\n");
-}
+constexpr CommandText COMP_TEXT = {
+    "<image1> <image2>\n",
+    "Compare the contents of two disc images.\n"
+    "\n"
+    "   <image1>       Einstein disc image file\n"
+    "   <image2>       Einstein disc image file\n"
+    "\n"
+    "TBD.\n"
+    "\n"
+    "Examples:\n"
+    "  KORLIX COMP ein100.dsk ein200.dsk\n",
+};
 
 // The first 20 logical sectors hold the system: the boot and DOS code that
 // lies before the directory.
 constexpr std::int32_t DOS_SECTORS = 20;
 
-void compare_geometry(const DiscImage& image1, const DiscImage& image2) {
+void print_file_line(const DirEntry& entry, const char* verdict) {
+  console_write(" + ");
+  name_print(entry.key());
+  console_write(verdict);
+}
+
+// One section of the report. Its header line comes before its first
+// difference; a section that found none prints its summary line instead.
+// In the file section both lines begin with the name of image 1's entry.
+struct ReportSection {
+  const char* header;
+  const char* summary;
+  const DirEntry* file = nullptr;
   std::int32_t differences = 0;
+};
+
+void print_section_line(const ReportSection& section, const char* line) {
+  if (section.file != nullptr) {
+    print_file_line(*section.file, line);
+  } else {
+    console_write(line);
+  }
+}
+
+// Counts one difference; the first one brings the header.
+void note_difference(ReportSection& section) {
+  if (section.differences == 0) print_section_line(section, section.header);
+  ++section.differences;
+}
+
+void end_section(const ReportSection& section) {
+  if (section.differences == 0) print_section_line(section, section.summary);
+}
+
+void compare_geometry(const DiscImage& image1, const DiscImage& image2) {
+  ReportSection section{" + Image file is different\n",
+                        " + Image files have same number of tracks/sectors\n"};
   if (image_tracks(image1) != image_tracks(image2)) {
-    console_write(" + Image file is different\n");
-    ++differences;
+    note_difference(section);
     console_write("   - Disc images contain differing numbers of tracks\n");
   }
   if (image_sides(image1) != image_sides(image2)) {
-    if (differences == 0) console_write(" + Image file is different\n");
-    ++differences;
+    note_difference(section);
     console_write("   - Disc images contain differing numbers of sectors\n");
   }
-  if (differences == 0) console_write(" + Image files have same number of tracks/sectors\n");
-}
-
-// Puts the read cursor back on the first track, so the next cylinder read
-// is cylinder 0: the first Track-Info block of a DSK file follows its
-// Disk-Info block, a RAW dump starts with track data.
-void rewind_image(DiscImage& image) {
-  const std::int32_t first_track = image.format == ImageFormat::Dsk ? HEADER_BLOCK_BYTES : 0;
-  image.next_track = 0;
-  if (image.source) {
-    stream_seek(image.source.get(), first_track, 0);
-  } else {
-    image.read_position = first_track;
-  }
+  end_section(section);
 }
 
 // Walks one image's logical sectors in disc order, a cylinder at a time:
@@ -88,25 +108,26 @@ bool sectors_equal(const std::uint8_t* a, const std::uint8_t* b, std::int32_t le
 }
 
 void compare_dos_sectors(DiscImage& image1, DiscImage& image2) {
-  rewind_image(image1);
-  rewind_image(image2);
+  // Loading the directories read both images up to their directory
+  // cylinders; the system sectors lie before them.
+  image_rewind(&image1);
+  image_rewind(&image2);
   SectorCursor cursor1{&image1};
   SectorCursor cursor2{&image2};
-  std::int32_t differences = 0;
+  ReportSection section{" + DOS sectors are different\n", " + Image files contain same DOS sectors\n"};
   for (std::int32_t n = 0; n < DOS_SECTORS; ++n) {
     load_cylinder_if_due(cursor1);
     load_cylinder_if_due(cursor2);
     const std::uint8_t* sector1 = cursor_sector(cursor1);
     const std::uint8_t* sector2 = cursor_sector(cursor2);
     if (!sectors_equal(sector1, sector2, SECTOR_BYTES)) {
-      if (differences == 0) console_write(" + DOS sectors are different\n");
-      ++differences;
+      note_difference(section);
       console_printf("   - DOS sector %02d of 20 is different\n", n);
     }
     advance_cursor(cursor1);
     advance_cursor(cursor2);
   }
-  if (differences == 0) console_write(" + Image files contain same DOS sectors\n");
+  end_section(section);
 }
 
 // The first file of `dir` with the same name as `key` on all 12 bytes, user
@@ -122,13 +143,12 @@ EntryIndex matching_file_index(const Directory* dir, const DirEntry& key) {
 // Lists the files of `from` that `other` lacks. Said only when `other`
 // holds files at all: against an empty directory there is nothing to tell.
 void report_files_only_in(const Directory* from, const Directory* other, const char* suffix,
-                          std::int32_t& differences) {
+                          ReportSection& section) {
   if (dir_file_count(other) == 0) return;
   for (FileNumber n = 0; n < dir_file_count(from); ++n) {
     const DirEntry* entry = dir_entry(from, dir_nth_file(from, n));
     if (entry == nullptr || matching_file_index(other, *entry) >= 0) continue;
-    if (differences == 0) console_write(" + Directory contents differ\n");
-    ++differences;
+    note_difference(section);
     console_write("   - ");
     name_print(entry->key());
     console_write(suffix);
@@ -136,10 +156,10 @@ void report_files_only_in(const Directory* from, const Directory* other, const c
 }
 
 void compare_directories(const Directory* dir1, const Directory* dir2) {
-  std::int32_t differences = 0;
-  report_files_only_in(dir1, dir2, "  exists in image1 only\n", differences);
-  report_files_only_in(dir2, dir1, "  exists in image2 only\n", differences);
-  if (differences == 0) console_write(" + Image contains the same directory\n");
+  ReportSection section{" + Directory contents differ\n", " + Image contains the same directory\n"};
+  report_files_only_in(dir1, dir2, "  exists in image1 only\n", section);
+  report_files_only_in(dir2, dir1, "  exists in image2 only\n", section);
+  end_section(section);
 }
 
 // One side of a file comparison: an image, the file's block list and how
@@ -163,16 +183,10 @@ std::int32_t cursor_piece(const FileCursor& cursor) {
   return std::min(SECTOR_BYTES, cursor.list.total_bytes - cursor.offset);
 }
 
-void print_file_line(const DirEntry& entry, const char* verdict) {
-  console_write(" + ");
-  name_print(entry.key());
-  console_write(verdict);
-}
-
 // Compares two files piece by piece over their common length, 512 bytes at
 // a time; the last piece is compared over image 1's piece length, so where
 // image 2's file ends sooner the bytes past its end take part.
-void compare_file_bytes(FileCursor& file1, FileCursor& file2, const DirEntry& name, std::int32_t& differences) {
+void compare_file_bytes(FileCursor& file1, FileCursor& file2, ReportSection& section) {
   while (cursor_in_file(file1) && cursor_in_file(file2)) {
     const TrackSector where1 = cursor_place(file1);
     const TrackSector where2 = cursor_place(file2);
@@ -180,8 +194,7 @@ void compare_file_bytes(FileCursor& file1, FileCursor& file2, const DirEntry& na
     const std::uint8_t* sector2 = fetch_file_sector(file2.image, where2);
     const std::int32_t piece1 = cursor_piece(file1);
     if (!sectors_equal(sector1, sector2, piece1)) {
-      if (differences == 0) print_file_line(name, "  is different\n");
-      ++differences;
+      note_difference(section);
       console_printf("   - Difference at file offset %d (Track/Sector %02d/%02d and %02d/%02d)\n", file1.offset,
                      where1.track, where1.sector, where2.track, where2.sector);
     }
@@ -200,16 +213,15 @@ void compare_one_file(DiscImage* image1, const Directory* dir1, EntryIndex index
     print_file_line(name, "  cannot locate filemap in directory\n");
     return;
   }
-  std::int32_t differences = 0;
+  ReportSection section{"  is different\n", "  is the same\n", &name};
   if (list1->total_bytes != list2->total_bytes) {
-    print_file_line(name, "  is different\n");
-    ++differences;
+    note_difference(section);
     console_write("   - Sizes do not match\n");
   }
   FileCursor file1{image1, *list1};
   FileCursor file2{image2, *list2};
-  compare_file_bytes(file1, file2, name, differences);
-  if (differences == 0) print_file_line(name, "  is the same\n");
+  compare_file_bytes(file1, file2, section);
+  end_section(section);
 }
 
 void compare_file_contents(DiscImage* image1, const Directory* dir1, DiscImage* image2, const Directory* dir2) {
@@ -251,11 +263,7 @@ void compare_images(ArgVector* args) {
 }  // namespace
 
 void cmd_comp(ArgVector* args, CommandMode mode) {
-  switch (mode) {
-    case CommandMode::Run: compare_images(args); break;
-    case CommandMode::Syntax: console_write("<image1> <image2>\n"); break;
-    case CommandMode::Help: print_comp_help(); break;
-  }
+  if (!answer_help_mode(COMP_TEXT, mode)) compare_images(args);
 }
 
 }  // namespace korlix

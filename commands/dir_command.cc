@@ -3,31 +3,30 @@
 
 #include "base/arg_vector.h"
 #include "base/console.h"
-#include "base/report.h"
 #include "commands/commands.h"
+#include "commands/handler_common.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
 
 namespace korlix {
 namespace {
 
-void print_list_help() {
-  console_write(
-      "Displays a list of files from an Einstein disc image.\n"
-      "\n"
-      "   <image>        Einstein disc image file\n"
-      "   <filespec>     Optional Einstein file specification\n"
-      "\n"
-      "TBD.\n"
-      "\n"
-      "Examples:\n"
-      "  KORLIX DIR backup.dsk\n"
-      "  KORLIX DIR backup.dsk vestralo.com\n"
-      "  KORLIX DIR backup.dsk *.com\n");
-}
+constexpr CommandText LIST_TEXT = {
+    "<image> [<filespec>]\n",
+    "Displays a list of files from an Einstein disc image.\n"
+    "\n"
+    "   <image>        Einstein disc image file\n"
+    "   <filespec>     Optional Einstein file specification\n"
+    "\n"
+    "TBD.\n"
+    "\n"
+    "Examples:\n"
+    "  KORLIX DIR backup.dsk\n"
+    "  KORLIX DIR backup.dsk vestralo.com\n"
+    "  KORLIX DIR backup.dsk *.com\n",
+};
 
-// The words after the command: the image, then an optional file specification.
-constexpr std::int32_t IMAGE_WORD = 1;
+// The word after the image: an optional file specification.
 constexpr std::int32_t FILESPEC_WORD = 2;
 // Listing fields printed on one line.
 constexpr std::int32_t FIELDS_PER_LINE = 2;
@@ -47,7 +46,7 @@ void print_file_count(std::int32_t count) {
 std::int32_t print_matching_files(const Directory* dir, NameKeyView pattern) {
   std::int32_t count = 0;
   EntryIndex index = -1;
-  for (FileNumber next = dir_find_next(dir, 0, pattern, &index, nullptr); next >= 0;
+  for (SearchStart next = dir_find_next(dir, 0, pattern, &index, nullptr); next >= 0;
        next = dir_find_next(dir, next, pattern, &index, nullptr)) {
     dir_print_file(dir, index);
     ++count;
@@ -59,34 +58,23 @@ std::int32_t print_matching_files(const Directory* dir, NameKeyView pattern) {
 
 // The body of DIR (deleted_mode false) and DELDIR (true).
 void list_files(ArgVector* args, bool deleted_mode) {
-  const char* image_name = arg_get(args, IMAGE_WORD);
-  if (image_name == nullptr) {
-    report_error("No disc image name supplied", nullptr, ErrorClass::Syntax);
-    return;
-  }
+  const char* image_name = image_word(args);
+  if (image_name == nullptr) return;  // already reported
   // No specification gives a pattern that matches every name.
-  NameKey pattern;
-  name_parse(arg_get(args, FILESPEC_WORD), pattern);
-  // A drive prefix in the file pattern and the entries' user bytes must
-  // not restrict the listing: the drive/user position matches anything.
-  pattern[NAME_KEY_DRIVE] = '?';
+  const NameKey pattern = search_pattern(arg_get(args, FILESPEC_WORD));
 
   DirectoryPtr dir;
   if (!dir_load(image_name, &dir, nullptr, deleted_mode)) return;  // already reported
   print_file_count(print_matching_files(dir.get(), pattern));
 }
 
-void list_command(ArgVector* args, CommandMode mode, bool deleted_mode) {
-  switch (mode) {
-    case CommandMode::Run: list_files(args, deleted_mode); break;
-    case CommandMode::Syntax: console_write("<image> [<filespec>]\n"); break;
-    case CommandMode::Help: print_list_help(); break;
-  }
-}
-
 }  // namespace
 
-void cmd_dir(ArgVector* args, CommandMode mode) { list_command(args, mode, false); }
-void cmd_deldir(ArgVector* args, CommandMode mode) { list_command(args, mode, true); }
+void cmd_dir(ArgVector* args, CommandMode mode) {
+  if (!answer_help_mode(LIST_TEXT, mode)) list_files(args, false);
+}
+void cmd_deldir(ArgVector* args, CommandMode mode) {
+  if (!answer_help_mode(LIST_TEXT, mode)) list_files(args, true);
+}
 
 }  // namespace korlix

@@ -10,6 +10,7 @@
 #include "base/settings.h"
 #include "commands/commands.h"
 #include "commands/file_sectors.h"
+#include "commands/handler_common.h"
 #include "commands/pc_path.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
@@ -19,20 +20,20 @@
 namespace korlix {
 namespace {
 
-void print_extract_help() {
-  console_write(
-      "Copies a file or multiple files from an Einstein disc image to the PC.\n"
-      "\n"
-      "   <image>        Einstein disc image file\n"
-      "   <source>       Einstein file or files to be copied\n"
-      "   <dest>         Optional PC destination\n"
-      "\n"
-      "TBD.\n"
-      "\n"
-      "Examples:\n"
-      "  KORLIX GET backup.dsk vestralo.com vestralo.bin\n"
-      "  KORLIX GET backup.dsk *.com subdir\n");
-}
+constexpr CommandText EXTRACT_TEXT = {
+    "<image> <source> [<dest>] \n",
+    "Copies a file or multiple files from an Einstein disc image to the PC.\n"
+    "\n"
+    "   <image>        Einstein disc image file\n"
+    "   <source>       Einstein file or files to be copied\n"
+    "   <dest>         Optional PC destination\n"
+    "\n"
+    "TBD.\n"
+    "\n"
+    "Examples:\n"
+    "  KORLIX GET backup.dsk vestralo.com vestralo.bin\n"
+    "  KORLIX GET backup.dsk *.com subdir\n",
+};
 
 constexpr std::uint8_t END_OF_TEXT = 0x1A;  // CP/M marks the end of a text file with it
 
@@ -150,18 +151,13 @@ void print_extracted_count(std::int32_t count) {
 }
 
 void extract_files(ArgVector* args, bool deleted_mode) {
-  const char* image_path = arg_get(args, 1);
-  if (arg_count(args) < 2 || image_path == nullptr) {
-    report_error("No disc image name supplied", nullptr, ErrorClass::Syntax);
-    return;
-  }
+  const char* image_path = image_word(args);
+  if (image_path == nullptr) return;  // already reported
   if (arg_count(args) < 3) {
     report_error("No <source> file(s) specified", nullptr, ErrorClass::Syntax);
     return;
   }
-  NameKey pattern{};
-  name_parse(arg_get(args, 2), pattern);
-  pattern[NAME_KEY_DRIVE] = '?';  // the drive or user byte never restricts the search
+  const NameKey pattern = search_pattern(arg_get(args, 2));
   const char* destination_word = arg_count(args) >= 4 ? arg_get(args, 3) : nullptr;
 
   DirectoryPtr dir;
@@ -174,7 +170,7 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   run.destination = destination_from_word(destination_word);
   std::int32_t extracted = 0;
   EntryIndex index = -1;
-  for (FileNumber next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
+  for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
        next = dir_find_next(dir.get(), next, pattern, &index, nullptr)) {
     if (extract_file(run, dir.get(), index)) ++extracted;
   }
@@ -183,17 +179,13 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   image.reset();
 }
 
-void extract_command(ArgVector* args, CommandMode mode, bool deleted_mode) {
-  switch (mode) {
-    case CommandMode::Run: extract_files(args, deleted_mode); break;
-    case CommandMode::Syntax: console_write("<image> <source> [<dest>] \n"); break;
-    case CommandMode::Help: print_extract_help(); break;
-  }
-}
-
 }  // namespace
 
-void cmd_get(ArgVector* args, CommandMode mode) { extract_command(args, mode, false); }
-void cmd_delget(ArgVector* args, CommandMode mode) { extract_command(args, mode, true); }
+void cmd_get(ArgVector* args, CommandMode mode) {
+  if (!answer_help_mode(EXTRACT_TEXT, mode)) extract_files(args, false);
+}
+void cmd_delget(ArgVector* args, CommandMode mode) {
+  if (!answer_help_mode(EXTRACT_TEXT, mode)) extract_files(args, true);
+}
 
 }  // namespace korlix

@@ -1,15 +1,10 @@
 #include "discbuilder/disc_builder.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <memory>
-#include <random>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 
+#include "discbuilder/host_files.h"
 #include "image/disc_image.h"
 
 namespace korlix::discbuilder {
@@ -79,6 +74,25 @@ std::array<std::uint8_t, 32> make_dir_entry(const DiscFile& file, std::int32_t e
     put_le16(entry, ENTRY_BLOCKS + 2 * slot, static_cast<std::uint16_t>(blocks[slot]));
   }
   return entry;
+}
+
+DiscFile disc_file(const std::string& name, const std::string& extension, std::vector<std::uint8_t> contents,
+                   std::vector<std::int32_t> blocks) {
+  DiscFile file;
+  file.name = name;
+  file.extension = extension;
+  file.contents = std::move(contents);
+  file.blocks = std::move(blocks);
+  return file;
+}
+
+std::vector<std::uint8_t> numbered_bytes(std::size_t count, std::uint8_t seed) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t run = i / 251;
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + run * run + seed) % 251);
+  }
+  return bytes;
 }
 
 DiscBuilder::DiscBuilder(std::int32_t tracks, std::int32_t sides) : tracks_(tracks), sides_(sides) {
@@ -246,238 +260,6 @@ std::filesystem::path DiscBuilder::write(const std::filesystem::path& path, Imag
 std::vector<std::uint8_t> DiscBuilder::build(ImageFormat format) const {
   const ScratchDir scratch;
   return read_bytes(write(scratch / "disc.img", format));
-}
-
-// ---------------------------------------------------------------------------
-// Damage to DSK bytes.
-
-namespace {
-
-constexpr std::size_t TRACK_SIZE_UNIT = 256;
-
-void require_table_entry(std::int32_t linear_track) {
-  if (linear_track < 0 || linear_track >= TRACK_SIZE_ENTRIES) {
-    throw std::out_of_range("the track-size table has entries 0 to 203");
-  }
-}
-
-// One sector of a track as the Track-Info list places it.
-struct ListedSector {
-  std::int32_t id;
-  std::size_t entry_offset;  // of its 8-byte list entry, in the file
-  std::size_t data_offset;   // of its data, in the file
-  std::size_t length;
-};
-
-std::size_t listed_count(std::span<const std::uint8_t> dsk, std::size_t track) {
-  const std::int32_t count = read_s8(dsk, track + TRACK_INFO_SECTOR_COUNT);
-  return static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, SECTOR_INFO_MAX));
-}
-
-// The sectors of the track's list, with their data inside the file; a list
-// or data that runs outside the file is a test's own mistake.
-std::vector<ListedSector> listed_sectors(std::span<const std::uint8_t> dsk, std::int32_t linear_track) {
-  const std::size_t track = dsk_track_offset(dsk, linear_track);
-  if (track + HEADER_BLOCK_BYTES > dsk.size()) throw std::out_of_range("Track-Info block outside the image");
-  std::vector<ListedSector> sectors;
-  std::size_t data = track + HEADER_BLOCK_BYTES;
-  for (std::size_t i = 0; i < listed_count(dsk, track); ++i) {
-    const std::size_t entry = track + TRACK_INFO_SECTOR_LIST + i * SECTOR_INFO_BYTES;
-    const std::int16_t length = read_le16s(dsk, entry + SECTOR_INFO_LENGTH);
-    if (length < 0) throw std::invalid_argument("negative sector length in the list");
-    sectors.push_back({read_s8(dsk, entry + SECTOR_INFO_ID), entry, data, static_cast<std::size_t>(length)});
-    data += static_cast<std::size_t>(length);
-  }
-  if (data > dsk.size()) throw std::out_of_range("sector data outside the image");
-  return sectors;
-}
-
-std::size_t find_listed(const std::vector<ListedSector>& sectors, std::int32_t sector_id) {
-  for (std::size_t i = 0; i < sectors.size(); ++i) {
-    if (sectors[i].id == sector_id) return i;
-  }
-  throw std::invalid_argument("sector id not in the track's list");
-}
-
-// Rewrites the track's list and data so that they hold `order` (indexes into
-// `sectors`) and then the data of `left_over`, which no entry names.
-void relay_track(std::vector<std::uint8_t>& dsk, const std::vector<ListedSector>& sectors,
-                 const std::vector<std::size_t>& order, const std::vector<std::size_t>& left_over) {
-  if (sectors.empty()) return;
-  std::vector<std::uint8_t> entries;
-  std::vector<std::uint8_t> data;
-  for (std::size_t index : order) {
-    const ListedSector& listed = sectors[index];
-    entries.insert(entries.end(), dsk.begin() + static_cast<std::ptrdiff_t>(listed.entry_offset),
-                   dsk.begin() + static_cast<std::ptrdiff_t>(listed.entry_offset + SECTOR_INFO_BYTES));
-  }
-  for (const auto& group : {order, left_over}) {
-    for (std::size_t index : group) {
-      const ListedSector& listed = sectors[index];
-      const auto first = dsk.begin() + static_cast<std::ptrdiff_t>(listed.data_offset);
-      data.insert(data.end(), first, first + static_cast<std::ptrdiff_t>(listed.length));
-    }
-  }
-  const std::size_t list_start = sectors.front().entry_offset;
-  std::fill_n(dsk.begin() + static_cast<std::ptrdiff_t>(list_start), sectors.size() * SECTOR_INFO_BYTES, 0);
-  std::copy(entries.begin(), entries.end(), dsk.begin() + static_cast<std::ptrdiff_t>(list_start));
-  std::copy(data.begin(), data.end(), dsk.begin() + static_cast<std::ptrdiff_t>(sectors.front().data_offset));
-}
-
-}  // namespace
-
-std::size_t dsk_track_offset(std::span<const std::uint8_t> dsk, std::int32_t linear_track) {
-  require_table_entry(linear_track);
-  // Signed entries, as the reader takes them.
-  std::int64_t offset = HEADER_BLOCK_BYTES;
-  for (std::int32_t t = 0; t < linear_track; ++t) {
-    offset += static_cast<std::int64_t>(TRACK_SIZE_UNIT) * read_s8(dsk, DISK_INFO_TRACK_SIZES + t);
-  }
-  if (offset < 0) throw std::out_of_range("the track-size table places the track before the file");
-  return static_cast<std::size_t>(offset);
-}
-
-void dsk_drop_sector(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::int32_t sector_id) {
-  const std::vector<ListedSector> sectors = listed_sectors(dsk, linear_track);
-  const std::size_t dropped = find_listed(sectors, sector_id);
-  std::vector<std::size_t> kept;
-  for (std::size_t i = 0; i < sectors.size(); ++i) {
-    if (i != dropped) kept.push_back(i);
-  }
-  relay_track(dsk, sectors, kept, {dropped});
-  const std::size_t track = dsk_track_offset(dsk, linear_track);
-  dsk[track + TRACK_INFO_SECTOR_COUNT] = static_cast<std::uint8_t>(kept.size());
-}
-
-void dsk_shuffle_sectors(std::vector<std::uint8_t>& dsk, std::int32_t linear_track,
-                         const std::vector<std::int32_t>& order) {
-  const std::vector<ListedSector> sectors = listed_sectors(dsk, linear_track);
-  if (order.size() != sectors.size()) throw std::invalid_argument("the order must name every listed sector once");
-  std::vector<std::size_t> indexes;
-  for (std::int32_t id : order) {
-    const std::size_t index = find_listed(sectors, id);
-    if (std::find(indexes.begin(), indexes.end(), index) != indexes.end()) {
-      throw std::invalid_argument("the order names a sector twice");
-    }
-    indexes.push_back(index);
-  }
-  relay_track(dsk, sectors, indexes, {});
-}
-
-void dsk_set_track_size(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value) {
-  require_table_entry(linear_track);
-  const std::size_t offset = static_cast<std::size_t>(DISK_INFO_TRACK_SIZES + linear_track);
-  if (offset >= dsk.size()) throw std::out_of_range("no Disk-Info block");
-  dsk[offset] = value;
-}
-
-void dsk_set_sector_count(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value) {
-  const std::size_t offset = dsk_track_offset(dsk, linear_track) + TRACK_INFO_SECTOR_COUNT;
-  if (offset >= dsk.size()) throw std::out_of_range("Track-Info block outside the image");
-  dsk[offset] = value;
-}
-
-void dsk_set_sector_status(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::int32_t sector_id,
-                           std::uint8_t status1, std::uint8_t status2) {
-  const std::vector<ListedSector> sectors = listed_sectors(dsk, linear_track);
-  const std::size_t entry = sectors[find_listed(sectors, sector_id)].entry_offset;
-  dsk[entry + SECTOR_INFO_STATUS1] = status1;
-  dsk[entry + SECTOR_INFO_STATUS2] = status2;
-}
-
-void truncate_image(std::vector<std::uint8_t>& image, std::size_t length) {
-  if (length < image.size()) image.resize(length);
-}
-
-// ---------------------------------------------------------------------------
-// Files and folders.
-
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-}  // namespace
-
-void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  FilePtr file(std::fopen(path.string().c_str(), "wb"));
-  if (!file) throw std::runtime_error("cannot create " + path.string());
-  // An empty span may hold a null pointer, which fwrite must not be given.
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  // fclose reports what the buffered write could not finish.
-  if (std::fclose(file.release()) != 0 || !written) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
-  FilePtr file(std::fopen(path.string().c_str(), "rb"));
-  if (!file) throw std::runtime_error("cannot read " + path.string());
-  std::vector<std::uint8_t> bytes;
-  std::array<std::uint8_t, 65536> chunk{};
-  std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-  }
-  if (std::ferror(file.get())) throw std::runtime_error("cannot read " + path.string());
-  return bytes;
-}
-
-ScratchDir::ScratchDir() {
-  // Tests of several processes may run at once: the name carries a random
-  // part, and create_directory refuses a folder that already exists.
-  static std::atomic<std::uint32_t> counter{0};
-  std::random_device entropy;
-  std::mt19937_64 generator(entropy() ^ static_cast<std::uint64_t>(
-                                            std::chrono::steady_clock::now().time_since_epoch().count()));
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto candidate =
-        base / ("korlix-test-" + std::to_string(generator()) + "-" + std::to_string(counter.fetch_add(1)));
-    std::error_code error;
-    if (std::filesystem::create_directory(candidate, error)) {
-      path_ = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a scratch folder under " + base.string());
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;  // a destructor must not throw; a leftover folder is harmless
-  std::filesystem::remove_all(path_, ignored);
-}
-
-DiscFile disc_file(const std::string& name, const std::string& extension, std::vector<std::uint8_t> contents,
-                   std::vector<std::int32_t> blocks) {
-  DiscFile file;
-  file.name = name;
-  file.extension = extension;
-  file.contents = std::move(contents);
-  file.blocks = std::move(blocks);
-  return file;
-}
-
-std::vector<std::uint8_t> numbered_bytes(std::size_t count, std::uint8_t seed) {
-  std::vector<std::uint8_t> bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed) % 251);
-  return bytes;
-}
-
-HeaderBlock standard_track_info(std::int32_t cylinder, std::int32_t side) {
-  HeaderBlock block{};
-  const std::string signature = "Track-Info\r\n";
-  std::copy(signature.begin(), signature.end(), block.begin());
-  block[16] = static_cast<std::uint8_t>(cylinder);
-  block[17] = static_cast<std::uint8_t>(side);
-  block[20] = 2;   // 512-byte sectors
-  block[21] = 10;  // sectors on the track
-  block[22] = 78;  // gap 3
-  for (std::int32_t i = 0; i < 10; ++i) {
-    const std::uint8_t entry[8] = {block[16], block[17], static_cast<std::uint8_t>(i), 2, 0, 0, 0x00, 0x02};
-    std::copy(entry, entry + 8, block.begin() + 24 + 8 * i);
-  }
-  return block;
 }
 
 }  // namespace korlix::discbuilder

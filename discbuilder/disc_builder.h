@@ -1,6 +1,8 @@
-// A small Einstein disc builder for tests: describes a disc in code (its
-// geometry, its files and directory entries, and any damage) and produces
-// the image bytes, RAW or extended DSK, through the image writer.
+// The Einstein disc builder: describes a disc in code (its geometry, its
+// files and directory entries) and produces the image, RAW or extended DSK,
+// through the image writer. The tests, the sample discs, the benchmark's
+// discs and the fuzzer's seed corpus are all made with it; dsk_damage.h
+// damages the bytes it makes, host_files.h reads and writes them.
 #pragma once
 
 #include <array>
@@ -35,22 +37,21 @@ struct DiscFile {
 std::array<std::uint8_t, 32> make_dir_entry(const DiscFile& file, std::int32_t extent, std::int32_t rc,
                                             std::span<const std::int32_t> blocks);
 
-// Mistakes in a test's description of its disc (a name too long, a slot or
-// sector outside the disc) throw std::invalid_argument or std::out_of_range;
-// a disc or directory too small for add_file throws std::runtime_error and
-// leaves the disc as it was.
-// The standard Einstein Track-Info block, composed byte by byte here rather
-// than by the image code, so tests can check that code against it.
-HeaderBlock standard_track_info(std::int32_t cylinder, std::int32_t side);
-
 // A file of user 0 with these contents (and, when given, these blocks).
 DiscFile disc_file(const std::string& name, const std::string& extension, std::vector<std::uint8_t> contents,
                    std::vector<std::int32_t> blocks = {});
 
-// Contents that differ from byte to byte and from seed to seed, so a
-// misplaced sector shows: byte i is (i x 7 + seed) mod 251.
+// Contents in which a misplaced byte or sector shows: byte i is
+// (7 i + n x n + seed) mod 251, where n = i / 251 counts whole runs of 251.
+// Neighbours differ (but at one run boundary in 251), two seeds below 251
+// differ at every byte, and no 512-byte sector is repeated within 32 MB,
+// in the same file or in a file of another seed.
 std::vector<std::uint8_t> numbered_bytes(std::size_t count, std::uint8_t seed);
 
+// Mistakes in the description of a disc (a name too long, a slot or sector
+// outside the disc) throw std::invalid_argument or std::out_of_range; a disc
+// or directory too small for add_file throws std::runtime_error and leaves
+// the disc as it was.
 class DiscBuilder {
  public:
   // tracks per side: 40 or 80 (any value 3..102 for odd tests); sides 1 or 2.
@@ -111,47 +112,6 @@ class DiscBuilder {
   std::int32_t planned_blocks(const DiscFile& file, std::int32_t records) const;
   std::vector<std::int32_t> file_blocks(const DiscFile& file, std::int32_t count);
   void write_contents(const std::vector<std::uint8_t>& contents, const std::vector<std::int32_t>& blocks);
-};
-
-// Damage for DSK image bytes made by build(). Linear tracks as in the file;
-// tracks are located through the track-size table as the reader does, so
-// change a table entry last. A track or list outside the bytes throws.
-std::size_t dsk_track_offset(std::span<const std::uint8_t> dsk, std::int32_t linear_track);
-// Removes a sector from a track's Track-Info list (later list entries move
-// up) and lowers the sector count. The data of the sectors still listed
-// moves up with their entries, so each still reads its own bytes; the
-// dropped sector's data stays in the track, after the last listed sector,
-// so the track keeps its length and later tracks stay where they were.
-void dsk_drop_sector(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::int32_t sector_id);
-// Reorders a track's sectors (list entries and data) to `order` of ids.
-void dsk_shuffle_sectors(std::vector<std::uint8_t>& dsk, std::int32_t linear_track,
-                         const std::vector<std::int32_t>& order);
-void dsk_set_track_size(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value);
-void dsk_set_sector_count(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value);
-// Sets the two controller status registers (ST1, ST2) in the list entry of
-// one sector, as an imaging program records a sector it could not read.
-void dsk_set_sector_status(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::int32_t sector_id,
-                           std::uint8_t status1, std::uint8_t status2);
-// Cuts the image to `length` bytes (a longer length changes nothing).
-void truncate_image(std::vector<std::uint8_t>& image, std::size_t length);
-
-// Writes bytes to a file (for images damaged in memory).
-void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
-
-// A fresh empty folder under the system's temporary folder, removed by the
-// destructor.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
 };
 
 }  // namespace korlix::discbuilder

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::int32_t ENTRIES_PER_SECTOR = SECTOR_BYTES / DIR_ENTRY_BYTES;  // 16
 constexpr std::int32_t KILOBYTE = 1024;
+constexpr FileNumber NO_OWNER = -1;
 
 bool valid_index(const Directory* dir, EntryIndex index) {
   return dir != nullptr && index >= 0 && index < dir->entry_count;
@@ -38,6 +39,15 @@ void add_directory_sectors(DiscImage* image, Directory* dir, bool deleted_mode) 
       dir_add(dir, raw, deleted_mode);
     }
   }
+}
+
+// Blocks of the data area: every track after the system tracks, on every
+// side, cut to whole blocks. The header fields are signed bytes, so a
+// damaged header can make this 0 or negative: then the area has no blocks.
+std::int32_t data_area_blocks(const DiscImage& image) {
+  const std::int32_t bytes =
+      image_sides(image) * (image_tracks(image) - RESERVED_TRACKS) * SECTORS_PER_TRACK * SECTOR_BYTES;
+  return bytes / BLOCK_BYTES;
 }
 
 // The lowest extent 0 entry whose name matches key: with '?' in key a
@@ -83,7 +93,6 @@ Directory* dir_create(std::int32_t capacity) {
     return nullptr;
   }
   dir->capacity = capacity;
-  dir->owner_map.fill(-1);
   return dir.release();
 }
 
@@ -118,7 +127,7 @@ bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, 
   DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
   if (dir == nullptr) return false;
   add_directory_sectors(image.get(), dir.get(), deleted_mode);
-  dir_build_owner_map(dir.get());
+  if (!dir_build_owner_map(dir.get(), data_area_blocks(*image))) return false;
   if (out_dir != nullptr) *out_dir = std::move(dir);
   if (out_image != nullptr) *out_image = std::move(image);
   return true;
@@ -191,8 +200,8 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
   return list;
 }
 
-FileNumber dir_find_next(const Directory* dir, FileNumber start, NameKeyView pattern, EntryIndex* out_index,
-                         const DirEntry** out_entry) {
+SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,
+                          const DirEntry** out_entry) {
   if (dir == nullptr || start < 0 || start >= dir->file_count) return -1;
   for (FileNumber n = start; n < dir->file_count; ++n) {
     EntryIndex index = dir_nth_file(dir, n);
@@ -209,22 +218,30 @@ EntryIndex dir_find_name(const Directory* dir, NameKeyView key) { return first_f
 EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key) { return first_file_named(dir, key, false); }
 
 // Later files overwrite earlier ones, so a block claimed twice shows the
-// higher file number. Only blocks 0 to 255 have a place in the map.
-void dir_build_owner_map(Directory* dir) {
-  if (dir == nullptr) return;
-  dir->owner_map.fill(-1);
+// higher file number. Block numbers outside the data area (an entry can name
+// any 16-bit block) own no place in the table.
+bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks) {
+  if (dir == nullptr) return false;
+  try {
+    dir->owner_map.assign(static_cast<std::size_t>(std::max(data_blocks, 0)), NO_OWNER);
+  } catch (const std::bad_alloc&) {
+    report_error("Cannot allocate memory for directory", nullptr, ErrorClass::Resource);
+    return false;
+  }
+  const auto table_blocks = static_cast<std::int32_t>(dir->owner_map.size());
   for (FileNumber file = 0; file < dir->file_count; ++file) {
     BlockListPtr list = dir_block_list(dir, dir_nth_file(dir, file));
-    if (list == nullptr) continue;
+    if (list == nullptr) continue;  // an empty file owns nothing
     for (std::int32_t offset = 0; offset < list->total_bytes && offset / BLOCK_BYTES < list->block_count;
          offset += BLOCK_BYTES) {
       std::int32_t block = list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
-      if (block >= 0 && block < OWNER_MAP_BLOCKS) dir->owner_map[static_cast<std::size_t>(block)] = file;
+      if (block >= 0 && block < table_blocks) dir->owner_map[static_cast<std::size_t>(block)] = file;
     }
   }
+  return true;
 }
 
-const std::array<FileNumber, OWNER_MAP_BLOCKS>& dir_owner_map(const Directory& dir) { return dir.owner_map; }
+const std::vector<FileNumber>& dir_owner_map(const Directory& dir) { return dir.owner_map; }
 
 void dir_print_file(const Directory* dir, EntryIndex index) {
   if (!valid_index(dir, index)) return;

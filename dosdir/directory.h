@@ -17,6 +17,9 @@ namespace korlix {
 // (position among the files) are both plain integers; keep them apart.
 using EntryIndex = std::int32_t;
 using FileNumber = std::int32_t;
+// Where a search over the files goes on from: the file number it looks at
+// first. A search gives back the place after its match, so the two differ.
+using SearchStart = std::int32_t;
 
 inline constexpr std::int32_t DIR_ENTRY_BYTES = 32;
 inline constexpr std::int32_t DIR_ENTRY_USER = 0;     // 0xE5: deleted or never used
@@ -32,7 +35,6 @@ inline constexpr std::int32_t MAX_EXTENT_RECORDS = 128;  // 16 KiB per entry
 inline constexpr std::int32_t BLOCK_BYTES = 2048;
 inline constexpr std::int32_t RECORDS_PER_BLOCK = BLOCK_BYTES / RECORD_BYTES;
 inline constexpr std::int32_t SECTORS_PER_BLOCK = 4;
-inline constexpr std::int32_t OWNER_MAP_BLOCKS = 256;
 
 struct DirEntry {
   std::array<std::uint8_t, DIR_ENTRY_BYTES> bytes{};
@@ -52,8 +54,9 @@ struct Directory {
   std::int32_t capacity = 0;
   std::int32_t entry_count = 0;
   std::int32_t file_count = 0;
-  std::array<FileNumber, OWNER_MAP_BLOCKS> owner_map{};
-  std::vector<DirEntry> entries;  // capacity slots
+  // One per block of the data area: the file that owns the block, or -1.
+  std::vector<FileNumber> owner_map;
+  std::vector<DirEntry> entries;  // entry_count entries in the order added; room for capacity
 };
 
 struct BlockList {
@@ -87,18 +90,25 @@ EntryIndex dir_next_extent(const Directory* dir, EntryIndex index);
 std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index);
 // Null for an empty file (no records), a bad index, or no memory.
 BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
-// The next file at or after `start` matching pattern; returns the file
-// number to continue from, or -1.
-FileNumber dir_find_next(const Directory* dir, FileNumber start, NameKeyView pattern,
-                         EntryIndex* out_index, const DirEntry** out_entry);
+// Finds the first file from file number `start` on whose name matches
+// pattern, and gives its entry index and entry (each when asked for).
+// Returns where the next search starts, one past that file's number, or -1
+// when no further file matches.
+SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,
+                          const DirEntry** out_entry);
 // The first file whose name matches key, '?' in key a wildcard (a pattern
 // the user typed); -1 when none does.
 EntryIndex dir_find_name(const Directory* dir, NameKeyView key);
 // The first file whose name is the same as key (name_equal: no wildcards,
 // for a name taken from another directory); -1 when none is.
 EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key);
-void dir_build_owner_map(Directory* dir);
-const std::array<FileNumber, OWNER_MAP_BLOCKS>& dir_owner_map(const Directory& dir);
+// Gives every block from 0 to data_blocks - 1 its owner: the highest file
+// number whose block list, within the file's byte count, holds the block.
+// dir_load calls it with the image's data area. False after "Cannot
+// allocate memory for directory".
+bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks);
+// The owner of every block of the data area, block 0 first (-1: free).
+const std::vector<FileNumber>& dir_owner_map(const Directory& dir);
 // Prints one listing field: name, " (%dk)", a pad space below 10k, "   ".
 void dir_print_file(const Directory* dir, EntryIndex index);
 

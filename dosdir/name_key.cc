@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/console.h"
 #include "base/settings.h"
 
@@ -32,12 +33,6 @@ char shown_on_terminal(std::uint8_t byte) {
   return control ? SHOWN_FOR_CONTROL : static_cast<char>(byte);
 }
 
-std::uint8_t upper_case(char typed) {
-  auto byte = static_cast<std::uint8_t>(typed);
-  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
-  return byte;
-}
-
 // Takes up to `width` characters of text into key[first...], stopping at
 // the terminator or (when stop_at_dot) at a '.'. A '*' fills the rest of
 // the field with '?' and ends it. Returns where taking stopped.
@@ -49,7 +44,7 @@ const char* take_field(const char* text, NameKey& key, std::int32_t first, std::
       for (; stored < width; ++stored) key[first + stored] = WILDCARD;
       return text + 1;
     }
-    key[first + stored] = upper_case(*text);
+    key[first + stored] = static_cast<std::uint8_t>(ascii_upper(*text));
     ++stored;
     ++text;
   }

@@ -91,6 +91,9 @@ bool stream_at_end(const FileStream* stream);
 std::uint8_t stream_get_byte(FileStream* stream);
 std::int32_t stream_read(FileStream* stream, std::uint8_t* destination, std::int32_t count);
 void stream_put_byte(FileStream* stream, std::uint8_t byte);
+// Queues count bytes for the file. Returns count in every case, a null or
+// read stream included: the result tells nothing of success. Bytes that
+// never reach the file are told by stream_write_failed alone.
 std::int32_t stream_write(FileStream* stream, const std::uint8_t* source, std::int32_t count);
 void stream_write_string(FileStream* stream, const char* text);
 // whence 0: from the start; 1: from the position; 2: offset counts back

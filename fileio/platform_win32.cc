@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "fileio/platform.h"
 
 namespace korlix {
@@ -51,16 +52,6 @@ class FileHandle {
  private:
   HANDLE handle_;
 };
-
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  }
-  return true;
-}
 
 // COM1-COM9 and LPT1-LPT9.
 bool is_numbered_device(std::string_view stem) {

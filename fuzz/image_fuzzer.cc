@@ -32,6 +32,7 @@
 #include "base/settings.h"
 #include "commands/commands.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
 

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
 
 namespace {
 

@@ -69,15 +69,6 @@ bool attach_file(DiscImage& image, const char* path, bool load_whole) {
   return true;
 }
 
-// Puts the read cursor back on the first byte.
-void rewind_image(DiscImage& image) {
-  if (image.source) {
-    stream_seek(image.source.get(), 0, 0);
-  } else {
-    image.read_position = 0;
-  }
-}
-
 // Checks a RAW dump's length and writes its geometry over disk_info.
 // False after a report.
 bool check_raw_length(DiscImage& image, std::int64_t length) {
@@ -133,7 +124,9 @@ bool image_detect(DiscImage& image) {
     return true;
   }
   image.format = ImageFormat::Raw;
-  rewind_image(image);
+  // A RAW dump's first track is its first byte: the 256 bytes just read
+  // are sector data.
+  image_rewind(&image);
   if (!check_raw_length(image, image.file_length)) return false;
   index_tracks(image);
   return true;
@@ -279,6 +272,19 @@ std::int32_t image_read_bytes(DiscImage* image, std::uint8_t* destination, std::
   return delivered;
 }
 
+void image_rewind(DiscImage* image) {
+  if (image == nullptr) return;
+  // The first Track-Info block of a DSK file follows its Disk-Info block; a
+  // RAW dump starts with track data.
+  const std::int32_t first_track = image->format == ImageFormat::Dsk ? HEADER_BLOCK_BYTES : 0;
+  image->next_track = 0;
+  if (image->source) {
+    stream_seek(image->source.get(), first_track, 0);
+  } else {
+    image->read_position = first_track;
+  }
+}
+
 void image_read_cylinder(DiscImage* image) {
   if (image == nullptr) return;
   for (ImageSide& side : image->side) side.track_data.fill(BLANK_BYTE);
@@ -299,7 +305,8 @@ void image_read_cylinder(DiscImage* image) {
   if (!valid) console_printf("  + Warning track %d is invalid (and has been reset)\n", cylinder);
 }
 
-const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t cylinder, std::int32_t logical_sector) {
+const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cylinder,
+                                      std::int32_t logical_sector) {
   const bool on_side_1 = logical_sector >= SECTORS_PER_TRACK;
   const std::int32_t sector_id = on_side_1 ? logical_sector - SECTORS_PER_TRACK : logical_sector;
   if (image != nullptr) {
@@ -312,7 +319,7 @@ const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t cylinder, s
       }
     }
   }
-  console_printf("  + Track %02d, sector %02d not found\n", cylinder, sector_id);
+  console_printf("  + Track %02d, sector %02d not found\n", reported_cylinder, sector_id);
   return blank_sector();
 }
 

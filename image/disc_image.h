@@ -62,11 +62,35 @@ struct ImageCloser {
 using DiscImagePtr = std::unique_ptr<DiscImage, ImageCloser>;
 
 std::int32_t image_read_bytes(DiscImage* image, std::uint8_t* destination, std::int32_t count);
+
+// There are two ways to a sector, and both stay, because what is printed
+// for a damaged disc depends on each of them.
+// - In order, cylinder by cylinder (image_read_cylinder, image_find_sector),
+//   as a drive reads: each track's Track-Info block is taken where the
+//   track before it ended, a side keeps ten 512-byte sectors whatever the
+//   list's lengths say, and a track that cannot be read in full is reset to
+//   the standard Einstein block with a warning. The directory and COMP's
+//   system sectors are read this way, with the reader's warnings.
+// - Directly (image_sector_at): the track-size table places the track and
+//   the Track-Info list, with each sector's own length, places the sector;
+//   a sector the list lacks is the blank sector, without a word. File data
+//   is read this way.
+// On a sound disc both give the same bytes. On a damaged one (a cut file,
+// a table entry that disagrees with its track, sectors of other lengths)
+// they differ, and one rule for both would change the listings, copies and
+// comparisons of such discs.
+
+// Puts the read cursor back on the first track: the next
+// image_read_cylinder reads cylinder 0 again.
+void image_rewind(DiscImage* image);
 // Loads the next cylinder into image->side; warns about an invalid side.
 void image_read_cylinder(DiscImage* image);
 // Logical sector 0-9 (side 0) or 10-19 (side 1) of the loaded cylinder;
 // never null (the blank sector, with a message, when it is missing).
-const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t cylinder, std::int32_t logical_sector);
+// `reported_cylinder` only labels that message: the sector comes from
+// whichever cylinder was loaded last.
+const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cylinder,
+                                      std::int32_t logical_sector);
 // 512 readable bytes of the sector (DSK: by sector id; RAW: index 0-9) of a
 // memory image, the blank sector when a DSK track lacks the id, or null for
 // a track outside the image or an image read through a stream.

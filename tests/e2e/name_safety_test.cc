@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -134,6 +135,9 @@ class NameSafety : public ::testing::Test {
 };
 
 TEST_F(NameSafety, GetAndDelgetWriteOnlyPlainFilesInsideTheDestination) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP() << "expects an entry named \"...\" to be written as a file \"...\"; Windows drops trailing "
+                    "dots, which leaves the name of the folder itself";
   struct Case {
     const char* command;
     bool deleted;

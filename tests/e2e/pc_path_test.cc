@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -38,6 +39,9 @@ std::map<std::string, Bytes> tree_of(const fs::path& folder) {
   return files;
 }
 
+const char* const JOINED_WITH_SLASH =
+    "expects '/' between the folder and the name; Windows joins them with '\\' (tests/e2e/windows_test.cc)";
+
 class PcPaths : public ::testing::Test {
  protected:
   RunResult run(const std::vector<std::string>& words) { return run_korlix(words, scratch.path()); }
@@ -48,6 +52,7 @@ class PcPaths : public ::testing::Test {
 // any missing parents, before the first file is written; when it cannot be
 // made every file is refused.
 TEST_F(PcPaths, FolderNamedByItsSeparatorIsMadeAsNeeded) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << JOINED_WITH_SLASH;
   DiscBuilder disc;
   disc.add_file(disc_file("A", "COM", numbered_bytes(300, 1)));
   disc.add_file(disc_file("B", "COM", numbered_bytes(200, 2)));
@@ -93,6 +98,7 @@ TEST_F(PcPaths, FolderNamedByItsSeparatorIsMadeAsNeeded) {
 // name with ".1", the third with ".2". Files of an earlier run are replaced
 // as before.
 TEST_F(PcPaths, EntriesOfOneNameAreAllWritten) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << JOINED_WITH_SLASH;
   DiscBuilder disc;
   for (std::uint8_t user : {0, 1, 2}) {
     DiscFile file = disc_file("SAME", "TXT", numbered_bytes(200, user));
@@ -145,6 +151,9 @@ TEST_F(PcPaths, EntriesOfOneNameAreAllWritten) {
 // A name field without characters gives the name "_": never a hidden file,
 // "." or "..".
 TEST_F(PcPaths, BlankNameGivesAnUnderscore) {
+  if (korlix_is_windows_build()) {
+    GTEST_SKIP() << JOINED_WITH_SLASH << ", and reads back \"_.\", whose trailing dot Windows drops";
+  }
   DiscBuilder disc;
   disc.add_file(disc_file("        ", "XBS", numbered_bytes(100, 5)));
   disc.add_file(disc_file("        ", "   ", numbered_bytes(100, 6)));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -58,6 +58,8 @@ std::vector<std::string> shell_words(const std::string& line) {
 }
 
 TEST(Readme, ExamplesShowWhatKorlixPrintsForTheSampleDiscs) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP() << "the README shows the Linux output, with '/' in the paths that GET prints";
   const std::vector<Example> examples = readme_examples(fs::path(KORLIX_SOURCE_DIR) / "README.md");
   ASSERT_GE(examples.size(), 6u);
   ScratchDir scratch;

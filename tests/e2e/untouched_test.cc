@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/case_labels.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -55,12 +57,6 @@ FileState settle(const fs::path& path) {
 void expect_unchanged(const fs::path& path, const FileState& state) {
   EXPECT_EQ(read_bytes(path), state.bytes) << path;
   EXPECT_EQ(fs::last_write_time(path), state.modified) << path;
-}
-
-std::string joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) text += word + " ";
-  return text;
 }
 
 class UntouchedImage : public ::testing::TestWithParam<ImageFormat> {};

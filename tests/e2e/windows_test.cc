@@ -7,16 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -27,25 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-bool testing_windows_binary() {
-  const char* binary = std::getenv("KORLIX_BINARY");
-  if (binary == nullptr) return false;
-  const std::string_view path(binary);
-  if (path.size() < 4) return false;
-  std::string ending(path.substr(path.size() - 4));
-  for (char& c : ending) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ending == ".exe";
-}
-
 // Contents that differ from file to file, so a file written under the
 // wrong name shows.
-Bytes contents_for(std::size_t seed) {
-  Bytes bytes(300);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 3 + seed * 17) % 251);
-  return bytes;
-}
+Bytes contents_for(std::size_t seed) { return numbered_bytes(300, static_cast<std::uint8_t>(seed)); }
 
 // What GET writes for contents_for(seed): the whole 128-byte records, the
 // rest of the last one blank (0xE5) as the builder leaves it.
@@ -53,12 +37,6 @@ Bytes recorded_for(std::size_t seed) {
   Bytes bytes = contents_for(seed);
   bytes.resize(384, 0xE5);
   return bytes;
-}
-
-std::set<std::string> folder_names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-  return names;
 }
 
 // The files of a folder that holds no folders, by name.
@@ -73,7 +51,7 @@ std::map<std::string, Bytes> folder_files(const fs::path& folder) {
 class WindowsBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing_windows_binary()) {
+    if (!korlix_is_windows_build()) {
       GTEST_SKIP() << "needs KORLIX_BINARY naming the Windows build (korlix.exe)";
     }
   }

@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/interop/both_layouts.h"
-#include "tests/interop/cpm_disc.h"
-#include "tests/interop/einstein_facts.h"
+#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/both_layouts.h"
+#include "tests/support/cpm_disc.h"
+#include "tests/support/einstein_facts.h"
+#include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
+
+using namespace korlix::discbuilder;
 namespace {
 
 class Interop : public ::testing::Test {
@@ -37,7 +42,7 @@ struct Geometry {
 const std::vector<Geometry>& geometries() {
   static const std::vector<Geometry> table = {
       {40, 95, {}},
-      {80, 195, {{"0:big.bin", pattern_bytes(200000, 7), ""}}},
+      {80, 195, {{"0:big.bin", numbered_bytes(200000, 7), ""}}},
   };
   return table;
 }
@@ -48,13 +53,13 @@ const std::vector<Geometry>& geometries() {
 std::vector<HostFile> standard_files() {
   return {
       {"0:readme.txt", text_bytes(std::string(299, 'r') + "\n"), ""},
-      {"0:exact.bin", pattern_bytes(1024, 1), ""},
-      {"0:large.dat", pattern_bytes(40000, 2), ""},
-      {"0:full.ext", pattern_bytes(16384, 3), ""},
+      {"0:exact.bin", numbered_bytes(1024, 1), ""},
+      {"0:large.dat", numbered_bytes(40000, 2), ""},
+      {"0:full.ext", numbered_bytes(16384, 3), ""},
       {"0:empty.dat", {}, ""},
-      {"1:other.com", pattern_bytes(2000, 4), ""},
-      {"0:locked.txt", pattern_bytes(700, 5), "r"},
-      {"0:hidden.sys", pattern_bytes(200, 6), "s"},
+      {"1:other.com", numbered_bytes(2000, 4), ""},
+      {"0:locked.txt", numbered_bytes(700, 5), "r"},
+      {"0:hidden.sys", numbered_bytes(200, 6), "s"},
   };
 }
 
@@ -129,8 +134,8 @@ TEST_F(Interop, GetTextCutsEachFileAtItsFirstEndOfFileByte) {
   // Each file has its 0x1A somewhere else: at the start, in the first
   // sector, in a later block, in the second extent; one has none and fills
   // whole records, so it is copied whole.
-  auto with_end_at = [](std::size_t size, std::size_t end, std::uint32_t seed) {
-    std::vector<std::uint8_t> bytes = pattern_bytes(size, seed);
+  auto with_end_at = [](std::size_t size, std::size_t end, std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes = numbered_bytes(size, seed);
     std::replace(bytes.begin(), bytes.end(), std::uint8_t{0x1A}, std::uint8_t{'.'});
     if (end < size) bytes[end] = 0x1A;
     return bytes;
@@ -159,16 +164,16 @@ TEST_F(Interop, GetTextCutsEachFileAtItsFirstEndOfFileByte) {
 // reuses the first free directory slot and the lowest free blocks.
 TEST_F(Interop, DeletedFilesAreListedAndRecoveredWhereTheirBlocksSurvive) {
   const std::vector<HostFile> originals = {
-      {"0:keep.bin", pattern_bytes(5000, 21), ""},   {"0:first.bin", pattern_bytes(3000, 22), ""},
-      {"0:second.bin", pattern_bytes(5000, 23), ""}, {"0:stay.bin", pattern_bytes(4000, 24), ""},
-      {"0:last.bin", pattern_bytes(2100, 25), ""},
+      {"0:keep.bin", numbered_bytes(5000, 21), ""},   {"0:first.bin", numbered_bytes(3000, 22), ""},
+      {"0:second.bin", numbered_bytes(5000, 23), ""}, {"0:stay.bin", numbered_bytes(4000, 24), ""},
+      {"0:last.bin", numbered_bytes(2100, 25), ""},
   };
   CpmDisc disc(40, 1);
   disc.add(originals);
   disc.remove("0:first.bin");
   disc.remove("0:second.bin");
   // Takes FIRST.BIN's slot and blocks, and the first block of SECOND.BIN.
-  disc.add(HostFile{"0:new.bin", pattern_bytes(6000, 26), ""});
+  disc.add(HostFile{"0:new.bin", numbered_bytes(6000, 26), ""});
   disc.remove("0:last.bin");
   disc.finish();
 
@@ -224,7 +229,7 @@ TEST_F(Interop, MapShowsEachFilesBlocksUnderItsNumber) {
     disc.add(geometry.extra_files);
     // A hole in the allocation: a later file takes the lowest free blocks.
     disc.remove("0:exact.bin");
-    disc.add(HostFile{"0:filler.bin", pattern_bytes(5000, 8), ""});
+    disc.add(HostFile{"0:filler.bin", numbered_bytes(5000, 8), ""});
     disc.finish();
     const std::vector<CpmFile> files = directory_files(disc.entries(), false);
     ASSERT_EQ(files.size(), disc.cpmls().size()) << "the test's reader and cpmls disagree";
@@ -291,7 +296,7 @@ TEST_F(Interop, TwoSidedToolDiscsAreReadSafely) {
       {{"0:small.txt", text_bytes("small\n"), ""}},
       // File data there, taken for directory entries with wild names, record
       // counts and block numbers far beyond the disc.
-      {{"0:noise.bin", pattern_bytes(60000, 31), ""}, {"0:more.bin", pattern_bytes(300000, 32), ""}},
+      {{"0:noise.bin", numbered_bytes(60000, 31), ""}, {"0:more.bin", numbered_bytes(300000, 32), ""}},
   };
   // Every listing and extraction ends with its count, whatever it found.
   const std::regex count_line(R"(   (No files found|\d+ files? found|Extracted \d+ files?)\.)");

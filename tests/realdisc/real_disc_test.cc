@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "discbuilder/disc_builder.h"
-#include "tests/interop/both_layouts.h"
-#include "tests/interop/cpm_disc.h"
-#include "tests/interop/einstein_facts.h"
-#include "tests/interop/tool_folder.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/both_layouts.h"
+#include "tests/support/cpm_disc.h"
+#include "tests/support/einstein_facts.h"
+#include "tests/support/folder_names.h"
+#include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
+#include "tests/support/tool_folder.h"
 
 namespace korlix::testing {
 
@@ -204,7 +206,7 @@ TEST_F(RealDisc, DeldirAndDelgetFindTheDeletedEntriesThatAreThere) {
 }
 
 // cpmtools reads the same discs through the 160-track diskdef (see
-// tests/interop/tool_folder.h) from a copy padded to 160 tracks. These discs
+// tests/support/tool_folder.cc) from a copy padded to 160 tracks. These discs
 // leave byte 13 of their entries 0, so cpmtools counts whole records too
 // and its copies must equal KORLIX's byte for byte.
 TEST_F(RealDisc, CpmtoolsListsAndCopiesTheSameFiles) {

@@ -1,11 +1,14 @@
 #include "tests/support/run_korlix.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
 
 namespace korlix::testing {
 
@@ -56,6 +59,12 @@ void run_over_cut_images(const std::vector<std::uint8_t>& image, std::size_t end
   }
 }
 
+void expect_orderly_end(std::size_t length, const RunResult& result) {
+  SCOPED_TRACE("image cut to " + std::to_string(length) + " bytes");
+  EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
+  EXPECT_EQ(result.errors, "");
+}
+
 std::string expected_text(const std::string& name) {
   std::filesystem::path path = std::filesystem::path(KORLIX_EXPECTED_DIR) / name;
   std::ifstream file(path, std::ios::binary);
@@ -63,6 +72,20 @@ std::string expected_text(const std::string& name) {
   // and names the file.
   if (!file) return "<expected text " + path.string() + " is missing>";
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string halted(const std::string& error_class, const std::string& message) {
+  return HALTED_BANNER + error_class + " Error -> " + message + "\n";
+}
+
+bool korlix_is_windows_build() {
+  const std::string binary = environment_text("KORLIX_BINARY");
+  if (binary.size() < 4) return false;
+  std::string ending = binary.substr(binary.size() - 4);
+  for (char& c : ending) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ending == ".exe";
 }
 
 }  // namespace korlix::testing

@@ -35,7 +35,22 @@ void run_over_cut_images(const std::vector<std::uint8_t>& image, std::size_t end
                          const std::string& name, const std::vector<std::string>& words,
                          const std::function<void(std::size_t length, const RunResult& result)>& check);
 
+// Checks a run over an image cut to `length` bytes for an orderly end: a
+// status of 0, or 2 when the run reported a failure, and nothing on
+// standard error. A check for run_over_cut_images.
+void expect_orderly_end(std::size_t length, const RunResult& result);
+
 // The text of an expected-output file kept beside the end-to-end tests.
 std::string expected_text(const std::string& name);
+
+// What the error reporter prints when it halts a run: the banner, then
+// "<error_class> Error -> <message>".
+inline constexpr const char* HALTED_BANNER = "*** KORLIX HALTED ***\n";
+std::string halted(const std::string& error_class, const std::string& message);
+
+// True when $KORLIX_BINARY names the Windows build (a path ending in .exe,
+// in any case), which runs under wine and keeps Windows' path rules; a
+// test whose expectations hold on POSIX systems only skips itself then.
+bool korlix_is_windows_build();
 
 }  // namespace korlix::testing

@@ -11,17 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/memory.h"
 #include "base/settings.h"
+#include "tests/support/case_labels.h"
 
 namespace korlix {
 namespace {
-
-// Names a parameterised case after its row's label.
-template <class Case>
-std::string label_of_case(const ::testing::TestParamInfo<Case>& row) {
-  return row.param.label;
-}
 
 // An argument array like the one a process gets: writable words, then a
 // null slot. The first word is the program's path.
@@ -117,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        0,
                        0}),
-    label_of_case<KorlixScanCase>);
+    testing::label_of_case<KorlixScanCase>);
 
 TEST(ArgVector, HoldsTheProcessWordsThemselves) {
   Words words{"korlix", "DIR", "-raw", "a.dsk"};
@@ -281,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The value word is taken whatever it looks like.
         ValueCase{"option_word_as_value", {"-n", "-r", "x"}, 0, 1.5f, "dflt", {"x"}},
         ValueCase{"all_three_in_one_scan", {"-n", "3", "-r", "0.5", "-s", "t"}, 3, 0.5f, "t", {}}),
-    label_of_case<ValueCase>);
+    testing::label_of_case<ValueCase>);
 
 struct OptionErrorCase {
   const char* label;
@@ -317,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionErrorCase{"huge_string", {"korlix", "-s", std::string(100000, 'v')}},
                       // The program path is printed as it stands, never as a format.
                       OptionErrorCase{"percent_in_program_path", {"./k%s%n%d", "-n"}}),
-    label_of_case<OptionErrorCase>);
+    testing::label_of_case<OptionErrorCase>);
 
 TEST(StringOptionDefault, ShorterThan255CharactersIsCopiedLongerLeavesItEmpty) {
   struct DefaultCase {

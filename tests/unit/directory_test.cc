@@ -11,6 +11,8 @@
 #include "base/report.h"
 #include "base/settings.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/run_korlix.h"
 
 namespace korlix {
 namespace {
@@ -43,7 +45,7 @@ RawEntry never_used_entry() {
 DirectoryPtr directory_of(const std::vector<RawEntry>& entries, bool deleted_mode = false) {
   DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
   for (const RawEntry& raw : entries) EXPECT_TRUE(dir_add(dir.get(), raw, deleted_mode));
-  dir_build_owner_map(dir.get());
+  EXPECT_TRUE(dir_build_owner_map(dir.get(), 256));  // a data area of blocks 0 to 255
   return dir;
 }
 
@@ -56,10 +58,6 @@ std::vector<EntryIndex> chain_of(const Directory* dir, EntryIndex index) {
 std::string stored_name(const Directory* dir, EntryIndex index) {
   const DirEntry* entry = dir_entry(dir, index);
   return entry != nullptr ? std::string(entry->bytes.begin() + 1, entry->bytes.begin() + 12) : "(none)";
-}
-
-std::string report_of(const char* message) {
-  return std::string("*** KORLIX HALTED ***\nResource Error -> ") + message + "\n";
 }
 
 TEST(DirectoryCreate, StartsEmptyWithNoOwners) {
@@ -75,7 +73,8 @@ TEST(DirectoryCreate, ReportsMissingMemory) {
   memory_fail_after(0);
   ::testing::internal::CaptureStdout();
   DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), report_of("Cannot allocate memory for directory"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            testing::halted("Resource", "Cannot allocate memory for directory"));
   EXPECT_EQ(dir, nullptr);
   memory_fail_after(-1);
   reset_run_status();
@@ -125,7 +124,8 @@ TEST(DirectoryAdd, FullDirectoryRefusesTheEntry) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(dir_add(dir.get(), make_entry(0, "TWO", 0, 1), false));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), report_of("Directory contains too many entries"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            testing::halted("Resource", "Directory contains too many entries"));
   EXPECT_EQ(dir->entry_count, 1);
   EXPECT_EQ(dir_file_count(dir.get()), 1);
   EXPECT_EQ(stored_name(dir.get(), 0), "ONE        ");
@@ -285,8 +285,7 @@ TEST(DirectoryOwnerMap, LaterFilesWinAndHighBlocksStayOut) {
       make_entry(0, "C", 0, 32, {260, 255, 9}),  // 260 must not land on 4; slot 2 unused
       make_entry(0, "D", 0, 16, {256}),          // nor 256 on 0
   });
-  std::array<FileNumber, OWNER_MAP_BLOCKS> expected;
-  expected.fill(-1);
+  std::vector<FileNumber> expected(256, -1);
   expected[1] = 0;
   expected[6] = 0;
   expected[2] = 2;
@@ -397,7 +396,7 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
   EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
   ::testing::internal::CaptureStdout();
   dir_print_file(nullptr, 0);
-  dir_build_owner_map(nullptr);
+  EXPECT_FALSE(dir_build_owner_map(nullptr, 256));
   dir_free(nullptr);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
@@ -446,6 +445,8 @@ TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
     EXPECT_EQ(stored_name(dir.get(), 1), "LAST    TXT");
     EXPECT_EQ(dir_owner_map(*dir)[9], 0);
     EXPECT_EQ(dir_owner_map(*dir)[11], 1);
+    // One owner for each 2048-byte block of the tracks after the system tracks.
+    EXPECT_EQ(dir_owner_map(*dir).size(), static_cast<std::size_t>(g.sides * (g.tracks - 2) * 5120 / 2048));
     EXPECT_NE(image, nullptr);
 
     // Deleted mode: GONE plus the 61 never-used slots, of which only GONE is a file.
@@ -463,7 +464,7 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
     discbuilder::DiscFile big;
     big.name = "BIG";
     big.extension = "BAS";
-    for (std::int32_t i = 0; i < 20000; ++i) big.contents.push_back(static_cast<std::uint8_t>(i * 7 + i / 251));
+    big.contents = discbuilder::numbered_bytes(20000, 0);
     disc.add_file(big);
     discbuilder::DiscFile empty;
     empty.name = "EMPTY";

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/stamped_disc.h"
 
 namespace korlix::testing {
 
@@ -50,13 +54,8 @@ Entry expected_entry(std::uint8_t user, const char (&name_and_extension)[12], st
   return entry;
 }
 
-Bytes block_pattern(std::int32_t block) {
-  Bytes bytes(2048);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<std::uint8_t>((i / 512) * 0x40 + (i % 61) + static_cast<std::size_t>(block));
-  }
-  return bytes;
-}
+// A block's bytes, different in each of its sectors and from block to block.
+Bytes block_pattern(std::int32_t block) { return numbered_bytes(2048, static_cast<std::uint8_t>(block)); }
 
 struct PlacementCase {
   std::int32_t tracks;
@@ -245,22 +244,23 @@ TEST(DiscBuilderAllocation, RefusesWhenTheDirectoryIsFull) {
   EXPECT_THROW(disc.add_file(small), std::runtime_error);
   EXPECT_EQ(disc.next_free_slot(), 64);
 }
-
-// Every sector of the disc stamped with its place, so that a track or
-// sector out of step shows.
-DiscBuilder stamped_disc(std::int32_t tracks, std::int32_t sides) {
-  DiscBuilder disc(tracks, sides);
-  for (std::int32_t track = 0; track < disc.linear_tracks(); ++track) {
-    for (std::int32_t sector = 0; sector < 10; ++sector) {
-      auto bytes = disc.sector(track, sector);
-      for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(track * 10 + sector + static_cast<std::int32_t>(i));
-      }
-      bytes[0] = static_cast<std::uint8_t>(track);
-      bytes[1] = static_cast<std::uint8_t>(sector);
-    }
+// The tests' files are made of these bytes: a sector read from the wrong
+// place, of the same file or of another, must not pass for the right one.
+TEST(DiscBuilderContents, NumberedBytesShowAMisplacedSector) {
+  constexpr std::size_t SECTORS = 400;  // more than the largest file of a test
+  const std::uint8_t seeds[] = {0, 1, 7, 17, 250};
+  std::set<Bytes> sectors;
+  for (const std::uint8_t seed : seeds) {
+    const Bytes bytes = numbered_bytes(SECTORS * 512, seed);
+    for (auto at = bytes.begin(); at != bytes.end(); at += 512) sectors.insert(Bytes(at, at + 512));
   }
-  return disc;
+  EXPECT_EQ(sectors.size(), std::size(seeds) * SECTORS);
+  const Bytes first = numbered_bytes(60000, 3);
+  const Bytes second = numbered_bytes(60000, 4);
+  for (std::size_t i = 0; i + 1 < first.size(); ++i) {
+    ASSERT_NE(first[i], first[i + 1]) << i;
+    ASSERT_NE(first[i], second[i]) << i;
+  }
 }
 
 TEST(DiscBuilderImage, RawAndDskCarryTheSameSectors) {
@@ -289,136 +289,6 @@ TEST(DiscBuilderImage, RawAndDskCarryTheSameSectors) {
     const ScratchDir scratch;
     EXPECT_EQ(read_bytes(disc.write(scratch / "disc.dsk", ImageFormat::Dsk)), dsk);
   }
-}
-
-TEST(DiscBuilderImage, ScratchDirIsFreshAndRemoved) {
-  std::filesystem::path kept;
-  {
-    const ScratchDir first;
-    const ScratchDir second;
-    EXPECT_NE(first.path(), second.path());
-    EXPECT_TRUE(std::filesystem::is_empty(first.path()));
-    std::filesystem::create_directory(first / "inner");
-    write_bytes(first / "inner" / "file.bin", Bytes{1, 2, 3});
-    EXPECT_EQ(read_bytes(first / "inner" / "file.bin"), (Bytes{1, 2, 3}));
-    kept = first.path();
-  }
-  EXPECT_FALSE(std::filesystem::exists(kept));
-}
-
-// Damage helpers over a stamped 40-track disc: each must change its own
-// bytes and nothing else.
-class DiscBuilderDamage : public ::testing::Test {
- protected:
-  static constexpr std::int32_t TRACK = 7;
-
-  void SetUp() override { original_ = stamped_disc(40, 1).build(ImageFormat::Dsk); }
-
-  std::size_t track_offset() const { return 256 + TRACK * DSK_TRACK_BYTES; }
-
-  // First and last offsets where `damaged` differs from the original.
-  std::optional<std::pair<std::size_t, std::size_t>> changed(const Bytes& damaged) const {
-    std::optional<std::pair<std::size_t, std::size_t>> span;
-    for (std::size_t i = 0; i < std::max(damaged.size(), original_.size()); ++i) {
-      const bool same = i < damaged.size() && i < original_.size() && damaged[i] == original_[i];
-      if (same) continue;
-      if (!span) span = std::make_pair(i, i);
-      span->second = i;
-    }
-    return span;
-  }
-
-  std::vector<std::int32_t> listed_ids(const Bytes& dsk) const {
-    std::vector<std::int32_t> ids;
-    for (int i = 0; i < dsk[track_offset() + 21]; ++i) ids.push_back(dsk[track_offset() + 24 + 8 * i + 2]);
-    return ids;
-  }
-
-  // The stamp (linear track, sector id) of the data at list position i.
-  std::pair<int, int> data_stamp(const Bytes& dsk, std::size_t position) const {
-    const std::size_t data = track_offset() + 256 + position * 512;
-    return {dsk[data], dsk[data + 1]};
-  }
-
-  Bytes original_;
-};
-
-TEST_F(DiscBuilderDamage, DropSectorRemovesOneListEntryAndKeepsTheOthersData) {
-  Bytes dsk = original_;
-  dsk_drop_sector(dsk, TRACK, 3);
-  const auto span = changed(dsk);
-  ASSERT_TRUE(span.has_value());
-  EXPECT_GE(span->first, track_offset());
-  EXPECT_LT(span->second, track_offset() + DSK_TRACK_BYTES);
-  EXPECT_EQ(listed_ids(dsk), (std::vector<std::int32_t>{0, 1, 2, 4, 5, 6, 7, 8, 9}));
-  // The freed tenth list entry is cleared; the other entries are whole.
-  EXPECT_TRUE(std::all_of(dsk.begin() + static_cast<std::ptrdiff_t>(track_offset() + 24 + 8 * 9),
-                          dsk.begin() + static_cast<std::ptrdiff_t>(track_offset() + 24 + 8 * 10),
-                          [](std::uint8_t b) { return b == 0; }));
-  EXPECT_EQ(dsk[track_offset() + 24 + 8 * 3 + 6], 0x00);  // 512, little-endian
-  EXPECT_EQ(dsk[track_offset() + 24 + 8 * 3 + 7], 0x02);
-  const int expected_data[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 3};
-  for (std::size_t i = 0; i < 10; ++i) {
-    EXPECT_EQ(data_stamp(dsk, i), std::make_pair(TRACK, expected_data[i])) << "position " << i;
-  }
-  EXPECT_THROW(dsk_drop_sector(dsk, TRACK, 3), std::invalid_argument);
-}
-
-TEST_F(DiscBuilderDamage, ShuffleMovesListEntriesWithTheirData) {
-  Bytes dsk = original_;
-  const std::vector<std::int32_t> order = {9, 0, 8, 1, 7, 2, 6, 3, 5, 4};
-  dsk_shuffle_sectors(dsk, TRACK, order);
-  const auto span = changed(dsk);
-  ASSERT_TRUE(span.has_value());
-  EXPECT_GE(span->first, track_offset());
-  EXPECT_LT(span->second, track_offset() + DSK_TRACK_BYTES);
-  EXPECT_EQ(listed_ids(dsk), order);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    EXPECT_EQ(data_stamp(dsk, i), std::make_pair(TRACK, order[i])) << "position " << i;
-  }
-  Bytes copy = original_;
-  EXPECT_THROW(dsk_shuffle_sectors(copy, TRACK, {0, 1, 2}), std::invalid_argument);
-  EXPECT_THROW(dsk_shuffle_sectors(copy, TRACK, {0, 0, 1, 2, 3, 4, 5, 6, 7, 8}), std::invalid_argument);
-  EXPECT_EQ(copy, original_);
-}
-
-TEST_F(DiscBuilderDamage, SingleByteHelpersChangeOneByte) {
-  struct Case {
-    const char* what;
-    void (*damage)(Bytes&);
-    std::size_t offset;
-    std::uint8_t value;
-  };
-  const Case cases[] = {
-      {"track size", [](Bytes& d) { dsk_set_track_size(d, TRACK, 22); }, 52 + TRACK, 22},
-      {"sector count", [](Bytes& d) { dsk_set_sector_count(d, TRACK, 0xF0); }, 256 + TRACK * DSK_TRACK_BYTES + 21,
-       0xF0},
-      {"status 1", [](Bytes& d) { dsk_set_sector_status(d, TRACK, 6, 0x20, 0); },
-       256 + TRACK * DSK_TRACK_BYTES + 24 + 8 * 6 + 4, 0x20},
-      {"status 2", [](Bytes& d) { dsk_set_sector_status(d, TRACK, 6, 0, 0x21); },
-       256 + TRACK * DSK_TRACK_BYTES + 24 + 8 * 6 + 5, 0x21},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Bytes dsk = original_;
-    c.damage(dsk);
-    EXPECT_EQ(changed(dsk), std::make_pair(c.offset, c.offset));
-    EXPECT_EQ(dsk[c.offset], c.value);
-  }
-}
-
-TEST_F(DiscBuilderDamage, TruncateKeepsThePrefix) {
-  for (std::size_t length : {std::size_t{0}, std::size_t{255}, track_offset() + 300, original_.size()}) {
-    Bytes dsk = original_;
-    truncate_image(dsk, length);
-    ASSERT_EQ(dsk.size(), length);
-    EXPECT_TRUE(std::equal(dsk.begin(), dsk.end(), original_.begin()));
-  }
-  Bytes dsk = original_;
-  truncate_image(dsk, original_.size() + 10);
-  EXPECT_EQ(dsk, original_);
-  truncate_image(dsk, track_offset() + 100);
-  EXPECT_THROW(dsk_drop_sector(dsk, TRACK, 0), std::out_of_range);
 }
 
 }  // namespace

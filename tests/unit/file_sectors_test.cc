@@ -13,6 +13,7 @@
 
 #include "base/report.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
 
 namespace korlix {
 namespace {

@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -16,36 +15,22 @@
 
 #include "base/memory.h"
 #include "discbuilder/disc_builder.h"
-#include "fileio/platform.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/folder_names.h"
 
 namespace korlix {
 namespace {
 
 namespace fs = std::filesystem;
+using korlix::discbuilder::numbered_bytes;
 using korlix::discbuilder::read_bytes;
 using korlix::discbuilder::ScratchDir;
+using korlix::discbuilder::write_bytes;
 
 constexpr std::int32_t WINDOW = STREAM_READ_WINDOW;
 constexpr std::int32_t WRITE_BUFFER = STREAM_WRITE_BUFFER;
 constexpr std::int32_t LARGEST = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t SMALLEST = std::numeric_limits<std::int32_t>::min();
-
-// Bytes that differ from their neighbours and repeat only every 251 bytes,
-// so a byte served from the wrong offset (or the wrong file version) shows.
-std::vector<std::uint8_t> pattern(std::size_t length, std::uint8_t seed = 0) {
-  std::vector<std::uint8_t> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>((i + seed) % 251);
-  return bytes;
-}
-
-// Replaces the file's contents with `bytes` (none makes an empty file).
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << "cannot create " << path;
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  EXPECT_EQ(std::fclose(file), 0);
-  ASSERT_TRUE(written) << "cannot write " << path;
-}
 
 std::uintmax_t length_on_disk(const fs::path& path) { return fs::file_size(path); }
 
@@ -53,7 +38,7 @@ class ScratchFiles : public ::testing::Test {
  protected:
   // Writes `bytes` to a file in the scratch folder; returns its path.
   std::string make_file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    write_file(path(name), bytes);
+    write_bytes(path(name), bytes);
     return path(name);
   }
   std::string path(const std::string& name) const { return (scratch_ / name).string(); }
@@ -63,7 +48,6 @@ class ScratchFiles : public ::testing::Test {
 
 using FileStreamTest = ScratchFiles;
 using FileHelpersTest = ScratchFiles;
-using PlatformTest = ScratchFiles;
 
 // ---------------------------------------------------------------------------
 // Read streams.
@@ -77,7 +61,7 @@ TEST_F(FileStreamTest, ReadWindowIsTheFileLengthUpTo128KiB) {
                         {2 * WINDOW + 777, WINDOW}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    const auto contents = pattern(static_cast<std::size_t>(c.length));
+    const auto contents = numbered_bytes(static_cast<std::size_t>(c.length), 0);
     const FileStreamPtr stream(stream_open(make_file("f.bin", contents).c_str(), STREAM_READ));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->capacity, c.window);
@@ -100,7 +84,7 @@ TEST_F(FileStreamTest, ReadWindowIsTheFileLengthUpTo128KiB) {
 }
 
 TEST_F(FileStreamTest, ReadAskingForMoreThanRemainsReturnsWhatRemained) {
-  const auto contents = pattern(60, 9);
+  const auto contents = numbered_bytes(60, 9);
   const FileStreamPtr stream(stream_open(make_file("f.bin", contents).c_str(), STREAM_READ));
   ASSERT_NE(stream, nullptr);
   std::vector<std::uint8_t> got(100, 0xAA);
@@ -124,7 +108,7 @@ TEST_F(FileStreamTest, SeekClampsToTheFile) {
       {500, -3, 1, 497},      {500, 3, 1, 503},       {500, -600, 1, 0},    {500, 600, 1, 1000},
       {500, LARGEST, 1, 1000}, {500, SMALLEST, 1, 0}, {0, SMALLEST, 2, 1000}, {0, LARGEST, 2, 0},
   };
-  const auto contents = pattern(1000);
+  const auto contents = numbered_bytes(1000, 0);
   const std::string file = make_file("f.bin", contents);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "start " << c.start << " offset " << c.offset << " whence " << c.whence);
@@ -143,8 +127,8 @@ TEST_F(FileStreamTest, SeekClampsToTheFile) {
 
 TEST_F(FileStreamTest, SeekInsideTheWindowDoesNotTouchTheFile) {
   const std::size_t length = WINDOW + 1000;
-  const auto before = pattern(length, 0);
-  const auto after = pattern(length, 1);
+  const auto before = numbered_bytes(length, 0);
+  const auto after = numbered_bytes(length, 1);
   const std::string file = make_file("f.bin", before);
   const FileStreamPtr stream(stream_open(file.c_str(), STREAM_READ));
   ASSERT_NE(stream, nullptr);
@@ -153,7 +137,7 @@ TEST_F(FileStreamTest, SeekInsideTheWindowDoesNotTouchTheFile) {
 
   // Rewrite the file in place: only bytes read from the file from now on
   // carry the new values.
-  write_file(file, after);
+  write_bytes(file, after);
   EXPECT_EQ(stream_seek(stream.get(), 0, 0), 0);
   EXPECT_EQ(stream_get_byte(stream.get()), before[0]);
   EXPECT_EQ(stream_seek(stream.get(), WINDOW + 5, 0), WINDOW + 5);
@@ -173,7 +157,7 @@ TEST_F(FileStreamTest, FileThatShrankEndsWhereItsBytesEnd) {
   const Case cases[] = {{1000, 0, 400}, {1000, 0, 0}, {2 * WINDOW, 10, WINDOW + 50}, {2 * WINDOW, 10, WINDOW}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.length << " cut to " << c.cut_to);
-    const auto contents = pattern(static_cast<std::size_t>(c.length));
+    const auto contents = numbered_bytes(static_cast<std::size_t>(c.length), 0);
     const std::string file = make_file("f.bin", contents);
     const FileStreamPtr stream(stream_open(file.c_str(), STREAM_READ));
     ASSERT_NE(stream, nullptr);
@@ -194,7 +178,7 @@ TEST_F(FileStreamTest, FileThatShrankEndsWhereItsBytesEnd) {
 // Write streams.
 
 TEST_F(FileStreamTest, FullWriteBufferIsHandedOnOnlyWhenOneMoreByteArrives) {
-  const auto contents = pattern(WRITE_BUFFER + 1, 3);
+  const auto contents = numbered_bytes(WRITE_BUFFER + 1, 3);
   const std::string file = path("out.bin");
   FileStreamPtr stream(stream_open(file.c_str(), STREAM_WRITE));
   ASSERT_NE(stream, nullptr);
@@ -224,7 +208,7 @@ TEST_F(FileStreamTest, FlushAndCloseWriteWhatIsPending) {
 }
 
 TEST_F(FileStreamTest, WriteStreamReplacesAnExistingFile) {
-  const std::string file = make_file("out.bin", pattern(5000));
+  const std::string file = make_file("out.bin", numbered_bytes(5000, 0));
   const FileStreamPtr stream(stream_open(file.c_str(), STREAM_WRITE));
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(length_on_disk(file), 0u);
@@ -234,7 +218,7 @@ TEST_F(FileStreamTest, WriteStreamReplacesAnExistingFile) {
 TEST_F(FileStreamTest, RefusedWriteIsRemembered) {
   const FileStreamPtr stream(stream_open("/dev/full", STREAM_WRITE));
   if (!stream) GTEST_SKIP() << "no /dev/full here";
-  const auto bytes = pattern(100);
+  const auto bytes = numbered_bytes(100, 0);
   stream_write(stream.get(), bytes.data(), 100);
   EXPECT_FALSE(stream_write_failed(stream.get()));  // still pending
   stream_flush(stream.get());
@@ -244,13 +228,6 @@ TEST_F(FileStreamTest, RefusedWriteIsRemembered) {
 
 // ---------------------------------------------------------------------------
 // Replacing write streams.
-
-// The names in a folder.
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-  return names;
-}
 
 // While it is set, this process may write no file beyond `bytes` bytes: a
 // write past that fails (EFBIG) as on a full disc, instead of raising
@@ -290,8 +267,8 @@ bool replace_with(const std::string& file, const std::vector<std::uint8_t>& byte
 // holds the new file, the old file unchanged, or nothing, and never a
 // temporary file.
 TEST_F(FileStreamTest, ReplacingStreamLeavesACompleteFileOrTheOldOne) {
-  const auto old_bytes = pattern(3000, 1);
-  const auto new_bytes = pattern(100000, 2);  // longer than the write buffer
+  const auto old_bytes = numbered_bytes(3000, 1);
+  const auto new_bytes = numbered_bytes(100000, 2);  // longer than the write buffer
   struct Case {
     const char* what;
     bool existed;
@@ -320,7 +297,7 @@ TEST_F(FileStreamTest, ReplacingStreamLeavesACompleteFileOrTheOldOne) {
       finished = replace_with(path("out.bin"), new_bytes, c.finish);
     }
     EXPECT_EQ(finished, c.finished);
-    EXPECT_EQ(names_in(scratch_.path()), c.left);
+    EXPECT_EQ(korlix::testing::folder_names(scratch_.path()), c.left);
     if (c.finished) {
       EXPECT_EQ(read_bytes(path("out.bin")), new_bytes);
     } else if (c.existed) {
@@ -331,16 +308,16 @@ TEST_F(FileStreamTest, ReplacingStreamLeavesACompleteFileOrTheOldOne) {
 
 // An existing file keeps its bytes while its copy is written beside it.
 TEST_F(FileStreamTest, ReplacingStreamWritesBesideTheOldFile) {
-  const std::string file = make_file("out.bin", pattern(10));
+  const std::string file = make_file("out.bin", numbered_bytes(10, 0));
   FileStreamPtr stream(stream_open_replacing(file.c_str()));
   ASSERT_NE(stream, nullptr);
-  const auto bytes = pattern(WRITE_BUFFER + 5, 3);
+  const auto bytes = numbered_bytes(WRITE_BUFFER + 5, 3);
   stream_write(stream.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
-  EXPECT_EQ(read_bytes(file), pattern(10));
-  EXPECT_EQ(names_in(scratch_.path()).size(), 2u);
+  EXPECT_EQ(read_bytes(file), numbered_bytes(10, 0));
+  EXPECT_EQ(korlix::testing::folder_names(scratch_.path()).size(), 2u);
   EXPECT_TRUE(stream_finish(stream.get()));
   EXPECT_EQ(read_bytes(file), bytes);
-  EXPECT_EQ(names_in(scratch_.path()), std::set<std::string>{"out.bin"});
+  EXPECT_EQ(korlix::testing::folder_names(scratch_.path()), std::set<std::string>{"out.bin"});
   // A finished stream takes no more bytes, and says so.
   stream_write(stream.get(), bytes.data(), 10);
   stream_flush(stream.get());
@@ -356,12 +333,12 @@ TEST_F(FileStreamTest, ReplacingStreamWritesBesideTheOldFile) {
 TEST_F(FileStreamTest, ReplacingStreamWritesNoOtherKindOfPath) {
   const discbuilder::ScratchDir outside;
   const std::string target = (outside / "target.bin").string();
-  write_file(target, pattern(20));
+  write_bytes(target, numbered_bytes(20, 0));
   fs::create_symlink(target, path("link.bin"));
   fs::create_symlink(outside / "absent.bin", path("dangling.bin"));
   ASSERT_EQ(mkfifo(path("fifo.bin").c_str(), 0600), 0);
   fs::create_directory(path("folder.bin"));
-  const std::string read_only = make_file("read-only.bin", pattern(30));
+  const std::string read_only = make_file("read-only.bin", numbered_bytes(30, 0));
   fs::permissions(read_only, fs::perms::owner_read);
   const bool privileged = ::access(read_only.c_str(), W_OK) == 0;  // root writes anything
   for (const char* name : {"link.bin", "dangling.bin", "fifo.bin", "folder.bin", "read-only.bin",
@@ -372,9 +349,9 @@ TEST_F(FileStreamTest, ReplacingStreamWritesNoOtherKindOfPath) {
   }
   EXPECT_EQ(stream_open_replacing(nullptr), nullptr);
   EXPECT_EQ(stream_open_replacing(""), nullptr);
-  EXPECT_EQ(read_bytes(target), pattern(20));
-  EXPECT_EQ(names_in(outside.path()), std::set<std::string>{"target.bin"});
-  EXPECT_EQ(names_in(scratch_.path()),
+  EXPECT_EQ(read_bytes(target), numbered_bytes(20, 0));
+  EXPECT_EQ(korlix::testing::folder_names(outside.path()), std::set<std::string>{"target.bin"});
+  EXPECT_EQ(korlix::testing::folder_names(scratch_.path()),
             (std::set<std::string>{"link.bin", "dangling.bin", "fifo.bin", "folder.bin", "read-only.bin"}));
 }
 
@@ -399,7 +376,7 @@ TEST_F(FileStreamTest, NullStreamDoesNothing) {
 }
 
 TEST_F(FileStreamTest, EachKindRefusesTheOtherKindsOperations) {
-  const auto contents = pattern(10);
+  const auto contents = numbered_bytes(10, 0);
   const std::string input = make_file("in.bin", contents);
   {
     const FileStreamPtr reader(stream_open(input.c_str(), STREAM_READ));
@@ -424,7 +401,7 @@ TEST_F(FileStreamTest, EachKindRefusesTheOtherKindsOperations) {
 
 // The read bit alone decides the kind, for every operation alike.
 TEST_F(FileStreamTest, ReadBitAloneDecidesTheKind) {
-  const auto contents = pattern(10);
+  const auto contents = numbered_bytes(10, 0);
   const std::string input = make_file("in.bin", contents);
   {
     const FileStreamPtr both(stream_open(input.c_str(), STREAM_READ | STREAM_WRITE));
@@ -444,7 +421,7 @@ TEST_F(FileStreamTest, ReadBitAloneDecidesTheKind) {
 }
 
 TEST_F(FileStreamTest, OpenFailsCleanly) {
-  make_file("in.bin", pattern(10));
+  make_file("in.bin", numbered_bytes(10, 0));
   struct Case {
     const char* what;
     std::string path;
@@ -506,20 +483,20 @@ TEST_F(FileHelpersTest, AFolder) {
 }
 
 TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {
-  const std::string file = make_file("f.bin", pattern(100));
+  const std::string file = make_file("f.bin", numbered_bytes(100, 0));
   LoadedBytes loaded;
   memory_fail_after(0);
   EXPECT_FALSE(file_load(file.c_str(), loaded));
   memory_fail_after(-1);
   EXPECT_TRUE(loaded.empty());
   EXPECT_TRUE(file_load(file.c_str(), loaded));
-  EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), pattern(100));
+  EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), numbered_bytes(100, 0));
 }
 
 // A file up to the limit is loaded whole, of a longer one only its head;
 // either way its whole length is told, also beyond 2 GiB.
 TEST_F(FileHelpersTest, BoundedLoadTakesTheHeadOfALongFile) {
-  const std::string file = make_file("f.bin", pattern(1000));
+  const std::string file = make_file("f.bin", numbered_bytes(1000, 0));
   struct Case {
     std::int64_t limit, head;
     std::size_t loaded;
@@ -531,7 +508,7 @@ TEST_F(FileHelpersTest, BoundedLoadTakesTheHeadOfALongFile) {
     std::int64_t whole = 0;
     EXPECT_TRUE(file_load_bounded(file.c_str(), c.limit, c.head, loaded, whole));
     EXPECT_EQ(whole, 1000);
-    const auto expected = pattern(1000);
+    const auto expected = numbered_bytes(1000, 0);
     EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()),
               std::vector<std::uint8_t>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(c.loaded)));
   }
@@ -541,13 +518,13 @@ TEST_F(FileHelpersTest, BoundedLoadTakesTheHeadOfALongFile) {
   EXPECT_FALSE(file_load_bounded(make_file("empty.bin", {}).c_str(), 100, 10, loaded, whole));
   EXPECT_FALSE(file_load_bounded(path("missing.bin").c_str(), 100, 10, loaded, whole));
 
-  const std::string big = make_file("big.bin", pattern(300));
+  const std::string big = make_file("big.bin", numbered_bytes(300, 0));
   std::error_code error;
   fs::resize_file(big, std::uintmax_t{3} << 30, error);
   if (error) GTEST_SKIP() << "the file system refuses a sparse file of 3 GiB";
   EXPECT_TRUE(file_load_bounded(big.c_str(), 1 << 24, 256, loaded, whole));
   EXPECT_EQ(whole, std::int64_t{3} << 30);
-  const auto head = pattern(256);
+  const auto head = numbered_bytes(256, 0);
   EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), head);
 }
 
@@ -586,66 +563,6 @@ TEST_F(FileHelpersTest, FilesOf2GiBOrMoreAreRefused) {
     EXPECT_EQ(stream_read(stream.get(), last, 4), 1);
     EXPECT_EQ(last[0], 0);
     EXPECT_TRUE(stream_at_end(stream.get()));
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Platform layer.
-
-TEST_F(PlatformTest, SameFileHoweverSpelled) {
-  const std::string a = make_file("a.img", pattern(10));
-  const std::string b = make_file("b.img", pattern(10));
-  fs::create_directory(scratch_ / "sub");
-  const std::string roundabout = (scratch_ / "sub" / ".." / "." / "a.img").string();
-  EXPECT_TRUE(platform_same_file(a.c_str(), a.c_str()));
-  EXPECT_TRUE(platform_same_file(a.c_str(), roundabout.c_str()));
-  EXPECT_FALSE(platform_same_file(a.c_str(), b.c_str()));
-  EXPECT_FALSE(platform_same_file(a.c_str(), path("missing.img").c_str()));
-  EXPECT_FALSE(platform_same_file(path("missing.img").c_str(), path("missing.img").c_str()));
-  EXPECT_FALSE(platform_same_file(a.c_str(), nullptr));
-
-  std::error_code error;
-  fs::create_hard_link(a, scratch_ / "link.img", error);
-  if (error) GTEST_SKIP() << "no hard links here";
-  EXPECT_TRUE(platform_same_file(a.c_str(), path("link.img").c_str()));
-}
-
-TEST(PlatformNames, UnsafeCharactersAndReservedNames) {
-  struct CharCase {
-    char c;
-    bool unsafe;
-  };
-  struct NameCase {
-    const char* name;
-    bool reserved;
-  };
-#ifdef _WIN32
-  EXPECT_EQ(platform_path_separator, '\\');
-  EXPECT_TRUE(platform_has_drive_designators);
-  const CharCase chars[] = {{'\0', true}, {'\x1F', true}, {'\x7F', true}, {'/', true},  {'\\', true},
-                            {':', true},  {'*', true},    {'?', true},    {'"', true},  {'<', true},
-                            {'>', true},  {'|', true},    {'A', false},   {' ', false}, {'.', false},
-                            {'~', false}, {'\x80', false}};
-  const NameCase names[] = {{"CON", true},     {"con.txt", true}, {"Prn.Asm", true}, {"AUX", true},
-                            {"nul", true},     {"COM1", true},    {"com9.x", true},  {"LPT1", true},
-                            {"Lpt9.bas", true}, {"CON  ", true},  {"COM0", false},   {"COM10", false},
-                            {"LPT", false},    {"CONX", false},   {"ACON", false},   {"", false},
-                            {"X.CON", false}};
-#else
-  EXPECT_EQ(platform_path_separator, '/');
-  EXPECT_FALSE(platform_has_drive_designators);
-  const CharCase chars[] = {{'\0', true},  {'\x1F', true}, {'\x7F', true}, {'/', true},  {'\\', false},
-                            {':', false},  {'*', false},   {'?', false},   {'A', false}, {' ', false},
-                            {'.', false},  {'~', false},   {'\x80', false}};
-  const NameCase names[] = {{"CON", false}, {"prn.asm", false}, {"COM1", false}, {"NUL", false}};
-#endif
-  for (const CharCase& c : chars) {
-    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.c)));
-    EXPECT_EQ(platform_is_unsafe_name_char(c.c), c.unsafe);
-  }
-  for (const NameCase& n : names) {
-    SCOPED_TRACE(n.name);
-    EXPECT_EQ(platform_is_reserved_name(n.name), n.reserved);
   }
 }
 

@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"
+#include "tests/support/standard_track_info.h"
 
 namespace korlix {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_file(const std::string& path) { return discbuilder::read_bytes(path); }
 
 // Sector data that tells cylinder, side and sector apart.
 std::uint8_t sector_mark(std::int32_t cylinder, std::int32_t side, std::int32_t sector) {
@@ -68,7 +67,7 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
     SCOPED_TRACE(c.line);
     const std::string path = (folder / (dsk ? "disc.dsk" : "disc.img")).string();
     EXPECT_EQ(write_disc(path, c.format, c.tracks, c.sectors_per_cylinder), c.line);
-    const Bytes file = read_file(path);
+    const Bytes file = discbuilder::read_bytes(path);
     ASSERT_EQ(file.size(), c.file_bytes);
 
     const std::int32_t sides = c.sectors_per_cylinder > 10 ? 2 : 1;
@@ -79,7 +78,7 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
         const std::string where = "c" + std::to_string(cylinder) + "s" + std::to_string(side) + " ";
         if (dsk) {
           if (!std::equal(file.begin() + offset, file.begin() + offset + 256,
-                          discbuilder::standard_track_info(cylinder, side).begin())) {
+                          testing::standard_track_info(cylinder, side).begin())) {
             wrong += where + "block ";
           }
           offset += 256;
@@ -122,7 +121,7 @@ TEST(ImageWriterLayout, DiskInfoBlock) {
   const discbuilder::ScratchDir folder;
   const std::string path = (folder / "disc.dsk").string();
   write_disc(path, ImageFormat::Dsk, 80, 20);
-  const Bytes file = read_file(path);
+  const Bytes file = discbuilder::read_bytes(path);
   ASSERT_GE(file.size(), 256u);
   const std::string signature = "EXTENDED CPC DSK File\r\nDisk-Info\r\n";
   EXPECT_EQ(std::string(file.begin(), file.begin() + 34), signature);
@@ -143,9 +142,9 @@ TEST(ImageWriterLayout, SecondCylinderBlockPlace) {
   const discbuilder::ScratchDir folder;
   const std::string path = (folder / "disc.dsk").string();
   write_disc(path, ImageFormat::Dsk, 2, 20);
-  const Bytes file = read_file(path);
+  const Bytes file = discbuilder::read_bytes(path);
   ASSERT_EQ(file.size(), 256u + 4 * 21 * 256);
-  const HeaderBlock expected = discbuilder::standard_track_info(1, 0);
+  const HeaderBlock expected = testing::standard_track_info(1, 0);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 256 + 2 * 21 * 256));
 }
 

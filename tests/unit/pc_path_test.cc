@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 
 namespace korlix {
 namespace {

@@ -11,21 +11,17 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
 #include "fileio/file_stream.h"
 
 namespace korlix {
 namespace {
 
+using korlix::discbuilder::numbered_bytes;
 using korlix::discbuilder::read_bytes;
 using korlix::discbuilder::ScratchDir;
 
 constexpr std::int32_t BUFFER = STREAM_WRITE_BUFFER;
-
-std::vector<std::uint8_t> numbered(std::size_t length) {
-  std::vector<std::uint8_t> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 251) % 256);
-  return bytes;
-}
 
 struct PieceCase {
   std::int32_t length;         // bytes in one stream_write call
@@ -47,7 +43,7 @@ TEST(StreamWritePieces, OneCallHandsOnOnlyWholeBuffersAndKeepsTheRest) {
   for (const PieceCase& c : cases) {
     SCOPED_TRACE(c.length);
     const std::string path = (scratch / "out.bin").string();
-    const auto contents = numbered(static_cast<std::size_t>(c.length));
+    const auto contents = numbered_bytes(static_cast<std::size_t>(c.length), 0);
     FileStreamPtr stream(stream_open(path.c_str(), STREAM_WRITE));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream_write(stream.get(), contents.data(), c.length), c.length);
@@ -61,7 +57,7 @@ TEST(StreamWritePieces, OneCallHandsOnOnlyWholeBuffersAndKeepsTheRest) {
 TEST(StreamWritePieces, RunsAndSingleBytesKeepTheirOrderAcrossFlushes) {
   const ScratchDir scratch;
   const std::string path = (scratch / "mixed.bin").string();
-  const auto contents = numbered(static_cast<std::size_t>(2 * BUFFER + 600));
+  const auto contents = numbered_bytes(static_cast<std::size_t>(2 * BUFFER + 600), 0);
   FileStreamPtr stream(stream_open(path.c_str(), STREAM_WRITE));
   ASSERT_NE(stream, nullptr);
   // Pieces of 512 bytes as GET writes sectors, with a single byte and a

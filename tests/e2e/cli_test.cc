@@ -1,4 +1,4 @@
-// The front end seen from outside: the built korlix binary run with a
+// The front end (cli/) seen from outside: the built korlix binary run with a
 // command line, its output bytes and exit status compared with the texts
 // kept in tests/e2e/expected.
 #include <gtest/gtest.h>
@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/case_labels.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
 
 using namespace korlix::discbuilder;
 namespace {
-
-// Names a parameterised case after its row's label.
-template <class Case>
-std::string label_of_case(const ::testing::TestParamInfo<Case>& row) {
-  return row.param.label;
-}
 
 struct ScreenCase {
   const char* label;
@@ -122,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Bad vectors whose screen is known: the front end still answers in full.
 TEST(FrontEndBadInputOutput, UnknownWordsGiveTheShortUsage) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP()
+        << "a word of 100,000 characters is longer than a Windows command line may be (32,767 characters)";
   const std::vector<std::vector<std::string>> vectors = {
       {"", ""}, repeated("x", 5000), repeated("-text", 5000), {std::string(100000, 'w')}, {"\xC4\xC9\xD2"}};
   for (const std::vector<std::string>& words : vectors) {
@@ -133,16 +132,20 @@ TEST(FrontEndBadInputOutput, UnknownWordsGiveTheShortUsage) {
 }
 
 TEST(FrontEndBadInputOutput, LongImagePathIsReportedWhole) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP()
+        << "a path of 100,000 characters is longer than a Windows command line may be (32,767 characters)";
   ScratchDir folder;
   std::string path(100000, 'i');
   RunResult run = run_korlix({"DIR", path}, folder.path());
-  EXPECT_EQ(run.output, "*** KORLIX HALTED ***\nFile Error -> Cannot open disc image '" + path + "'\n");
+  EXPECT_EQ(run.output, halted("File", "Cannot open disc image '" + path + "'"));
   EXPECT_EQ(run.status, 2);
 }
 
 // Output that cannot be written is a failure of the run, said on standard
 // error: a listing, a help screen, a copy whose lines are lost.
 TEST(FrontEndOutputLost, FullDiscForStandardOutputFailsTheRun) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "standard output sent to /dev/full by a POSIX shell";
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   ScratchDir folder;
   DiscBuilder disc;

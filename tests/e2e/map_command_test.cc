@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -20,7 +22,6 @@ namespace {
 
 const char* const HEADER = "\n        00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f";
 const char* const FREE_ROW = "-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- ";
-const char* const HALTED = "*** KORLIX HALTED ***\n";
 
 // A file of whole blocks placed in the given blocks (none: an empty file).
 DiscFile file_in_blocks(std::string name, std::string extension, std::vector<std::int32_t> blocks) {
@@ -175,9 +176,9 @@ TEST(MapCommand, ReportsMissingImageNameAndUnusableImages) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{"MAP"}, std::string(HALTED) + "Syntax Error -> No disc image name supplied\n"},
-      {{"map", "missing.dsk"}, std::string(HALTED) + "File Error -> Cannot open disc image 'missing.dsk'\n"},
-      {{"MAP", "short.img"}, std::string(HALTED) + "File Error -> Disc image is too big\n"},
+      {{"MAP"}, halted("Syntax", "No disc image name supplied")},
+      {{"map", "missing.dsk"}, halted("File", "Cannot open disc image 'missing.dsk'")},
+      {{"MAP", "short.img"}, halted("File", "Disc image is too big")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : c.words[0]);
@@ -251,7 +252,7 @@ TEST(MapCommand, ImageCutAtAnyLengthIsMappedOrRefused) {
   run_over_cut_images(intact, end, 509, "cut.dsk", {"MAP", "cut.dsk"}, [](std::size_t length, const RunResult& result) {
     SCOPED_TRACE(length);
     if (result.status == 2) {
-      EXPECT_EQ(result.output.rfind(HALTED, 0), 0u) << result.output;
+      EXPECT_EQ(result.output.rfind(HALTED_BANNER, 0), 0u) << result.output;
     } else {
       EXPECT_EQ(result.status, 0);
       EXPECT_NE(result.output.find(HEADER), std::string::npos) << result.output;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -50,8 +52,6 @@ std::array<std::uint8_t, 32> raw_entry(std::string name, std::string extension, 
                                        std::vector<std::int32_t> blocks) {
   return make_dir_entry(plain_file(std::move(name), std::move(extension), 0), 0, rc, blocks);
 }
-
-const char* const HALTED = "*** KORLIX HALTED ***\n";
 
 TEST(DirCommand, ListsNoneOneTwoAndThreeFiles) {
   const std::vector<DiscFile> files = {
@@ -193,24 +193,27 @@ TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
   std::error_code error;
   std::filesystem::resize_file(scratch / "huge.img", std::uintmax_t{600000} * 5120, error);  // 3 GB, sparse
 
-  const std::string no_name = std::string(HALTED) + "Syntax Error -> No disc image name supplied\n";
-  const std::string no_file = std::string(HALTED) + "File Error -> Cannot open disc image 'missing.dsk'\n";
+  const std::string no_name = halted("Syntax", "No disc image name supplied");
+  const std::string no_file = halted("File", "Cannot open disc image 'missing.dsk'");
   struct Case {
     std::vector<std::string> words;
     std::string expected;
   };
-  const std::string cannot_open = std::string(HALTED) + "File Error -> Cannot open disc image '";
   std::vector<Case> cases = {
       {{"DIR"}, no_name},
       {{"DELDIR"}, no_name},
       {{"DIR", "missing.dsk"}, no_file},
       {{"DELDIR", "missing.dsk", "*.*"}, no_file},
-      {{"DIR", "short.img"}, std::string(HALTED) + "File Error -> Disc image contains incomplete sectors\n"},
-      {{"DIR", "fifo.dsk"}, cannot_open + "fifo.dsk'\n"},
-      {{"DIR", "folder.dsk"}, cannot_open + "folder.dsk'\n"},
-      {{"DELDIR", "/dev/null"}, cannot_open + "/dev/null'\n"},
+      {{"DIR", "short.img"}, halted("File", "Disc image contains incomplete sectors")},
   };
-  if (!error) cases.push_back({{"DIR", "huge.img"}, std::string(HALTED) + "File Error -> Disc image is too big\n"});
+  // A FIFO and a device as POSIX systems have them (a Windows build run
+  // under wine is not asked about them).
+  if (!korlix_is_windows_build()) {
+    for (const std::string image : {"fifo.dsk", "folder.dsk", "/dev/null"}) {
+      cases.push_back({{"DIR", image}, halted("File", "Cannot open disc image '" + image + "'")});
+    }
+  }
+  if (!error) cases.push_back({{"DIR", "huge.img"}, halted("File", "Disc image is too big")});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size() > 1 ? c.words[0] + " " + c.words[1] : c.words[0]);
     const RunResult result = run_korlix(c.words, scratch.path());
@@ -324,7 +327,7 @@ TEST(DirCommand, ImageCutAtAnyLengthIsListedOrRefused) {
   run_over_cut_images(intact, end, 509, "cut.dsk", {"DIR", "cut.dsk"}, [](std::size_t length, const RunResult& result) {
     SCOPED_TRACE(length);
     if (result.status == 2) {
-      EXPECT_EQ(result.output.rfind(HALTED, 0), 0u) << result.output;
+      EXPECT_EQ(result.output.rfind(HALTED_BANNER, 0), 0u) << result.output;
     } else {
       EXPECT_EQ(result.status, 0);
       EXPECT_TRUE(result.output.ends_with(" found.\n")) << result.output;

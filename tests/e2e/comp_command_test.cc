@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/case_labels.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -19,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string HALT = "*** KORLIX HALTED ***\n";
 const std::string SAME_GEOMETRY = " + Image files have same number of tracks/sectors\n";
 const std::string SAME_DOS_SECTORS = " + Image files contain same DOS sectors\n";
 const std::string SAME_DIRECTORY = " + Image contains the same directory\n";
@@ -34,12 +36,6 @@ void put_system(DiscBuilder& disc) {
       std::copy(bytes.begin(), bytes.end(), disc.sector(track, sector).begin());
     }
   }
-}
-
-std::string joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) text += word + " ";
-  return text;
 }
 
 class CompCommand : public ::testing::Test {
@@ -243,13 +239,13 @@ TEST_F(CompCommand, MissingWordsAndImagesAreReported) {
     std::vector<std::string> words;
     std::string expected;
   };
-  const std::string not_present = HALT + "Syntax Error -> Disc image name not present\n";
+  const std::string not_present = halted("Syntax", "Disc image name not present");
   const Case cases[] = {
       {{"COMP"}, not_present},
       {{"COMP", "disc.dsk"}, not_present},
       {{"COMPARE", "disc.dsk"}, not_present},
-      {{"COMP", "disc.dsk", "missing.dsk"}, HALT + "File Error -> Cannot open disc image 'missing.dsk'\n"},
-      {{"COMP", "missing.dsk", "disc.dsk"}, HALT + "File Error -> Cannot open disc image 'missing.dsk'\n"},
+      {{"COMP", "disc.dsk", "missing.dsk"}, halted("File", "Cannot open disc image 'missing.dsk'")},
+      {{"COMP", "missing.dsk", "disc.dsk"}, halted("File", "Cannot open disc image 'missing.dsk'")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.words));
@@ -391,14 +387,8 @@ TEST_F(CompDamaged, BlocksBeyondTheDisc) {
 TEST_F(CompDamaged, SurvivesTruncationAtManyLengths) {
   const Bytes image = disc.build(ImageFormat::Dsk);
   const std::size_t end_of_file_data = dsk_track_offset(image, 4);
-  for (std::size_t length = 0; length < end_of_file_data; length += 811) {
-    SCOPED_TRACE(length);
-    Bytes cut = image;
-    truncate_image(cut, length);
-    const RunResult result = against(cut);
-    EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
-    EXPECT_EQ(result.errors, "");
-  }
+  const std::string good = (scratch / "good.dsk").string();
+  run_over_cut_images(image, end_of_file_data, 811, "bad.dsk", {"COMP", good, "bad.dsk"}, expect_orderly_end);
 }
 
 }  // namespace

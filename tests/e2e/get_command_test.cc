@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/case_labels.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -24,8 +28,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t BLANK = 0xE5;
 constexpr std::uint8_t EOF_MARK = 0x1A;
 
-// Bytes that differ from their neighbours and from the blank filler, so a
-// misplaced or missing sector shows.
 // Printable text without an end-of-file mark.
 Bytes text_bytes(std::size_t count) {
   Bytes bytes(count);
@@ -40,19 +42,9 @@ Bytes recorded(Bytes contents, std::size_t size) {
   return contents;
 }
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) text += word + " ";
-  return text;
-}
-
-std::set<std::string> folder_names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-  return names;
-}
-
-const std::string HALT = "*** KORLIX HALTED ***\n";
+// Why a test that reads the paths GET prints holds on POSIX systems only.
+const char* const JOINED_WITH_SLASH =
+    "expects '/' between the folder and the name; Windows joins them with '\\'";
 
 class GetCommand : public ::testing::Test {
  protected:
@@ -75,6 +67,8 @@ DiscBuilder three_file_disc() {
 }
 
 TEST_F(GetCommand, CopiesEveryMatchToItsOwnNameAtItsRecordedSize) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP() << "reads back \"NOTES.\", and Windows drops the trailing dot of a file name";
   put_disc(three_file_disc());
   const RunResult result = run({"GET", "disc.dsk", "*.*"});
   EXPECT_EQ(result.output,
@@ -106,6 +100,7 @@ TEST_F(GetCommand, PatternSelectsFilesOfEveryUser) {
 }
 
 TEST_F(GetCommand, WritesIntoAFolderWhateverItsTrailingSeparator) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << JOINED_WITH_SLASH;
   DiscBuilder disc;
   disc.add_file(disc_file("VESTRALO", "COM", numbered_bytes(700, 3)));
   disc.add_file(disc_file("OTHER", "TXT", text_bytes(50)));
@@ -209,6 +204,9 @@ TEST_F(GetCommand, PathThatCannotBeWrittenFailsTheRun) {
 }
 
 TEST_F(GetCommand, LongPathIsComposedWhole) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP() << "expects '/' between the folder and the name, in a path longer than the 260 characters "
+                    "Windows takes";
   DiscBuilder disc;
   disc.add_file(disc_file("A", "COM", text_bytes(10)));
   put_disc(disc);
@@ -258,6 +256,7 @@ TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
 // its folder, or reach the terminal as a control character. Listed with
 // '?' for those, written in a safe form.
 TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << JOINED_WITH_SLASH;
   struct Case {
     std::string name;       // 8 bytes
     std::string extension;  // 3 bytes
@@ -300,6 +299,7 @@ TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
 
 // However the image is named on the command line, GET never writes over it.
 TEST_F(GetCommand, RefusesToWriteOverTheImage) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << JOINED_WITH_SLASH;
   struct Case {
     std::vector<std::string> words;
     std::string expected;
@@ -361,11 +361,11 @@ TEST_F(GetCommand, MissingWordsAndImagesAreReported) {
     std::string expected;
   };
   const Case cases[] = {
-      {{"GET"}, HALT + "Syntax Error -> No disc image name supplied\n"},
-      {{"DELGET"}, HALT + "Syntax Error -> No disc image name supplied\n"},
-      {{"GET", "disc.dsk"}, HALT + "Syntax Error -> No <source> file(s) specified\n"},
-      {{"delget", "disc.dsk"}, HALT + "Syntax Error -> No <source> file(s) specified\n"},
-      {{"GET", "missing.dsk", "*.*"}, HALT + "File Error -> Cannot open disc image 'missing.dsk'\n"},
+      {{"GET"}, halted("Syntax", "No disc image name supplied")},
+      {{"DELGET"}, halted("Syntax", "No disc image name supplied")},
+      {{"GET", "disc.dsk"}, halted("Syntax", "No <source> file(s) specified")},
+      {{"delget", "disc.dsk"}, halted("Syntax", "No <source> file(s) specified")},
+      {{"GET", "missing.dsk", "*.*"}, halted("File", "Cannot open disc image 'missing.dsk'")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.words));
@@ -381,6 +381,7 @@ TEST_F(GetCommand, MissingWordsAndImagesAreReported) {
 // is left alone, and what a link points to, outside the destination, keeps
 // its bytes. The other files are written.
 TEST_F(GetCommand, NothingIsWrittenThroughALinkOrIntoAFifo) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "symbolic links and FIFOs as POSIX systems have them";
   DiscBuilder disc;
   for (const char* name : {"LINK", "DANGLING", "FIFO", "FOLDER", "PLAIN"}) {
     disc.add_file(disc_file(name, "DAT", text_bytes(200)));
@@ -420,6 +421,7 @@ TEST_F(GetCommand, NothingIsWrittenThroughALinkOrIntoAFifo) {
 // A file the user names is opened as given: a device such as /dev/stdout,
 // or a link, which is followed.
 TEST_F(GetCommand, DestinationFileNamedByTheUserIsOpenedAsGiven) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "/dev/stdout and symbolic links as POSIX systems have them";
   DiscBuilder disc;
   disc.add_file(disc_file("A", "TXT", text_bytes(128)));
   put_disc(disc);
@@ -442,6 +444,7 @@ TEST_F(GetCommand, DestinationFileNamedByTheUserIsOpenedAsGiven) {
 // temporary file is left; a new file that cannot be completed is not left
 // half written. Either way the run fails.
 TEST_F(GetCommand, CopyThatCannotBeCompletedLeavesTheOldFile) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "a file size limit set by a POSIX shell; " << JOINED_WITH_SLASH;
   DiscBuilder disc;
   disc.add_file(disc_file("BIG", "DAT", numbered_bytes(20000, 4)));
   put_disc(disc);
@@ -577,7 +580,7 @@ TEST_F(GetDamaged, RawDumpOfAWrongLengthIsRefused) {
   Bytes image = disc.build(ImageFormat::Raw);
   image.pop_back();
   const RunResult result = get_from(image);
-  EXPECT_EQ(result.output, HALT + "File Error -> Disc image contains incomplete sectors\n");
+  EXPECT_EQ(result.output, halted("File", "Disc image contains incomplete sectors"));
   EXPECT_EQ(result.status, 2);
 }
 
@@ -586,15 +589,7 @@ TEST_F(GetDamaged, RawDumpOfAWrongLengthIsRefused) {
 TEST_F(GetDamaged, SurvivesTruncationAtManyLengths) {
   const Bytes image = disc.build(ImageFormat::Dsk);
   const std::size_t end_of_file_data = dsk_track_offset(image, 4);
-  for (std::size_t length = 0; length < end_of_file_data; length += 733) {
-    SCOPED_TRACE(length);
-    Bytes cut = image;
-    truncate_image(cut, length);
-    const RunResult result = get_from(cut);
-    EXPECT_TRUE(result.status == 0 || result.status == 2) << result.status;
-    EXPECT_EQ(result.errors, "");
-    fs::remove(scratch / "DATA.BIN");
-  }
+  run_over_cut_images(image, end_of_file_data, 733, "bad.dsk", {"GET", "bad.dsk", "*.*"}, expect_orderly_end);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "base/ascii.h"
+
+#include <cstddef>
+
+namespace korlix {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool equal_ignoring_case(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return equal_ignoring_case(std::string_view(a), std::string_view(b));
+}
+
+}  // namespace korlix

@@ -1,0 +1,83 @@
+// The command table and the entry point, called in process.
+#include "cli/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "base/report.h"
+#include "commands/commands.h"
+#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/printed_by.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+namespace {
+
+TEST(CommandTable, FindsTheFirstRowIgnoringTheCaseOfLetters) {
+  struct LookupCase {
+    const char* word;
+    const char* row;  // the row's name, or null for no row
+    CommandHandler handler;
+  };
+  const LookupCase cases[] = {
+      {"MAP", "MAP", cmd_map},          {"comp", "COMP", cmd_comp},   {"Compare", "COMPARE", cmd_comp},
+      {"dir", "DIR", cmd_dir},          {"gEt", "GET", cmd_get},      {"deldir", "DELDIR", cmd_deldir},
+      {"DELGET", "DELGET", cmd_delget}, {nullptr, nullptr, nullptr},  {"", nullptr, nullptr},
+      {"DI", nullptr, nullptr},         {"DIRX", nullptr, nullptr},   {"all", nullptr, nullptr},
+      {"-?", nullptr, nullptr},         {"D\xC9R", nullptr, nullptr},  // 0xC9 is 'I' with the top bit set
+  };
+  for (const LookupCase& c : cases) {
+    const CommandEntry* entry = find_command(c.word);
+    std::string label = c.word != nullptr ? c.word : "(null)";
+    if (c.row == nullptr) {
+      EXPECT_EQ(entry, nullptr) << label;
+      continue;
+    }
+    ASSERT_NE(entry, nullptr) << label;
+    EXPECT_STREQ(entry->name, c.row) << label;
+    EXPECT_EQ(entry->handler, c.handler) << label;
+  }
+}
+
+// --- Entry point in process ------------------------------------------------
+
+int run_main(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return korlix_main(static_cast<int>(words.size()), argv.data());
+}
+
+TEST(EntryPoint, UnallocatableArgumentsGiveTheShortUsage) {
+  int status = -1;
+  std::string out = printed_by([&] {
+    memory_fail_after(0);
+    status = run_main({"korlix", "DIR", "x.dsk"});
+    memory_fail_after(-1);
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, expected_text("usage.txt"));
+}
+
+TEST(EntryPoint, EachRunStartsWithAFreshFailureStatus) {
+  discbuilder::ScratchDir folder;
+  std::string disc;
+  printed_by(
+      [&] { disc = discbuilder::DiscBuilder(40, 1).write(folder / "empty.dsk", ImageFormat::Dsk).string(); });
+
+  int failed = -1;
+  std::string out = printed_by([&] { failed = run_main({"korlix", "-?", "-?", "DIR"}); });
+  EXPECT_EQ(failed, 2);
+  EXPECT_EQ(out, halted("Syntax", "No disc image name supplied"));
+
+  int clean = -1;
+  printed_by([&] { clean = run_main({"korlix", "DIR", disc}); });
+  EXPECT_EQ(clean, 0);
+}
+
+}  // namespace
+}  // namespace korlix::testing

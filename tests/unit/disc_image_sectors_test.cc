@@ -1,0 +1,333 @@
+// The image reader (disc_image.cc) finding single sectors: by id in the
+// loaded cylinder, and by linear track and sector anywhere in the file,
+// however damaged its tables or however short the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "discbuilder/host_files.h"
+#include "image/disc_image.h"
+#include "image/image_format.h"
+#include "tests/support/composed_image.h"
+
+namespace korlix::testing {
+namespace {
+
+TEST(ImageReaderFindSector, ShuffledListFindsEveryId) {
+  DskLayout layout = shuffled_layout(3, 2, {7, 2, 9, 0, 4, 1, 8, 3, 6, 5});
+  const Bytes file = compose_dsk(layout);
+  std::string output;
+  DiscImagePtr image = open_captured(file, &output);
+  ASSERT_NE(image, nullptr) << output;
+  EXPECT_EQ(read_cylinders(image.get(), 2), "");
+  ::testing::internal::CaptureStdout();
+  for (std::int32_t logical = 0; logical < 20; ++logical) {
+    const std::int32_t track = logical < 10 ? 2 : 3;
+    EXPECT_EQ(describe(image_find_sector(image.get(), 1, logical)),
+              "T" + std::to_string(track) + "/S" + std::to_string(logical % 10));
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(ImageReaderFindSector, MissingIdGivesTheBlankSectorAndAMessage) {
+  DskLayout layout = dsk_layout(3, 2);
+  Bytes file = compose_dsk(layout);
+  file[entry_at(layout, 5, 3) + 2] = 0x43;  // cylinder 2, side 1: id 3 becomes 0x43
+  std::string output;
+  DiscImagePtr image = open_captured(file, &output);
+  ASSERT_NE(image, nullptr) << output;
+  EXPECT_EQ(read_cylinders(image.get(), 3), "");
+  const struct {
+    std::int32_t logical;
+    std::string sector, output;
+  } cases[] = {
+      {13, "blank", "  + Track 02, sector 03 not found\n"},
+      {3, "T4/S3", ""},
+      {12, "T5/S2", ""},
+      {20, "blank", "  + Track 02, sector 10 not found\n"},
+      {-1, "blank", "  + Track 02, sector -1 not found\n"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStdout();
+    const std::string sector = describe(image_find_sector(image.get(), 2, c.logical));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output) << c.logical;
+    EXPECT_EQ(sector, c.sector) << c.logical;
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(image_find_sector(image.get(), 2, 13), blank_sector());
+  ::testing::internal::GetCapturedStdout();
+}
+
+TEST(ImageReaderSectorAt, EveryTrackAndSide) {
+  const struct {
+    const char* name;
+    Bytes file;
+    std::int32_t linear_tracks;
+  } images[] = {
+      {"RAW 40 x 1", compose_raw(40), 40},
+      {"RAW 80 x 2", compose_raw(160), 160},
+      {"DSK 3 x 1", compose_dsk(dsk_layout(3, 1)), 3},
+      {"DSK 3 x 2 shuffled", compose_dsk(shuffled_layout(3, 2, {5, 6, 7, 8, 9, 0, 1, 2, 3, 4})), 6},
+  };
+  for (const auto& entry : images) {
+    SCOPED_TRACE(entry.name);
+    std::string output;
+    DiscImagePtr image = open_captured(entry.file, &output);
+    ASSERT_NE(image, nullptr) << output;
+    ::testing::internal::CaptureStdout();
+    std::string wrong;
+    for (std::int32_t t = 0; t < entry.linear_tracks; ++t) {
+      for (std::int32_t s = 0; s < SECTORS_PER_TRACK; ++s) {
+        const std::string expected = "T" + std::to_string(t) + "/S" + std::to_string(s);
+        const std::string found = describe(image_sector_at(image.get(), t, s));
+        if (found != expected) wrong += expected + " read as " + found + "; ";
+      }
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(describe(image_sector_at(image.get(), -1, 0)), "null");
+    EXPECT_EQ(describe(image_sector_at(image.get(), entry.linear_tracks, 0)), "null");
+    // The cursor of the cylinder reader is not touched.
+    EXPECT_EQ(image->next_track, 0);
+    EXPECT_EQ(image->read_position, image->format == ImageFormat::Dsk ? 256 : 0);
+  }
+}
+
+TEST(ImageReaderSectorAt, StreamedImageGivesNull) {
+  const discbuilder::ScratchDir folder;
+  const std::string path = write_image(folder, "disc.dsk", compose_dsk(dsk_layout(3, 1)));
+  DiscImagePtr image(image_open(path.c_str(), false, false));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image_sector_at(image.get(), 0, 0), nullptr);
+  EXPECT_EQ(read_cylinders(image.get(), 1), "");
+  EXPECT_EQ(describe_side(image->side[0]), "T0");
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(Bytes&, const DskLayout&)> damage;
+  std::int32_t track, sector;
+  std::string expected;
+  SectorSource source;  // what image_lookup_sector says of it
+};
+
+// Whatever a damaged table or list says, the answer is 512 readable bytes
+// of the file, a padded copy, or the blank sector; the sanitizer build
+// catches any read outside the file.
+TEST(ImageReaderSectorAt, DamagedTablesStayInsideTheFile) {
+  const DskLayout layout = dsk_layout(3, 1);
+  const DamageCase cases[] = {
+      {"intact", [](Bytes&, const DskLayout&) {}, 1, 4, "T1/S4", SectorSource::Recorded},
+      {"id missing from the list", [](Bytes& f, const DskLayout& l) { f[entry_at(l, 1, 4) + 2] = 0x44; }, 1,
+       4, "blank", SectorSource::Blank},
+      {"sector count zero", [](Bytes& f, const DskLayout& l) { f[sector_count_at(l, 1)] = 0; }, 1, 0,
+       "blank", SectorSource::Blank},
+      {"negative sector count", [](Bytes& f, const DskLayout& l) { f[sector_count_at(l, 1)] = 0xF6; }, 1, 0,
+       "blank", SectorSource::Blank},
+      {"sector count 5 hides id 7", [](Bytes& f, const DskLayout& l) { f[sector_count_at(l, 1)] = 5; }, 1, 7,
+       "blank", SectorSource::Blank},
+      {"sector count 100 still finds id 9",
+       [](Bytes& f, const DskLayout& l) { f[sector_count_at(l, 1)] = 100; }, 1, 9, "T1/S9", SectorSource::Recorded},
+      // Entry 29 would begin at the first data byte; its id byte says 0x33.
+      {"sector count 100 walks no more than 29 entries",
+       [](Bytes& f, const DskLayout& l) {
+         f[sector_count_at(l, 1)] = 100;
+         f[l.track_offset(1) + 256 + 2] = 0x33;
+       },
+       1, 0x33, "blank", SectorSource::Blank},
+      {"table entry puts the track past the end", [](Bytes& f, const DskLayout&) { f[52] = 127; }, 1, 0,
+       "blank", SectorSource::Blank},
+      {"negative table entry puts the track before the start",
+       [](Bytes& f, const DskLayout&) { f[52] = 0x80; }, 1, 0, "blank", SectorSource::Blank},
+      {"Track-Info block cut by the end of the file",
+       [](Bytes& f, const DskLayout& l) { f.resize(l.track_offset(2) + 100); }, 2, 0, "blank", SectorSource::Blank},
+      {"only the Track-Info block left",
+       [](Bytes& f, const DskLayout& l) { f.resize(l.track_offset(2) + 256); }, 2, 0, "blank", SectorSource::Blank},
+      {"data length sends the sector past the end",
+       [](Bytes& f, const DskLayout& l) { set_le16(f, entry_at(l, 2, 0) + 6, 0x7FFF); }, 2, 1, "blank", SectorSource::Blank},
+      {"negative data length sends the sector before the start",
+       [](Bytes& f, const DskLayout& l) { set_le16(f, entry_at(l, 0, 0) + 6, -1000); }, 0, 1, "blank", SectorSource::Blank},
+      {"negative data length lands on an earlier sector",
+       [](Bytes& f, const DskLayout& l) { set_le16(f, entry_at(l, 1, 0) + 6, -512); }, 1, 2, "T1/S0", SectorSource::Recorded},
+      {"sector cut by the end of the file",
+       [](Bytes& f, const DskLayout& l) { f.resize(l.track_offset(2) + 256 + 9 * 512 + 100); }, 2, 9,
+       "T2/S9 cut at 100", SectorSource::Padded},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = compose_dsk(layout);
+    c.damage(file, layout);
+    // An exact-size copy, so that a byte read past the end is caught.
+    const Bytes exact(file.begin(), file.end());
+    std::string output;
+    DiscImagePtr image = open_captured(exact, &output);
+    ASSERT_NE(image, nullptr) << output;
+    ::testing::internal::CaptureStdout();
+    const std::uint8_t* sector = image_sector_at(image.get(), c.track, c.sector);
+    const SectorLookup lookup = image_lookup_sector(image.get(), c.track, c.sector);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(describe(sector), c.expected);
+    EXPECT_EQ(lookup.bytes, sector);
+    EXPECT_EQ(lookup.source, c.source);
+    EXPECT_FALSE(lookup.read_error);
+    const bool inside = std::greater_equal<>()(sector, exact.data()) &&
+                        std::less_equal<>()(sector + SECTOR_BYTES, exact.data() + exact.size());
+    EXPECT_TRUE(inside || sector == blank_sector() || sector == image->partial_sector.data());
+  }
+}
+
+TEST(ImageReaderSectorAt, SectorCutShortIsAPaddedCopy) {
+  const DskLayout layout = dsk_layout(3, 1);
+  Bytes file = compose_dsk(layout);
+  file.resize(layout.track_offset(2) + 256 + 9 * 512 + 1);
+  std::string output;
+  DiscImagePtr image = open_captured(file, &output);
+  ASSERT_NE(image, nullptr) << output;
+  const std::uint8_t* sector = image_sector_at(image.get(), 2, 9);
+  ASSERT_EQ(sector, image->partial_sector.data());
+  EXPECT_EQ(sector[0], 2);
+  EXPECT_TRUE(std::all_of(sector + 1, sector + SECTOR_BYTES, [](std::uint8_t b) { return b == BLANK_BYTE; }));
+}
+
+// A RAW sector index past 9 on the last track would start at the end of the
+// file; it reads as blank.
+TEST(ImageReaderSectorAt, RawIndexPastTheLastTrack) {
+  const Bytes file = compose_raw(40);
+  std::string output;
+  DiscImagePtr image = open_captured(file, &output);
+  ASSERT_NE(image, nullptr) << output;
+  EXPECT_EQ(describe(image_sector_at(image.get(), 38, 10)), "T39/S0");
+  EXPECT_EQ(describe(image_sector_at(image.get(), 39, 10)), "blank");
+  EXPECT_EQ(describe(image_sector_at(image.get(), 0, -1)), "blank");
+}
+
+// The controller's status registers in a sector's Track-Info entry: only
+// the bits that say its data could not be read make a read error.
+TEST(ImageReaderLookup, StatusBitsThatRecordAReadError) {
+  const struct {
+    std::uint8_t status1, status2;
+    bool read_error;
+  } cases[] = {
+      {0x00, 0x00, false},
+      {0x20, 0x20, true},   // data CRC error, as real dumps record it
+      {0x20, 0x00, true},   // ST1 data error
+      {0x04, 0x00, true},   // ST1 no data
+      {0x01, 0x00, true},   // ST1 missing address mark
+      {0x00, 0x20, true},   // ST2 data error in the data field
+      {0x00, 0x01, true},   // ST2 missing address mark in the data field
+      {0xA5, 0xE1, true},
+      {0x80, 0x00, false},  // ST1 end of cylinder, set on sound sectors
+      {0x00, 0x40, false},  // ST2 control mark (deleted data)
+      {0x02, 0x00, false},  // ST1 not writable
+      {0x10, 0x00, false},  // ST1 overrun
+      {0x00, 0x1E, false},  // ST2 bad, wrong or no cylinder, scan bits
+      {0xDA, 0xDE, false},  // every bit that does not count
+  };
+  const DskLayout layout = dsk_layout(3, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "ST1 " << int{c.status1} << ", ST2 " << int{c.status2});
+    Bytes file = compose_dsk(layout);
+    file[entry_at(layout, 1, 6) + 4] = c.status1;
+    file[entry_at(layout, 1, 6) + 5] = c.status2;
+    std::string output;
+    DiscImagePtr image = open_captured(file, &output);
+    ASSERT_NE(image, nullptr) << output;
+    const SectorLookup lookup = image_lookup_sector(image.get(), 1, 6);
+    EXPECT_EQ(describe(lookup.bytes), "T1/S6");
+    EXPECT_EQ(lookup.source, SectorSource::Recorded);
+    EXPECT_EQ(lookup.read_error, c.read_error);
+    // Only the sector's own entry counts.
+    EXPECT_FALSE(image_lookup_sector(image.get(), 1, 5).read_error);
+    EXPECT_FALSE(image_lookup_sector(image.get(), 0, 6).read_error);
+  }
+}
+
+// Each fact is told on its own: a sector cut short by the end of the file
+// whose entry records a read error is both padded and in error; outside the
+// image there are no bytes at all.
+TEST(ImageReaderLookup, SourcesOfTheBytes) {
+  const DskLayout layout = dsk_layout(3, 1);
+  Bytes file = compose_dsk(layout);
+  file[entry_at(layout, 2, 9) + 4] = 0x20;
+  file.resize(layout.track_offset(2) + 256 + 9 * 512 + 100);
+  std::string output;
+  DiscImagePtr image = open_captured(file, &output);
+  ASSERT_NE(image, nullptr) << output;
+  const SectorLookup cut = image_lookup_sector(image.get(), 2, 9);
+  EXPECT_EQ(cut.source, SectorSource::Padded);
+  EXPECT_TRUE(cut.read_error);
+  EXPECT_EQ(cut.bytes, image->partial_sector.data());
+  for (const std::int32_t track : {-1, 3, 204}) {
+    const SectorLookup outside = image_lookup_sector(image.get(), track, 0);
+    EXPECT_EQ(outside.bytes, nullptr);
+    EXPECT_EQ(outside.source, SectorSource::Outside);
+  }
+  // A RAW dump has no Track-Info blocks to record errors in.
+  const Bytes raw = compose_raw(40);
+  DiscImagePtr raw_image = open_captured(raw, &output);
+  ASSERT_NE(raw_image, nullptr) << output;
+  const SectorLookup sound = image_lookup_sector(raw_image.get(), 39, 9);
+  EXPECT_EQ(describe(sound.bytes), "T39/S9");
+  EXPECT_EQ(sound.source, SectorSource::Recorded);
+  EXPECT_FALSE(sound.read_error);
+}
+
+TEST(ImageReaderBlankSector, OneSharedBuffer) {
+  const std::uint8_t* first = blank_sector();
+  EXPECT_EQ(blank_sector(), first);
+  EXPECT_EQ(describe(first), "blank");
+}
+
+// Every length of a small two-sided image, each in a buffer of exactly that
+// size: reading every cylinder and every sector must stay inside it, and a
+// sector that is wholly present must read as itself.
+TEST(ImageReaderTruncated, EveryLengthStaysInsideTheBuffer) {
+  const DskLayout layout = shuffled_layout(1, 2, {3, 1, 4, 0, 5, 9, 2, 6, 8, 7});
+  const Bytes whole = compose_dsk(layout);
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    const Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    std::string output;
+    DiscImagePtr image = open_captured(file, &output);
+    if (length < 256) {
+      ASSERT_EQ(image, nullptr);
+      continue;
+    }
+    ASSERT_NE(image, nullptr) << length;
+    ::testing::internal::CaptureStdout();
+    std::uint32_t checksum = 0;
+    std::string wrong;
+    for (std::int32_t cylinder = 0; cylinder < 2; ++cylinder) {
+      image_read_cylinder(image.get());
+      for (std::int32_t logical = 0; logical < 20; ++logical) {
+        checksum += image_find_sector(image.get(), cylinder, logical)[SECTOR_BYTES - 1];
+      }
+    }
+    for (std::int32_t t = -1; t <= layout.linear_tracks(); ++t) {
+      for (std::int32_t s = -1; s <= 10; ++s) {
+        const std::uint8_t* sector = image_sector_at(image.get(), t, s);
+        if (sector == nullptr) continue;
+        checksum += std::accumulate(sector, sector + SECTOR_BYTES, 0u);
+        if (t < 0 || t >= layout.linear_tracks() || s < 0 || s >= 10) continue;
+        const auto place = std::find(layout.order.begin(), layout.order.end(), s) - layout.order.begin();
+        const std::size_t start =
+            layout.track_offset(t) + 256 + static_cast<std::size_t>(place) * SECTOR_BYTES;
+        const std::string expected = "T" + std::to_string(t) + "/S" + std::to_string(s);
+        if (start + SECTOR_BYTES <= length && describe(sector) != expected) wrong += expected + " ";
+      }
+    }
+    const std::string warnings = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(wrong, "") << "at length " << length;
+    EXPECT_NE(checksum, 0u);
+    if (length == whole.size()) {
+      EXPECT_EQ(warnings, "  + Warning track 1 is invalid (and has been reset)\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korlix::testing
