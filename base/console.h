@@ -1,5 +1,6 @@
 // Console output. Everything KORLIX reports goes to standard output through
-// these two calls; standard error is not used.
+// these calls; standard error carries one line only, when standard output
+// itself failed.
 #pragma once
 
 #include <string_view>
@@ -19,5 +20,13 @@ void console_printf(const char* format, ...)
 
 // Hands pending output to the operating system.
 void console_flush();
+
+// True once standard output has refused bytes (a full disc, a device
+// error): output of this run is lost.
+bool console_failed();
+
+// Prints the one line on standard error that names the failure of
+// standard output.
+void console_report_failure();
 
 }  // namespace korlix

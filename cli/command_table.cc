@@ -160,6 +160,11 @@ int korlix_main(int argc, char** argv) {
     status = dispatch(args.get());
   }
   console_flush();
+  // What was to be reported did not reach the user: the run failed.
+  if (console_failed()) {
+    console_report_failure();
+    status = 2;
+  }
   return status;
 }
 

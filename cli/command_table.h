@@ -24,7 +24,8 @@ void print_usage();
 
 // The whole program: parses argv, runs one command or prints one screen.
 // Returns the exit status: 0 after a command ran cleanly, 1 after help or
-// usage, 2 after a command that reported a failure.
+// usage, 2 after a command that reported a failure or when standard output
+// could not be written.
 int korlix_main(int argc, char** argv);
 
 }  // namespace korlix

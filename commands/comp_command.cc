@@ -130,13 +130,14 @@ void compare_dos_sectors(DiscImage& image1, DiscImage& image2) {
   end_section(section);
 }
 
-// The first file of `dir` whose name matches `key` on all 12 bytes, user
-// byte included, as an entry index, or -1. The match is symmetric, so it
-// does not matter which image the key comes from. Files are the extent 0
+// The first file of `dir` with the same name as `key` on all 12 bytes, user
+// byte included, as an entry index, or -1. Both names come from discs, so a
+// '?' in either is a character, not a wildcard. The test is symmetric, so
+// it does not matter which image the key comes from. Files are the extent 0
 // entries in entry order, so one pass over the entries finds it (a walk by
 // file number would scan the entries again for every file).
 EntryIndex matching_file_index(const Directory* dir, const DirEntry& key) {
-  return dir_find_name(dir, key.key());
+  return dir_find_same_name(dir, key.key());
 }
 
 // Lists the files of `from` that `other` lacks. Said only when `other`

@@ -1,4 +1,6 @@
-// Fetching a file's sectors by block, shared by GET, DELGET and COMP.
+// Fetching a file's sectors by block, shared by GET, DELGET and COMP: what
+// each 512-byte piece of a file holds, and the warning for a piece that the
+// image could not supply as recorded.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +10,28 @@
 
 namespace korlix {
 
-// The 512 bytes at `where`; for a track outside the image prints
-// "  + Track %02d, sector %02d is outside the disc image" and gives the
-// blank sector. Never null.
+enum class PieceStatus : std::int32_t {
+  Sound,             // the image holds the sector, read without error
+  OutsideImage,      // its track lies outside the image
+  MissingFromImage,  // the image lacks the sector, or the file ends inside it
+  ReadError,         // recorded, but the controller could not read it
+};
+
+struct FilePiece {
+  const std::uint8_t* bytes;  // 512 bytes to use: never null (blank when outside)
+  PieceStatus status;
+};
+
+// The piece at `where` (as block_sector gives it) and what the image says
+// about it. Prints nothing.
+FilePiece file_piece(DiscImage* image, TrackSector where);
+
+// Prints the one warning line for a piece that is not sound, naming the
+// track and sector of `where`, and marks the run as failed. Nothing for a
+// sound piece.
+void report_file_piece(const FilePiece& piece, TrackSector where);
+
+// file_piece, its warning printed; the bytes to use.
 const std::uint8_t* fetch_file_sector(DiscImage* image, TrackSector where);
 
 }  // namespace korlix

@@ -1,9 +1,9 @@
 // GET and DELGET: copy files, or deleted files, out of a disc image.
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "base/report.h"
@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "commands/file_sectors.h"
 #include "commands/handler_common.h"
+#include "commands/pc_path.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
 #include "fileio/file_stream.h"
@@ -35,47 +36,16 @@ constexpr CommandText EXTRACT_TEXT = {
 };
 
 constexpr std::uint8_t END_OF_TEXT = 0x1A;  // CP/M marks the end of a text file with it
-constexpr std::uint8_t NAME_PAD = 0x20;     // name fields are padded with spaces
-constexpr std::uint8_t CHARACTER_BITS = 0x7F;  // bit 7 is an attribute
 
-// Appends one field of an entry's name (the name or the extension bytes) as
-// PC text. The field ends at its first plain space; a space carrying an
-// attribute bit (0xA0) does not end it. Bit 7 holds attributes, not letters,
-// so it is cleared. The bytes come from the disc, so every character that
-// could leave the destination folder or name a device path becomes '_'.
-void append_name_field(std::string& out, const DirEntry& entry, std::int32_t first, std::int32_t count) {
-  for (std::int32_t i = first; i < first + count; ++i) {
-    const std::uint8_t byte = entry.bytes[static_cast<std::size_t>(i)];
-    if (byte == NAME_PAD) break;
-    const char c = static_cast<char>(byte & CHARACTER_BITS);
-    out += platform_is_unsafe_name_char(c) ? '_' : c;
-  }
-}
-
-// The PC file name of an entry: "NAME.EXT", the '.' always written (a blank
-// extension leaves the name ending in '.'). A name the platform reserves for
-// a device gets a leading '_'.
-std::string pc_file_name(const DirEntry& entry) {
-  std::string name;
-  append_name_field(name, entry, NAME_KEY_NAME, NAME_KEY_NAME_BYTES);
-  name += '.';
-  append_name_field(name, entry, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES);
-  if (platform_is_reserved_name(name.substr(0, name.find('.')))) name.insert(0, 1, '_');
-  return name;
-}
-
-// Where the entry's file goes: its own name, that name inside the destination
-// folder, or the destination itself when that is not a folder (every match is
-// then written to the one path in turn).
-std::string pc_path(const std::optional<std::string>& destination, const DirEntry& entry) {
-  if (!destination) return pc_file_name(entry);
-  if (!is_directory(destination->c_str())) return *destination;
-  std::string path = *destination;
-  // "A:" names the current folder of a drive and takes no separator.
-  const bool drive_designator = platform_has_drive_designators && !path.empty() && path.back() == ':';
-  if (!drive_designator) path += platform_path_separator;
-  return path + pc_file_name(entry);
-}
+// One run of GET or DELGET: where its files go, and every PC path it has
+// written, so that no file is written twice.
+struct ExtractRun {
+  DiscImage* image = nullptr;
+  const char* image_path = nullptr;
+  Destination destination;
+  bool folder_failed = false;  // the destination folder could not be created
+  std::vector<std::string> written;
+};
 
 // Copies the file's bytes up to its recorded size, or in text mode up to its
 // first 0x1A. Only the bytes within the size are looked at, so a 0x1A in the
@@ -100,44 +70,73 @@ void copy_file_data(DiscImage* image, const BlockList& list, FileStream* out) {
   }
 }
 
+// The path this entry's file goes to, printed in its "Getting:" line. Files
+// under their own names never share one: a second entry of the same name
+// (another user area, another deleted version) gets a numbered suffix.
+std::string choose_path(const ExtractRun& run, const DirEntry& entry) {
+  const std::string path = destination_path(run.destination, entry);
+  if (run.destination.kind == DestinationKind::File) return path;
+  return unwritten_path(path, run.written);
+}
+
+// The write stream for `path`, or null. A name that came from the disc is
+// written only as a regular file, never through a link or to a FIFO, device
+// or folder; a file the user named is opened as given when it is no regular
+// file (it may be /dev/stdout). A regular file is replaced only by a
+// complete copy.
+FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path) {
+  if (run.destination.must_create) {
+    // Made before the first file, once: every file of the run needs it.
+    run.folder_failed = !platform_make_folders(run.destination.path.c_str());
+    run.destination.must_create = false;
+  }
+  if (run.folder_failed) return nullptr;
+  if (run.destination.kind == DestinationKind::File && platform_path_kind(path.c_str()) == PathKind::Other) {
+    // It may be the console itself: what was printed goes first.
+    console_flush();
+    return FileStreamPtr(stream_open(path.c_str(), STREAM_WRITE));
+  }
+  return FileStreamPtr(stream_open_replacing(path.c_str()));
+}
+
 // Writes one file (its extent 0 entry at `index`) to the PC. True when the
-// PC file was created and filled; false when the file has no records (then
-// nothing is printed) or its PC file could not be written in full (which
-// marks the run as failed).
-bool extract_file(DiscImage* image, const char* image_path, const std::optional<std::string>& destination,
-                  const Directory* dir, EntryIndex index) {
+// PC file was written in full, at its recorded length (pieces the image
+// could not supply are announced and written as they came); false when the
+// file has no records (then nothing is printed) or its PC file could not be
+// written (which marks the run as failed).
+bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
   const BlockListPtr list = dir_block_list(dir, index);
   const DirEntry* entry = dir_entry(dir, index);
   if (!list || entry == nullptr) return false;
 
   console_write("Getting: ");
   name_print(entry->key());
-  const std::string path = pc_path(destination, *entry);
+  const std::string path = choose_path(run, *entry);
   console_write(" (");
   console_write(path);
   console_write(")\n");
 
-  // The image is wholly in memory, but opening its own file for writing
-  // would still empty it on disc: an image is never changed.
-  if (platform_same_file(path.c_str(), image_path)) {
+  // The image is wholly in memory, but writing over its file would still
+  // change it on disc: an image is never changed.
+  if (platform_same_file(path.c_str(), run.image_path)) {
     console_write(" + Refusing to overwrite the disc image\n");
     mark_run_failed();
     return false;
   }
-  const FileStreamPtr out(stream_open(path.c_str(), STREAM_WRITE));
+  const FileStreamPtr out = open_pc_file(run, path);
   if (!out) {
     console_write(" + Could not open file for writing\n");
     mark_run_failed();
     return false;
   }
-  copy_file_data(image, *list, out.get());
+  copy_file_data(run.image, *list, out.get());
   // A full disc or a device error must not pass for a finished copy.
-  stream_flush(out.get());
-  if (stream_write_failed(out.get())) {
+  if (!stream_finish(out.get())) {
     console_write(" + Could not write the whole file\n");
     mark_run_failed();
     return false;
   }
+  run.written.push_back(path);
   return true;
 }
 
@@ -151,14 +150,6 @@ void print_extracted_count(std::int32_t count) {
   }
 }
 
-// The destination word with one trailing separator dropped, or none.
-std::optional<std::string> destination_word(const ArgVector* args) {
-  if (arg_count(args) < 4) return std::nullopt;
-  std::string destination = arg_get(args, 3);
-  if (!destination.empty() && (destination.back() == '/' || destination.back() == '\\')) destination.pop_back();
-  return destination;
-}
-
 void extract_files(ArgVector* args, bool deleted_mode) {
   const char* image_path = image_word(args);
   if (image_path == nullptr) return;  // already reported
@@ -167,17 +158,21 @@ void extract_files(ArgVector* args, bool deleted_mode) {
     return;
   }
   const NameKey pattern = search_pattern(arg_get(args, 2));
-  const std::optional<std::string> destination = destination_word(args);
+  const char* destination_word = arg_count(args) >= 4 ? arg_get(args, 3) : nullptr;
 
   DirectoryPtr dir;
   DiscImagePtr image;
   if (!dir_load(image_path, &dir, &image, deleted_mode)) return;
 
+  ExtractRun run;
+  run.image = image.get();
+  run.image_path = image_path;
+  run.destination = destination_from_word(destination_word);
   std::int32_t extracted = 0;
   EntryIndex index = -1;
   for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
        next = dir_find_next(dir.get(), next, pattern, &index, nullptr)) {
-    if (extract_file(image.get(), image_path, destination, dir.get(), index)) ++extracted;
+    if (extract_file(run, dir.get(), index)) ++extracted;
   }
   print_extracted_count(extracted);
   dir.reset();

@@ -18,8 +18,10 @@ namespace korlix::discbuilder {
 
 // One file to place on the disc.
 struct DiscFile {
-  std::string name;            // up to 8 characters, stored as given (pad with spaces)
-  std::string extension;       // up to 3 characters
+  // Name and extension are bytes, stored as given and padded with spaces:
+  // any byte values, NUL, control characters and bit 7 included.
+  std::string name;            // up to 8 bytes
+  std::string extension;       // up to 3 bytes
   std::uint8_t user = 0;       // user byte of the entries (0xE5 is set by `deleted`)
   bool read_only = false;      // bit 7 of extension byte 0
   bool deleted = false;        // entries get user 0xE5

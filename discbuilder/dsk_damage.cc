@@ -133,6 +133,14 @@ void dsk_set_sector_count(std::vector<std::uint8_t>& dsk, std::int32_t linear_tr
   dsk[offset] = value;
 }
 
+void dsk_set_sector_status(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::int32_t sector_id,
+                           std::uint8_t status1, std::uint8_t status2) {
+  const std::vector<ListedSector> sectors = listed_sectors(dsk, linear_track);
+  const std::size_t entry = sectors[find_listed(sectors, sector_id)].entry_offset;
+  dsk[entry + SECTOR_INFO_STATUS1] = status1;
+  dsk[entry + SECTOR_INFO_STATUS2] = status2;
+}
+
 void truncate_image(std::vector<std::uint8_t>& image, std::size_t length) {
   if (length < image.size()) image.resize(length);
 }

@@ -26,6 +26,10 @@ void dsk_shuffle_sectors(std::vector<std::uint8_t>& dsk, std::int32_t linear_tra
                          const std::vector<std::int32_t>& order);
 void dsk_set_track_size(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value);
 void dsk_set_sector_count(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t value);
+// Sets the two controller status registers (ST1, ST2) in the list entry of
+// one sector, as an imaging program records a sector it could not read.
+void dsk_set_sector_status(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::int32_t sector_id,
+                           std::uint8_t status1, std::uint8_t status2);
 // Cuts the image to `length` bytes (a longer length changes nothing).
 void truncate_image(std::vector<std::uint8_t>& image, std::size_t length);
 

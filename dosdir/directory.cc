@@ -50,6 +50,18 @@ std::int32_t data_area_blocks(const DiscImage& image) {
   return bytes / BLOCK_BYTES;
 }
 
+// The lowest extent 0 entry whose name matches key: with '?' in key a
+// wildcard (a pattern), or as the same name (a name from another disc).
+EntryIndex first_file_named(const Directory* dir, NameKeyView key, bool wildcards) {
+  if (dir == nullptr) return -1;
+  for (EntryIndex index = 0; index < dir->entry_count; ++index) {
+    const DirEntry& entry = stored(*dir, index);
+    if (entry.ex() != 0) continue;
+    if (wildcards ? name_match(key, entry.key()) : name_equal(key, entry.key())) return index;
+  }
+  return -1;
+}
+
 }  // namespace
 
 // An rc above 128 is damage: an entry has only eight block slots, so it can
@@ -140,12 +152,14 @@ const DirEntry* dir_entry(const Directory* dir, EntryIndex index) {
 
 // Extents chain by name (user byte included) and by an ex exactly one
 // higher, so a chain can never revisit an entry and has at most 256 links.
+// The names must be the same: a '?' in an entry is a character of the disc,
+// not a wildcard, or an entry named "????????.???" would join every file.
 EntryIndex dir_next_extent(const Directory* dir, EntryIndex index) {
   if (!valid_index(dir, index)) return -1;
   const DirEntry& current = stored(*dir, index);
   for (EntryIndex other = 0; other < dir->entry_count; ++other) {
     const DirEntry& candidate = stored(*dir, other);
-    if (other != index && candidate.ex() == current.ex() + 1 && name_match(current.key(), candidate.key())) {
+    if (other != index && candidate.ex() == current.ex() + 1 && name_equal(current.key(), candidate.key())) {
       return other;
     }
   }
@@ -199,14 +213,9 @@ SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView p
   return -1;
 }
 
-EntryIndex dir_find_name(const Directory* dir, NameKeyView key) {
-  if (dir == nullptr) return -1;
-  for (EntryIndex index = 0; index < dir->entry_count; ++index) {
-    const DirEntry& entry = stored(*dir, index);
-    if (entry.ex() == 0 && name_match(key, entry.key())) return index;
-  }
-  return -1;
-}
+EntryIndex dir_find_name(const Directory* dir, NameKeyView key) { return first_file_named(dir, key, true); }
+
+EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key) { return first_file_named(dir, key, false); }
 
 // Later files overwrite earlier ones, so a block claimed twice shows the
 // higher file number. Block numbers outside the data area (an entry can name

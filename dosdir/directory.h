@@ -96,7 +96,12 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
 // when no further file matches.
 SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,
                           const DirEntry** out_entry);
+// The first file whose name matches key, '?' in key a wildcard (a pattern
+// the user typed); -1 when none does.
 EntryIndex dir_find_name(const Directory* dir, NameKeyView key);
+// The first file whose name is the same as key (name_equal: no wildcards,
+// for a name taken from another directory); -1 when none is.
+EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key);
 // Gives every block from 0 to data_blocks - 1 its owner: the highest file
 // number whose block list, within the file's byte count, holds the block.
 // dir_load calls it with the image's data area. False after "Cannot

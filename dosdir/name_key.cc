@@ -13,6 +13,7 @@ constexpr std::uint8_t WILDCARD = '?';
 constexpr std::uint8_t PAD = ' ';
 constexpr std::uint8_t LOW_SEVEN_BITS = 0x7F;
 constexpr std::uint8_t ATTRIBUTE_BIT = 0x80;  // read-only flag in extension byte 0
+constexpr char SHOWN_FOR_CONTROL = '?';        // printed for a control character
 
 // The printed form "D: *NAMEXXXX.EXT": drive, ':', read-only mark, name,
 // '.', extension. One template serves the whole run; each print rewrites
@@ -23,6 +24,14 @@ constexpr std::size_t DISPLAY_READ_ONLY = 2;
 constexpr std::size_t DISPLAY_NAME = 3;
 constexpr std::size_t DISPLAY_EXTENSION = 12;
 char display_template[DISPLAY_BYTES + 1] = "?: ????????.???";
+
+// A name comes from the disc and goes to the user's terminal, where a
+// control character (C0, DEL or C1) could move the cursor, clear the screen
+// or hide a line. Such a byte is shown as '?'.
+char shown_on_terminal(std::uint8_t byte) {
+  const bool control = byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
+  return control ? SHOWN_FOR_CONTROL : static_cast<char>(byte);
+}
 
 // Takes up to `width` characters of text into key[first...], stopping at
 // the terminator or (when stop_at_dot) at a '.'. A '*' fills the rest of
@@ -87,13 +96,21 @@ bool name_match(NameKeyView pattern, NameKeyView key) {
   return true;
 }
 
+bool name_equal(NameKeyView a, NameKeyView b) {
+  for (std::int32_t i = 0; i < NAME_KEY_BYTES; ++i) {
+    if ((a[i] & LOW_SEVEN_BITS) != (b[i] & LOW_SEVEN_BITS)) return false;
+  }
+  return true;
+}
+
 void name_print(NameKeyView entry) {
   display_template[DISPLAY_DRIVE] = static_cast<char>(entry[NAME_KEY_DRIVE]);
   for (std::int32_t i = 0; i < NAME_KEY_NAME_BYTES; ++i) {
-    display_template[DISPLAY_NAME + i] = static_cast<char>(entry[NAME_KEY_NAME + i]);
+    display_template[DISPLAY_NAME + i] = shown_on_terminal(entry[NAME_KEY_NAME + i]);
   }
   for (std::int32_t i = 0; i < NAME_KEY_EXTENSION_BYTES; ++i) {
-    display_template[DISPLAY_EXTENSION + i] = static_cast<char>(entry[NAME_KEY_EXTENSION + i] & LOW_SEVEN_BITS);
+    display_template[DISPLAY_EXTENSION + i] =
+        shown_on_terminal(static_cast<std::uint8_t>(entry[NAME_KEY_EXTENSION + i] & LOW_SEVEN_BITS));
   }
   bool read_only = (entry[NAME_KEY_EXTENSION] & ATTRIBUTE_BIT) != 0;
   display_template[DISPLAY_READ_ONLY] = read_only ? '*' : ' ';

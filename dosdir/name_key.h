@@ -27,7 +27,11 @@ void name_parse_path(const char* path, NameKey& key);
 // True when all 12 positions match on their low 7 bits, '?' on either side
 // matching anything. Symmetric.
 bool name_match(NameKeyView pattern, NameKeyView key);
+// True when the two keys are the same name: all 12 bytes equal on their low
+// 7 bits. No byte is a wildcard: this compares names found on discs.
+bool name_equal(NameKeyView a, NameKeyView b);
 // Prints "0: VESTRALO.COM" (drive '0'-'3') or " VESTRALO.COM" / "*VESTRALO.COM".
+// Control characters of the name and extension are printed as '?'.
 void name_print(NameKeyView entry);
 
 }  // namespace korlix

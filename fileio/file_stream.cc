@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/memory.h"
@@ -67,6 +68,46 @@ FilePtr open_for_reading(const char* path, FileStream& stream) {
   return file;
 }
 
+// A replacing stream writes beside its target under a name of its own, tried
+// in turn until one is free (another run may write into the same folder).
+constexpr std::int32_t TEMPORARY_ATTEMPTS = 100;
+std::int32_t next_temporary_number = 0;
+
+// Length of the folder part of path, up to and including its last
+// separator (or a drive designator such as "C:"); 0 for a bare name.
+std::size_t folder_part_length(const std::string& path) {
+  for (std::size_t end = path.size(); end > 0; --end) {
+    const char c = path[end - 1];
+    if (platform_is_separator(c) || (platform_has_drive_designators && c == ':' && end == 2)) return end;
+  }
+  return 0;
+}
+
+// A new hidden file in the folder of `target`; its path goes to `created`.
+FilePtr create_temporary_beside(const std::string& target, std::string& created) {
+  const std::string folder = target.substr(0, folder_part_length(target));
+  for (std::int32_t attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
+    std::string candidate = folder + ".korlix-" + std::to_string(next_temporary_number++) + ".tmp";
+    FilePtr file(platform_create_new(candidate.c_str()));
+    if (file) {
+      created = std::move(candidate);
+      return file;
+    }
+  }
+  return nullptr;
+}
+
+// Closes the file of a write stream after handing on what is pending. True
+// when every byte put reached the file.
+bool close_written_file(FileStream& stream) {
+  if (stream.file == nullptr) return false;
+  stream_flush(&stream);
+  // fclose reports what the file system could not finish, too.
+  const bool closed = std::fclose(stream.file) == 0;
+  stream.file = nullptr;
+  return closed && !stream.write_failed;
+}
+
 }  // namespace
 
 FileStream* stream_open(const char* path, std::int32_t mode) {
@@ -88,15 +129,66 @@ FileStream* stream_open(const char* path, std::int32_t mode) {
   return stream.release();
 }
 
+// A new name is created for the copy itself: should the copy fail, it is
+// removed again, and nothing is left of it. An existing file keeps its
+// bytes until the finished copy is renamed over it.
+FileStream* stream_open_replacing(const char* path) {
+  if (path == nullptr || *path == '\0') return nullptr;
+  std::unique_ptr<FileStream> stream = memory_new<FileStream>();
+  if (!stream) return nullptr;
+  stream->mode = STREAM_WRITE;
+  stream->capacity = STREAM_WRITE_BUFFER;
+  stream->buffer = memory_new_bytes(static_cast<std::size_t>(stream->capacity));
+  if (!stream->buffer) return nullptr;
+  stream->target = path;
+  FilePtr file;
+  switch (platform_path_kind(path)) {
+    case PathKind::Missing:
+      file.reset(platform_create_new(path));
+      stream->unfinished = stream->target;
+      break;
+    case PathKind::File: file = create_temporary_beside(stream->target, stream->unfinished); break;
+    default: return nullptr;  // never written through: links, devices, folders, read-only files
+  }
+  if (!file) return nullptr;
+  stream->file = file.release();
+  return stream.release();
+}
+
+bool stream_finish(FileStream* stream) {
+  if (!is_write_stream(stream)) return false;
+  bool complete = close_written_file(*stream);
+  if (!stream->unfinished.empty()) {
+    if (complete && stream->unfinished != stream->target) {
+      complete = platform_replace(stream->unfinished.c_str(), stream->target.c_str());
+    }
+    if (!complete) std::remove(stream->unfinished.c_str());
+    stream->unfinished.clear();
+  }
+  stream->write_failed = stream->write_failed || !complete;
+  return complete;
+}
+
 void stream_close(FileStream* stream) {
   if (stream == nullptr) return;
-  stream_flush(stream);
-  if (stream->file != nullptr) std::fclose(stream->file);
+  if (!stream->unfinished.empty()) {
+    // A replacing stream closed before it was finished is abandoned.
+    if (stream->file != nullptr) std::fclose(stream->file);
+    std::remove(stream->unfinished.c_str());
+  } else {
+    stream_flush(stream);
+    if (stream->file != nullptr) std::fclose(stream->file);
+  }
   delete stream;
 }
 
 void stream_flush(FileStream* stream) {
   if (!is_write_stream(stream) || stream->fill == 0) return;
+  if (stream->file == nullptr) {
+    stream->write_failed = true;  // finished: the bytes have nowhere to go
+    stream->fill = 0;
+    return;
+  }
   const std::size_t pending = static_cast<std::size_t>(stream->fill);
   // The pending bytes are handed on in one piece; if the file system takes
   // fewer, they are gone, and the stream remembers that it lost data.
@@ -197,20 +289,28 @@ std::int32_t file_size(const char* path) {
 }
 
 bool file_load(const char* path, LoadedBytes& out) {
+  std::int64_t whole_length = 0;
+  // A file too long for the layer's sizes loads nothing and is refused.
+  if (!file_load_bounded(path, LONGEST_FILE, 0, out, whole_length)) return false;
+  return whole_length <= LONGEST_FILE;
+}
+
+bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, LoadedBytes& out,
+                       std::int64_t& whole_length) {
   out.clear();
-  if (path == nullptr) return false;
+  whole_length = 0;
+  if (path == nullptr || head < 0 || head > limit || limit > LONGEST_FILE) return false;
   const FilePtr file(platform_open_read(path));
   if (!file) return false;
-  const std::int64_t length = usable_length(file.get());
-  if (length <= 0 || !memory_may_allocate()) return false;
-  const std::size_t count = static_cast<std::size_t>(length);
+  whole_length = platform_file_length(file.get());
+  if (whole_length <= 0 || !memory_may_allocate()) return false;
+  const auto count = static_cast<std::size_t>(whole_length <= limit ? whole_length : head);
   try {
     out.resize(count);
   } catch (const std::bad_alloc&) {
     return false;  // a memory shortage is an ordinary failure here
   }
-  // A short read would leave bytes in the buffer that the file never gave.
-  if (std::fread(out.data(), 1, count, file.get()) != count) {
+  if (count > 0 && std::fread(out.data(), 1, count, file.get()) != count) {
     out.clear();
     out.shrink_to_fit();
     return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct FileStream {
   std::int32_t fill = 0;          // read: valid bytes; write: pending bytes
   std::int32_t capacity = 0;      // length of buffer
   bool write_failed = false;      // write: the file system refused pending bytes
+  std::string target;             // replacing write stream: the path it replaces
+  std::string unfinished;         // replacing write stream: the file being written, removed unless finished
 };
 
 // Opens path for reading (mode bit 1 set) or writing (creates or empties the
@@ -57,6 +60,22 @@ struct FileStream {
 // memory is short. The caller releases the stream with stream_close.
 FileStream* stream_open(const char* path, std::int32_t mode);
 void stream_close(FileStream* stream);  // flushes a write stream; null is fine
+// A write stream that leaves path holding either a complete copy or what
+// it held before. When path names a regular file this process may write,
+// the bytes go to a new temporary file in the same folder, which
+// stream_finish renames over it; when path names nothing, the file is
+// created under its own name. Null for any other path (a link, a FIFO, a
+// device, a folder, a read-only file), when the file cannot be created, or
+// when memory is short. Release with stream_close, which removes the file
+// being written when the stream was not finished.
+FileStream* stream_open_replacing(const char* path);
+// Hands every pending byte of a write stream to its file and closes the
+// file; a replacing stream's temporary file then takes the place of its
+// target. True when every byte put arrived (and the rename succeeded).
+// Otherwise false, and a replacing stream's file is removed: the target
+// keeps its old bytes, or a new target is gone. The stream then takes no
+// more bytes; it is still released with stream_close.
+bool stream_finish(FileStream* stream);
 
 struct StreamCloser {
   void operator()(FileStream* stream) const { stream_close(stream); }
@@ -87,6 +106,13 @@ std::int32_t file_size(const char* path);
 // read. False (and `out` empty) for a missing, unreadable, empty or 2 GiB+
 // file, or when the file could not be read in full.
 bool file_load(const char* path, LoadedBytes& out);
+// Loads a file of at most `limit` bytes whole into `out`, and of a longer
+// file only its first `head` bytes (head <= limit), with one open, one size
+// query and one read. `whole_length` receives the file's length, also when
+// it is 2 GiB or more. False (and `out` empty) for a missing, unreadable,
+// empty or non-regular file, memory shortage or a short read.
+bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, LoadedBytes& out,
+                       std::int64_t& whole_length);
 bool file_exists(const char* path);
 bool is_directory(const char* path);
 

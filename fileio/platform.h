@@ -14,8 +14,18 @@ extern const char platform_path_separator;
 // and takes no separator.
 extern const bool platform_has_drive_designators;
 
+// Opens an existing regular file for binary reading. A FIFO, a device or a
+// folder is not opened (null), and opening never waits for a writer.
 std::FILE* platform_open_read(const char* path);
+// Opens path for binary writing as given (creating or emptying it; links
+// are followed and a device is opened as such).
 std::FILE* platform_open_write(const char* path);
+// Creates path as a new file for binary writing. Null when anything, even a
+// dangling link, already has that name, or it cannot be created.
+std::FILE* platform_create_new(const char* path);
+// Renames the file `from` to `to`, replacing a file already there. False
+// when that cannot be done; then both keep what they held.
+bool platform_replace(const char* from, const char* to);
 
 // Length of an open file in bytes, or -1 when it cannot be told. Leaves the
 // file's place at its start.
@@ -25,6 +35,20 @@ std::int64_t platform_file_length(std::FILE* file);
 bool platform_seek(std::FILE* file, std::int64_t offset);
 
 bool platform_is_directory(const char* path);
+
+// What a path itself names, a link not followed: nothing, a regular file
+// this process may write, a regular file it may not, or anything else (a
+// link, a FIFO, a device, a folder).
+enum class PathKind { Missing, File, ReadOnlyFile, Other };
+PathKind platform_path_kind(const char* path);
+
+// Creates the folder path and any missing parents. True when path names a
+// folder afterwards.
+bool platform_make_folders(const char* path);
+
+// True for a character that separates the folders of a path ('/'; on
+// Windows '\' and '/').
+bool platform_is_separator(char c);
 
 // Makes standard output pass bytes unchanged (no CR added before LF).
 void platform_prepare_console();

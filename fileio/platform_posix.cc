@@ -1,7 +1,9 @@
 // The platform layer on POSIX systems.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,31 +26,48 @@ std::FILE* unbuffered(std::FILE* file) {
   return file;
 }
 
-// Length by moving to the end, for files whose status tells no length
-// (block devices); leaves the place at the start.
-std::int64_t length_by_seeking(std::FILE* file) {
-  if (fseeko(file, 0, SEEK_END) != 0) return -1;
-  const off_t end = ftello(file);
-  if (fseeko(file, 0, SEEK_SET) != 0) return -1;
-  return end < 0 ? -1 : static_cast<std::int64_t>(end);
+// A stream over an open descriptor, which it then owns; on failure the
+// descriptor is closed.
+std::FILE* stream_over(int descriptor, const char* mode) {
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = fdopen(descriptor, mode);
+  if (file == nullptr) close(descriptor);
+  return unbuffered(file);
 }
 
 }  // namespace
 
-std::FILE* platform_open_read(const char* path) { return unbuffered(std::fopen(path, "rb")); }
+// Opened without blocking, so a FIFO (which would wait for a writer) opens
+// at once and is then refused with everything else that is not a regular
+// file. On a regular file the flag changes nothing.
+std::FILE* platform_open_read(const char* path) {
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return nullptr;
+  }
+  return stream_over(descriptor, "rb");
+}
 
 std::FILE* platform_open_write(const char* path) { return unbuffered(std::fopen(path, "wb")); }
+
+// O_EXCL makes the name the caller's alone: it fails for any existing name,
+// a symbolic link included, and never follows one.
+std::FILE* platform_create_new(const char* path) {
+  return stream_over(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666), "wb");
+}
+
+bool platform_replace(const char* from, const char* to) {
+  return from != nullptr && to != nullptr && std::rename(from, to) == 0;
+}
 
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
   struct stat status {};
-  if (fstat(fileno(file), &status) != 0) return -1;
-  // One status query tells a regular file's length without moving it.
-  if (S_ISREG(status.st_mode)) return static_cast<std::int64_t>(status.st_size);
-  if (S_ISBLK(status.st_mode)) return length_by_seeking(file);
-  // A directory (which POSIX lets fopen open), a pipe or a terminal has no
-  // length that could be read through.
-  return -1;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return static_cast<std::int64_t>(status.st_size);
 }
 
 bool platform_seek(std::FILE* file, std::int64_t offset) {
@@ -59,6 +78,28 @@ bool platform_is_directory(const char* path) {
   struct stat status {};
   return path != nullptr && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
+
+PathKind platform_path_kind(const char* path) {
+  struct stat status {};
+  if (path == nullptr || lstat(path, &status) != 0) return PathKind::Missing;
+  if (!S_ISREG(status.st_mode)) return PathKind::Other;
+  return access(path, W_OK) == 0 ? PathKind::File : PathKind::ReadOnlyFile;
+}
+
+// Each folder on the way is made in turn; one that exists already is
+// passed, and only the outcome for the whole path counts.
+bool platform_make_folders(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  const std::string whole(path);
+  for (std::size_t end = 1; end <= whole.size(); ++end) {
+    if (end < whole.size() && whole[end] != '/') continue;
+    if (whole[end - 1] == '/') continue;
+    mkdir(whole.substr(0, end).c_str(), 0777);
+  }
+  return platform_is_directory(path);
+}
+
+bool platform_is_separator(char c) { return c == '/'; }
 
 void platform_prepare_console() {}
 

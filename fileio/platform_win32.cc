@@ -45,6 +45,9 @@ class FileHandle {
   bool information(BY_HANDLE_FILE_INFORMATION& info) const {
     return handle_ != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, &info) != 0;
   }
+  bool opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // True for a file on a disc (not a console, a port or a pipe).
+  bool on_disc() const { return opened() && GetFileType(handle_) == FILE_TYPE_DISK; }
 
  private:
   HANDLE handle_;
@@ -59,9 +62,33 @@ bool is_numbered_device(std::string_view stem) {
 
 }  // namespace
 
-std::FILE* platform_open_read(const char* path) { return unbuffered(std::fopen(path, "rb")); }
+// Only a file on a disc is read: a console, a printer port, the NUL device
+// or a pipe is not a disc image (a folder does not open at all).
+std::FILE* platform_open_read(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return unbuffered(file);
+}
 
 std::FILE* platform_open_write(const char* path) { return unbuffered(std::fopen(path, "wb")); }
+
+// _O_EXCL makes the name the caller's alone: it fails for any existing name.
+std::FILE* platform_create_new(const char* path) {
+  const int descriptor = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = _fdopen(descriptor, "wb");
+  if (file == nullptr) _close(descriptor);
+  return unbuffered(file);
+}
+
+bool platform_replace(const char* from, const char* to) {
+  return from != nullptr && to != nullptr && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
 
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
@@ -82,6 +109,41 @@ bool platform_is_directory(const char* path) {
   const DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+PathKind platform_path_kind(const char* path) {
+  if (path == nullptr) return PathKind::Missing;
+  // A device name opens the device in every folder, whether or not a file
+  // of that name is listed there.
+  std::string_view name(path);
+  const std::size_t last = name.find_last_of("\\/:");
+  if (last != std::string_view::npos) name.remove_prefix(last + 1);
+  if (platform_is_reserved_name(std::string(name))) return PathKind::Other;
+  const DWORD attributes = GetFileAttributesA(path);
+  // A reparse point is a symbolic link or a junction.
+  const DWORD not_a_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & not_a_file) != 0) return PathKind::Other;
+  // A device or a pipe need not show its attributes; opening it tells.
+  const FileHandle file(path);
+  if (file.opened() && !file.on_disc()) return PathKind::Other;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? PathKind::ReadOnlyFile : PathKind::File;
+}
+
+// Each folder on the way is made in turn; a drive ("C:"), one that exists
+// already or one that cannot be made is passed, and only the outcome for
+// the whole path counts.
+bool platform_make_folders(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  const std::string whole(path);
+  for (std::size_t end = 1; end <= whole.size(); ++end) {
+    if (end < whole.size() && !platform_is_separator(whole[end])) continue;
+    if (platform_is_separator(whole[end - 1]) || whole[end - 1] == ':') continue;
+    CreateDirectoryA(whole.substr(0, end).c_str(), nullptr);
+  }
+  return platform_is_directory(path);
+}
+
+bool platform_is_separator(char c) { return c == '\\' || c == '/'; }
 
 // Standard output in text mode would turn every line end into CR LF; the
 // output is the product and must be the same bytes on every platform.

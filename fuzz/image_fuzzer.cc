@@ -9,7 +9,8 @@
 // it. The sanitizers catch a read outside a buffer or a leak; the checks
 // here catch what they cannot see: a block list shorter than its file, an
 // owner outside the directory, a changed image, a file written outside the
-// destination folder.
+// destination folder, a PC path written twice in one run, a file counted
+// but not there (or there but not counted).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/arg_vector.h"
@@ -48,6 +50,9 @@ using Handler = void (*)(korlix::ArgVector*, korlix::CommandMode);
 constexpr char IMAGE_NAME[] = "image.dsk";
 constexpr char FIXED_NAME[] = "fixed.dsk";
 constexpr char OUT_NAME[] = "out";
+constexpr char CAPTURE_NAME[] = "output.txt";
+// A destination folder that GET must make, with its parent, first.
+constexpr char MADE_FOLDER[] = "made/deeper";
 
 // The scratch folder of this process (parallel workers each have their own)
 // and the fixed disc that every input is compared with.
@@ -57,6 +62,7 @@ struct FuzzState {
   std::string image_path;
   std::string fixed_path;
   std::string out_path;
+  std::string capture_path;
 };
 FuzzState* state = nullptr;
 
@@ -174,18 +180,80 @@ void run_command(Handler handler, std::vector<std::string> words) {
   handler(&args, korlix::CommandMode::Run);
 }
 
+// Runs a handler with its standard output caught in the capture file;
+// returns what it printed.
+std::string run_captured(Handler handler, std::vector<std::string> words) {
+  std::fflush(stdout);
+  require(std::freopen(state->capture_path.c_str(), "w", stdout) != nullptr, "cannot catch standard output");
+  run_command(handler, std::move(words));
+  std::fflush(stdout);
+  require(std::freopen("/dev/null", "w", stdout) != nullptr, "cannot send standard output to /dev/null");
+  const Bytes printed = korlix::discbuilder::read_bytes(state->capture_path);
+  return std::string(printed.begin(), printed.end());
+}
+
+// The PC path of a "Getting:" line: after the name (15 characters when it
+// shows a drive '0' to '3', else 13) and " (", up to the line's last ')'.
+std::string getting_path(const std::string& line) {
+  constexpr std::size_t NAME_START = 9;  // "Getting: "
+  const char first = line.size() > NAME_START ? line[NAME_START] : ' ';
+  const std::size_t path_start = NAME_START + (first >= '0' && first <= '3' ? 15 : 13) + 2;
+  const std::size_t end = line.rfind(')');
+  require(end != std::string::npos && end >= path_start, "a \"Getting:\" line without its path");
+  return line.substr(path_start, end - path_start);
+}
+
+// The paths GET or DELGET wrote, from what it printed: each "Getting:" line
+// not followed by a " + " line (the piece warnings "  + Track" do not stop
+// a file). Checks that no path comes twice and that the count line agrees.
+std::vector<std::string> written_paths(const std::string& output) {
+  std::vector<std::string> written;
+  std::string pending;
+  std::int32_t counted = -1;
+  std::size_t start = 0;
+  for (std::size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
+    const std::string line = output.substr(start, end - start);
+    start = end + 1;
+    const bool next_file = line.rfind("Getting: ", 0) == 0;
+    const bool summary = line.rfind("   ", 0) == 0;
+    if ((next_file || summary) && !pending.empty()) written.push_back(pending);
+    if (next_file || summary || line.rfind(" + ", 0) == 0) pending.clear();
+    if (next_file) pending = getting_path(line);
+    if (summary) counted = line == "   No files found." ? 0 : std::atoi(line.c_str() + 13);
+  }
+  if (counted < 0) return written;  // the image could not be loaded
+  require(counted == static_cast<std::int32_t>(written.size()), "the count line differs from the files written");
+  const std::set<std::string> distinct(written.begin(), written.end());
+  require(distinct.size() == written.size(), "a PC path was written twice in one run");
+  return written;
+}
+
 // GET and DELGET may write only plain files straight into the destination
-// folder, and nothing else may appear in the scratch folder. The folder is
-// emptied for the next run.
-void check_and_empty_destination() {
+// folder (into `made` below it when it had to be made), one for each file
+// they say they wrote, and nothing else may appear in the scratch folder.
+// The folder is emptied for the next run.
+void check_and_empty_destination(const std::vector<std::string>& written, const std::string& made) {
   const fs::path root = state->scratch.path();
   std::set<std::string> top;
   for (const auto& item : fs::directory_iterator(root)) top.insert(item.path().filename().string());
-  require(top == std::set<std::string>{IMAGE_NAME, FIXED_NAME, OUT_NAME}, "a file appeared outside the destination");
-  for (const auto& item : fs::directory_iterator(state->out_path)) {
+  require(top == std::set<std::string>{IMAGE_NAME, FIXED_NAME, OUT_NAME, CAPTURE_NAME},
+          "a file appeared outside the destination");
+  std::size_t files = 0;
+  for (const auto& item : fs::recursive_directory_iterator(state->out_path)) {
+    const std::string place = fs::relative(item.path(), state->out_path).generic_string();
+    if (item.is_directory() && !made.empty() && (made == place || made.rfind(place + "/", 0) == 0)) continue;
     require(item.is_regular_file() && !item.is_symlink(), "the destination holds something other than a file");
-    fs::remove(item.path());
+    require(made.empty() || item.path().parent_path() == fs::path(state->out_path) / made,
+            "a file outside the folder that was made");
+    ++files;
   }
+  require(files == written.size(), "the destination holds other files than those written");
+  for (const auto& item : fs::directory_iterator(state->out_path)) fs::remove_all(item.path());
+}
+
+void extract_into(Handler handler, const char* command, const std::string& destination, const std::string& made) {
+  const std::string printed = run_captured(handler, {command, state->image_path, "*.*", destination});
+  check_and_empty_destination(written_paths(printed), made);
 }
 
 void exercise_commands() {
@@ -199,12 +267,11 @@ void exercise_commands() {
   run_command(korlix::cmd_comp, {"COMPARE", state->fixed_path, image});
   for (const std::int32_t text : {0, 1}) {
     korlix::text_mode = text;
-    run_command(korlix::cmd_get, {"GET", image, "*.*", state->out_path});
-    check_and_empty_destination();
-    run_command(korlix::cmd_delget, {"DELGET", image, "*.*", state->out_path + "/"});
-    check_and_empty_destination();
+    extract_into(korlix::cmd_get, "GET", state->out_path, "");
+    extract_into(korlix::cmd_delget, "DELGET", state->out_path + "/", "");
   }
   korlix::text_mode = 0;
+  extract_into(korlix::cmd_get, "GET", state->out_path + "/" + MADE_FOLDER + "/", MADE_FOLDER);
 }
 
 // No command changes an image: both files still hold what was written.
@@ -227,9 +294,11 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   state->image_path = (state->scratch / IMAGE_NAME).string();
   state->fixed_path = (state->scratch / FIXED_NAME).string();
   state->out_path = (state->scratch / OUT_NAME).string();
+  state->capture_path = (state->scratch / CAPTURE_NAME).string();
   state->fixed_bytes = fixed_disc();
   korlix::discbuilder::write_bytes(state->fixed_path, state->fixed_bytes);
   fs::create_directory(state->out_path);
+  korlix::discbuilder::write_bytes(state->capture_path, Bytes{});
   return 0;
 }
 

@@ -77,7 +77,9 @@ DiscBuilder sound_disc(Geometry geometry) {
 
 // Directory entries no DOS would write, each in its own slot after the
 // sound files: sizes beyond an entry, blocks beyond the disc, extent gaps
-// and repeats, names that are paths, control and attribute bytes.
+// and repeats, names that are paths, blank names, names of wildcards,
+// names shared by several entries (other users, deleted versions), control
+// and attribute bytes.
 void add_hostile_entries(DiscBuilder& disc) {
   const std::int32_t far_blocks[] = {0xFFFF, 0x8000, 300, 0, 1, 2, 3, 4};
   const std::int32_t low_blocks[] = {1, 2};
@@ -95,11 +97,20 @@ void add_hostile_entries(DiscBuilder& disc) {
       {"TWICE", "DAT", 1, 7, low_blocks},     {"LAST", "EXT", 255, 0x80, low_blocks},
       {"../../ET", "C/P", 0, 1, low_blocks},  {"..", "", 0, 1, low_blocks},
       {"", ".", 0, 1, low_blocks},            {"????????", "???", 0, 2, low_blocks},
+      {"????????", "???", 1, 3, low_blocks},  {"", "XBS", 0, 1, low_blocks},
+      {"HID\rDEN", "\x1B[2", 0, 1, low_blocks},
   };
   std::int32_t slot = disc.next_free_slot();
   for (const Hostile& hostile : entries) {
     const DiscFile file = disc_file(hostile.name, hostile.extension, {});
     disc.set_entry(slot++, korlix::discbuilder::make_dir_entry(file, hostile.extent, hostile.rc, hostile.blocks));
+  }
+  // README.TXT of the sound files again, in user area 5 and lower case, and
+  // a second deleted version of OLD.TXT: entries that make one PC name.
+  for (const auto& [name, user] : {std::pair{"README", 5}, std::pair{"readme", 0}, std::pair{"OLD", 0xE5}}) {
+    DiscFile file = disc_file(name, std::string(name) == "readme" ? "txt" : "TXT", {});
+    file.user = static_cast<std::uint8_t>(user);
+    disc.set_entry(slot++, korlix::discbuilder::make_dir_entry(file, 0, 2, low_blocks));
   }
   Entry raw = korlix::discbuilder::make_dir_entry(disc_file("X", "Y", {}), 0, 4, low_blocks);
   const std::uint8_t odd_name[] = {0x00, 0x01, 0x1F, 0x7F, 0x80, 0xAE, 0xAF, 0xFF};
@@ -209,6 +220,13 @@ void write_damaged_dsk_seeds(CorpusWriter& out) {
          [&](Bytes& b) { korlix::discbuilder::truncate_image(b, dsk_track_offset(b, directory) + 256 + 700); }},
         {"header-only", [&](Bytes& b) { korlix::discbuilder::truncate_image(b, 256); }},
         {"other-creator-marker", [&](Bytes& b) { std::copy_n("MV - CPCEMU", 11, b.begin() + 23); }},
+        // Sectors the imaging program could not read, and status bits that
+        // mean nothing for the data.
+        {"sector-crc-error", [&](Bytes& b) { korlix::discbuilder::dsk_set_sector_status(b, directory + 1, 3, 0x20, 0x20); }},
+        {"sector-no-data", [&](Bytes& b) { korlix::discbuilder::dsk_set_sector_status(b, directory + 1, 0, 0x04, 0x00); }},
+        {"sector-missing-mark", [&](Bytes& b) { korlix::discbuilder::dsk_set_sector_status(b, directory + 1, 5, 0x01, 0x01); }},
+        {"sector-status-harmless", [&](Bytes& b) { korlix::discbuilder::dsk_set_sector_status(b, directory + 1, 3, 0x80, 0x40); }},
+        {"directory-sector-crc-error", [&](Bytes& b) { korlix::discbuilder::dsk_set_sector_status(b, directory, 0, 0x20, 0x20); }},
     };
     for (const auto& [label, damage] : damages) {
       Bytes damaged = base;

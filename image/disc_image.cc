@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "base/console.h"
@@ -36,6 +35,11 @@ const RawGeometry* find_raw_geometry(std::int32_t linear_tracks) {
   return nullptr;
 }
 
+// No image can use a byte beyond about 14.2 MB (204 tracks of at most 255
+// units of 256 bytes, then the longest sector list), so at most this much
+// of a file is ever read.
+constexpr std::int64_t IMAGE_READ_LIMIT = 16 * 1024 * 1024;
+
 // A zeroed image owned by the caller, or null after a report.
 DiscImagePtr image_alloc() {
   std::unique_ptr<DiscImage> image = memory_new<DiscImage>();
@@ -43,29 +47,31 @@ DiscImagePtr image_alloc() {
   return DiscImagePtr(image.release());
 }
 
-// Connects the image to its file: loaded whole into the image's own
-// storage, or through a read stream. False when the file cannot be had.
+// Connects the image to its file: loaded into the image's own storage, or
+// through a read stream. False when the file cannot be had. Of a file too
+// long to be an image only the first 256 bytes are loaded, enough to tell
+// the layouts apart: a RAW dump that long is refused by its length, and only
+// for a DSK image is the part that the reader can reach loaded after all.
 bool attach_file(DiscImage& image, const char* path, bool load_whole) {
   if (path == nullptr) return false;
   if (!load_whole) {
     image.source.reset(stream_open(path, STREAM_READ));
+    image.file_length = stream_size(image.source.get());
     return image.source != nullptr;
   }
-  if (!file_load(path, image.storage)) return false;
-  if (image.storage.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  if (!file_load_bounded(path, IMAGE_READ_LIMIT, HEADER_BLOCK_BYTES, image.storage, image.file_length)) return false;
+  if (image.file_length > IMAGE_READ_LIMIT && image_is_dsk_signature(image.storage) &&
+      !file_load_bounded(path, IMAGE_READ_LIMIT, IMAGE_READ_LIMIT, image.storage, image.file_length)) {
+    return false;
+  }
   image.data = image.storage.data();
   image.data_size = static_cast<std::int32_t>(image.storage.size());
   return true;
 }
 
-// Length of the image file, however it is held.
-std::int32_t file_length(const DiscImage& image) {
-  return image.source ? stream_size(image.source.get()) : image.data_size;
-}
-
 // Checks a RAW dump's length and writes its geometry over disk_info.
 // False after a report.
-bool check_raw_length(DiscImage& image, std::int32_t length) {
+bool check_raw_length(DiscImage& image, std::int64_t length) {
   if (length % SECTOR_BYTES != 0) {
     report_error("Disc image contains incomplete sectors", nullptr, ErrorClass::File);
     return false;
@@ -76,7 +82,9 @@ bool check_raw_length(DiscImage& image, std::int32_t length) {
   }
   // Every count outside the table is refused with this one message, even
   // counts smaller than a real disc.
-  const RawGeometry* geometry = find_raw_geometry(length / TRACK_DATA_BYTES);
+  const std::int64_t linear_tracks = length / TRACK_DATA_BYTES;
+  const RawGeometry* geometry =
+      linear_tracks <= TRACK_SIZE_ENTRIES ? find_raw_geometry(static_cast<std::int32_t>(linear_tracks)) : nullptr;
   if (geometry == nullptr) {
     report_error("Disc image is too big", nullptr, ErrorClass::File);
     return false;
@@ -119,7 +127,7 @@ bool image_detect(DiscImage& image) {
   // A RAW dump's first track is its first byte: the 256 bytes just read
   // are sector data.
   image_rewind(&image);
-  if (!check_raw_length(image, file_length(image))) return false;
+  if (!check_raw_length(image, image.file_length)) return false;
   index_tracks(image);
   return true;
 }
@@ -167,11 +175,17 @@ bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData& track
   return image_skip_bytes(image, data_length - buffered);
 }
 
-// Offset in the file where the data of the sector with this id begins, by
-// walking the Track-Info list of the track that starts at track_start;
-// nullopt when the block is not wholly inside the file or lacks the id.
-std::optional<std::int64_t> dsk_sector_offset(const DiscImage& image, std::int64_t track_start,
-                                              std::int32_t sector_id) {
+// A sector of a DSK track as its Track-Info list describes it.
+struct ListedSector {
+  std::int64_t offset;  // in the file, where its data begins
+  bool read_error;      // its status registers record a failed read
+};
+
+// The sector with this id, by walking the Track-Info list of the track that
+// starts at track_start; nullopt when the block is not wholly inside the
+// file or lacks the id.
+std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t track_start,
+                                            std::int32_t sector_id) {
   if (track_start < 0 || track_start > std::int64_t{image.data_size} - HEADER_BLOCK_BYTES)
     return std::nullopt;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
@@ -181,7 +195,11 @@ std::optional<std::int64_t> dsk_sector_offset(const DiscImage& image, std::int64
   std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
   for (std::int32_t index = 0; index < listed; ++index) {
     const std::size_t entry = sector_info_offset(index);
-    if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) return offset;
+    if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) {
+      const bool read_error = (read_u8(track_info, entry + SECTOR_INFO_STATUS1) & STATUS1_READ_ERRORS) != 0 ||
+                              (read_u8(track_info, entry + SECTOR_INFO_STATUS2) & STATUS2_READ_ERRORS) != 0;
+      return ListedSector{offset, read_error};
+    }
     offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
   }
   return std::nullopt;
@@ -190,13 +208,13 @@ std::optional<std::int64_t> dsk_sector_offset(const DiscImage& image, std::int64
 // 512 readable bytes starting at offset: the image's own bytes, a copy
 // padded with 0xE5 when the end of the file cuts the sector short, or the
 // blank sector when it starts outside the file.
-const std::uint8_t* sector_bytes(DiscImage& image, std::int64_t offset) {
-  if (offset < 0 || offset >= image.data_size) return blank_sector();
+SectorLookup sector_bytes(DiscImage& image, std::int64_t offset) {
+  if (offset < 0 || offset >= image.data_size) return {blank_sector(), SectorSource::Blank, false};
   const std::int64_t available = image.data_size - offset;
-  if (available >= SECTOR_BYTES) return image.data + offset;
+  if (available >= SECTOR_BYTES) return {image.data + offset, SectorSource::Recorded, false};
   image.partial_sector.fill(BLANK_BYTE);
   std::copy_n(image.data + offset, available, image.partial_sector.begin());
-  return image.partial_sector.data();
+  return {image.partial_sector.data(), SectorSource::Padded, false};
 }
 
 }  // namespace
@@ -229,6 +247,7 @@ DiscImage* image_open_buffer(const std::uint8_t* buffer, std::int32_t length) {
   if (!image) return nullptr;
   image->data = buffer;
   image->data_size = buffer != nullptr ? std::max(length, 0) : 0;
+  image->file_length = image->data_size;
   image->borrowed = true;
   if (!image_detect(*image)) return nullptr;
   return image.release();
@@ -305,17 +324,23 @@ const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cy
 }
 
 const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
-  if (image == nullptr || image->data == nullptr || linear_track < 0) return nullptr;
+  return image_lookup_sector(image, linear_track, sector).bytes;
+}
+
+SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
+  if (image == nullptr || image->data == nullptr || linear_track < 0) return {};
   const std::int32_t linear_tracks = image_tracks(*image) * image_sides(*image);
-  if (linear_track >= linear_tracks || linear_track >= TRACK_SIZE_ENTRIES) return nullptr;
+  if (linear_track >= linear_tracks || linear_track >= TRACK_SIZE_ENTRIES) return {};
   const bool dsk = image->format == ImageFormat::Dsk;
   const std::int64_t track_start =
       (dsk ? HEADER_BLOCK_BYTES : 0) +
       std::int64_t{image->track_start_units[static_cast<std::size_t>(linear_track)]} * HEADER_BLOCK_BYTES;
   if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
-  const std::optional<std::int64_t> sector_start = dsk_sector_offset(*image, track_start, sector);
-  if (!sector_start) return blank_sector();
-  return sector_bytes(*image, *sector_start);
+  const std::optional<ListedSector> listed = dsk_find_listed(*image, track_start, sector);
+  if (!listed) return {blank_sector(), SectorSource::Blank, false};
+  SectorLookup found = sector_bytes(*image, listed->offset);
+  found.read_error = listed->read_error;
+  return found;
 }
 
 const std::uint8_t* blank_sector() {

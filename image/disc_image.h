@@ -24,6 +24,9 @@ struct DiscImage {
   LoadedBytes storage;                // the loaded file when the image owns it
   const std::uint8_t* data = nullptr; // whole image file in memory, or null
   std::int32_t data_size = 0;
+  // Length of the whole file: more than data_size when only the start of a
+  // file too long to be an image was loaded.
+  std::int64_t file_length = 0;
   bool borrowed = false;              // data belongs to the caller of image_open_buffer
   std::int32_t read_position = 0;     // next byte image_read_bytes delivers (memory)
   ImageFormat format = ImageFormat::Unknown;
@@ -92,6 +95,25 @@ const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cy
 // memory image, the blank sector when a DSK track lacks the id, or null for
 // a track outside the image or an image read through a stream.
 const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track, std::int32_t sector);
+
+// Where the bytes image_sector_at hands out came from.
+enum class SectorSource : std::int32_t {
+  Outside,   // a track outside the image, or an image read through a stream: no bytes
+  Recorded,  // the sector's own 512 bytes in the image
+  Blank,     // the blank sector: the id is not in its track's list, or its
+             // Track-Info block or its first byte lies outside the file
+  Padded,    // a copy padded with 0xE5: the sector runs past the end of the file
+};
+struct SectorLookup {
+  const std::uint8_t* bytes = nullptr;  // exactly what image_sector_at returns
+  SectorSource source = SectorSource::Outside;
+  // DSK: the sector's Track-Info entry records that the controller could
+  // not read it (ST1 & 0x25 or ST2 & 0x21).
+  bool read_error = false;
+};
+// image_sector_at, with the facts about the bytes it hands out. Prints
+// nothing.
+SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, std::int32_t sector);
 
 // The run-wide blank sector, refilled with 0xE5 on every call.
 const std::uint8_t* blank_sector();

@@ -53,9 +53,18 @@ inline constexpr std::int32_t SECTOR_INFO_CYLINDER = 0;
 inline constexpr std::int32_t SECTOR_INFO_SIDE = 1;
 inline constexpr std::int32_t SECTOR_INFO_ID = 2;            // signed 8-bit
 inline constexpr std::int32_t SECTOR_INFO_SIZE_CODE = 3;
-inline constexpr std::int32_t SECTOR_INFO_STATUS1 = 4;
-inline constexpr std::int32_t SECTOR_INFO_STATUS2 = 5;
+inline constexpr std::int32_t SECTOR_INFO_STATUS1 = 4;   // controller status register 1
+inline constexpr std::int32_t SECTOR_INFO_STATUS2 = 5;   // controller status register 2
 inline constexpr std::int32_t SECTOR_INFO_LENGTH = 6;        // signed 16-bit little-endian
+
+// The status bits that say the disc controller could not read the sector
+// when the image was made: ST1 data error (CRC, 0x20), no data (0x04),
+// missing address mark (0x01); ST2 data error in the data field (0x20),
+// missing address mark in the data field (0x01). Other bits, such as ST1's
+// end of cylinder (0x80, set on sound tracks by many imaging programs) or
+// ST2's control mark (0x40, deleted data), say nothing about the bytes.
+inline constexpr std::uint8_t STATUS1_READ_ERRORS = 0x25;
+inline constexpr std::uint8_t STATUS2_READ_ERRORS = 0x21;
 
 // Offset of sector information entry `index` within a Track-Info block.
 constexpr std::size_t sector_info_offset(std::int32_t index) {

@@ -3,10 +3,12 @@
 // kept in tests/e2e/expected.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/case_labels.h"
 #include "tests/support/run_korlix.h"
@@ -138,6 +140,30 @@ TEST(FrontEndBadInputOutput, LongImagePathIsReportedWhole) {
   RunResult run = run_korlix({"DIR", path}, folder.path());
   EXPECT_EQ(run.output, halted("File", "Cannot open disc image '" + path + "'"));
   EXPECT_EQ(run.status, 2);
+}
+
+// Output that cannot be written is a failure of the run, said on standard
+// error: a listing, a help screen, a copy whose lines are lost.
+TEST(FrontEndOutputLost, FullDiscForStandardOutputFailsTheRun) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "standard output sent to /dev/full by a POSIX shell";
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  ScratchDir folder;
+  DiscBuilder disc;
+  disc.add_file(disc_file("A", "COM", numbered_bytes(300, 1)));
+  disc.write(folder / "disc.dsk", ImageFormat::Dsk);
+  const struct {
+    std::vector<std::string> words;
+    int status;  // with standard output intact
+  } cases[] = {{{"DIR", "disc.dsk"}, 0}, {{"all"}, 1}, {{"GET", "disc.dsk", "*.*"}, 0}, {{"DIR", "x.dsk"}, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    EXPECT_EQ(run_korlix(c.words, folder.path()).status, c.status);
+    const RunResult lost = run_korlix_after("exec >/dev/full", c.words, folder.path());
+    EXPECT_EQ(lost.status, 2);
+    EXPECT_EQ(lost.errors, "KORLIX: Could not write standard output: No space left on device\n");
+  }
+  // The file itself was written all the same.
+  EXPECT_EQ(read_bytes(folder / "A.COM").size(), 384u);
 }
 
 }  // namespace

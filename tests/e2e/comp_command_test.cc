@@ -155,6 +155,17 @@ TEST_F(CompCommand, DirectoryDifferences) {
        " + Directory contents differ\n"
        "   -  A       .COM  exists in image1 only\n"
        "   -  A       .COM  exists in image2 only\n"},
+      // A '?' in a name on a disc is a character, not a wildcard.
+      {"names of '?'", {disc_file("????????", "???", contents)}, {disc_file("A", "COM", contents)},
+       " + Directory contents differ\n"
+       "   -  ????????.???  exists in image1 only\n"
+       "   -  A       .COM  exists in image2 only\n"},
+      {"the same name of '?'", {disc_file("????????", "???", contents)}, {disc_file("????????", "???", contents)},
+       SAME_DIRECTORY + " +  ????????.???  is the same\n"},
+      {"control characters", {disc_file("A\x1B[2J", "\r\n ", contents)}, {disc_file("B", "COM", contents)},
+       " + Directory contents differ\n"
+       "   -  A?[2J   .??   exists in image1 only\n"
+       "   -  B       .COM  exists in image2 only\n"},
       // Against an empty directory there is nothing to tell, either way.
       {"image 2 empty", {disc_file("A", "COM", contents)}, {}, SAME_DIRECTORY},
       {"image 1 empty", {}, {disc_file("A", "COM", contents)}, SAME_DIRECTORY},
@@ -277,13 +288,46 @@ TEST_F(CompDamaged, MissingSectors) {
                 "   - DOS sector 04 of 20 is different\n" +
                 SAME_DIRECTORY + " +  A       .COM  is the same\n");
 
-  // A sector missing from a file's track reads blank, without a message.
+  // A sector missing from a file's track reads blank and is announced; a
+  // piece COMP could not read fails the run.
   Bytes file_sector_gone = disc.build(ImageFormat::Dsk);
   dsk_drop_sector(file_sector_gone, 2, 5);
-  EXPECT_EQ(against(file_sector_gone).output,
+  const RunResult result = against(file_sector_gone);
+  EXPECT_EQ(result.output,
             ALL_SAME_UP_TO_FILES +
+                "  + Track 02, sector 05 is missing from the disc image\n"
                 " +  A       .COM  is different\n"
                 "   - Difference at file offset 512 (Track/Sector 02/05 and 02/05)\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+// Each image's unsound piece is announced, image 1's first, and the bytes
+// are compared as they came; the run fails.
+TEST_F(CompDamaged, UnsoundPiecesOfBothImagesAreAnnouncedInOrder) {
+  Bytes first = disc.build(ImageFormat::Dsk);
+  dsk_set_sector_status(first, 2, 6, 0x20, 0x20);
+  dsk_set_sector_status(first, 2, 8, 0x20, 0x20);
+  Bytes second = disc.build(ImageFormat::Dsk);
+  dsk_drop_sector(second, 2, 6);
+  dsk_set_sector_status(second, 2, 9, 0x00, 0x01);
+  write_bytes(scratch / "first.dsk", first);
+  write_bytes(scratch / "second.dsk", second);
+  const RunResult result = compare("first.dsk", "second.dsk");
+  EXPECT_EQ(result.output,
+            ALL_SAME_UP_TO_FILES +
+                "  + Track 02, sector 06 was recorded with a read error\n"
+                "  + Track 02, sector 06 is missing from the disc image\n"
+                " +  A       .COM  is different\n"
+                "   - Difference at file offset 1024 (Track/Sector 02/06 and 02/06)\n"
+                "  + Track 02, sector 08 was recorded with a read error\n"
+                "  + Track 02, sector 09 was recorded with a read error\n");
+  EXPECT_EQ(result.status, 2);
+  // Status bits that say nothing about the data leave the images the same.
+  Bytes marked = disc.build(ImageFormat::Dsk);
+  dsk_set_sector_status(marked, 2, 6, 0x80, 0x40);
+  const RunResult same = against(marked);
+  EXPECT_EQ(same.output, ALL_SAME_UP_TO_FILES + " +  A       .COM  is the same\n");
+  EXPECT_EQ(same.status, 0);
 }
 
 TEST_F(CompDamaged, ImageCutInsideTheSystemTracks) {

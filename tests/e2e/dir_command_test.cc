@@ -1,9 +1,11 @@
 // DIR and DELDIR run as the user runs them: discs built in code, the korlix
 // binary run over them, and its output compared byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -175,6 +177,9 @@ TEST(DirCommand, DeldirListsOnlyDeletedFiles) {
   }
 }
 
+// Only a regular file is read as an image, and never further than its
+// first 16 MiB: a FIFO does not make DIR wait, a device or folder cannot be
+// opened, and a file of gigabytes is refused by its length at once.
 TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
   ScratchDir scratch;
   DiscBuilder disc;
@@ -182,6 +187,11 @@ TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
   std::vector<std::uint8_t> raw = disc.build(ImageFormat::Raw);
   truncate_image(raw, raw.size() - 1);
   write_bytes(scratch / "short.img", raw);
+  ASSERT_EQ(mkfifo((scratch / "fifo.dsk").c_str(), 0600), 0);
+  std::filesystem::create_directory(scratch / "folder.dsk");
+  write_bytes(scratch / "huge.img", std::vector<std::uint8_t>{});
+  std::error_code error;
+  std::filesystem::resize_file(scratch / "huge.img", std::uintmax_t{600000} * 5120, error);  // 3 GB, sparse
 
   const std::string no_name = halted("Syntax", "No disc image name supplied");
   const std::string no_file = halted("File", "Cannot open disc image 'missing.dsk'");
@@ -189,19 +199,66 @@ TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
     std::vector<std::string> words;
     std::string expected;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"DIR"}, no_name},
       {{"DELDIR"}, no_name},
       {{"DIR", "missing.dsk"}, no_file},
       {{"DELDIR", "missing.dsk", "*.*"}, no_file},
       {{"DIR", "short.img"}, halted("File", "Disc image contains incomplete sectors")},
   };
+  // A FIFO and a device as POSIX systems have them (a Windows build run
+  // under wine is not asked about them).
+  if (!korlix_is_windows_build()) {
+    for (const std::string image : {"fifo.dsk", "folder.dsk", "/dev/null"}) {
+      cases.push_back({{"DIR", image}, halted("File", "Cannot open disc image '" + image + "'")});
+    }
+  }
+  if (!error) cases.push_back({{"DIR", "huge.img"}, halted("File", "Disc image is too big")});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size() > 1 ? c.words[0] + " " + c.words[1] : c.words[0]);
     const RunResult result = run_korlix(c.words, scratch.path());
     EXPECT_EQ(result.output, c.expected);
     EXPECT_EQ(result.status, 2);
   }
+}
+
+// Names print with '?' for their control characters, so an entry cannot
+// hide a line of the listing (a real disc has a CR in a name), clear the
+// screen or set the terminal's title.
+TEST(DirCommand, NamesShowNoControlCharacters) {
+  ScratchDir scratch;
+  DiscBuilder disc;
+  disc.add_file(plain_file("SEEN", "TXT", 100));
+  disc.add_file(plain_file("HID\rDEN", "TXT", 100));
+  disc.add_file(plain_file("\x1B[2J", "\x9B" "2J", 100));
+  disc.add_file(plain_file("\x1B]0;X\x07", "TXT", 100));
+  disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+  const RunResult result = run_korlix({"DIR", "disc.dsk"}, scratch.path());
+  EXPECT_EQ(result.output,
+            " SEEN    .TXT (1k)     HID?DEN .TXT (1k)    \n"
+            "*?[2J    .?2J (1k)     ?]0;X?  .TXT (1k)    \n"
+            "   4 files found.\n");
+}
+
+// A '?' in a directory entry is a character of the disc: an entry named
+// "????????.???" with extent 1 belongs to no other file, so it adds nothing
+// to their sizes and none of its bytes to their copies.
+TEST(DirCommand, EntryOfQuestionMarksJoinsNoOtherFile) {
+  ScratchDir scratch;
+  DiscBuilder disc;
+  disc.add_file(plain_file("ALPHA", "COM", 2048));
+  disc.add_file(plain_file("BETA", "TXT", 128));
+  disc.set_entry(disc.next_free_slot(),
+                 make_dir_entry(plain_file("????????", "???", 0), 1, 64, std::vector<std::int32_t>{20, 21, 22, 23}));
+  disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+  const RunResult result = run_korlix({"DIR", "disc.dsk"}, scratch.path());
+  EXPECT_EQ(result.output, " ALPHA   .COM (2k)     BETA    .TXT (1k)    \n   2 files found.\n");
+  // A '?' typed by the user is still a wildcard.
+  EXPECT_EQ(run_korlix({"DIR", "disc.dsk", "?????.c?m"}, scratch.path()).output,
+            " ALPHA   .COM (2k)    \n   1 file found.\n");
+  EXPECT_EQ(run_korlix({"GET", "disc.dsk", "b?ta.*"}, scratch.path()).output,
+            "Getting:  BETA    .TXT (BETA.TXT)\n   Extracted 1 file.\n");
+  EXPECT_EQ(read_bytes(scratch / "BETA.TXT"), filler(128));
 }
 
 // One file in the first directory sector (logical sector 0 of cylinder 2,

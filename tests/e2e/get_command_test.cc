@@ -1,5 +1,6 @@
 // GET and DELGET, run through the built binary over discs made in code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -231,7 +232,8 @@ TEST_F(GetCommand, WriteErrorIsNotCountedAsACopy) {
 }
 
 // Block numbers come from the disc: one beyond the disc reads as blank
-// bytes, announced for each piece, and the copy keeps its recorded length.
+// bytes, announced for each piece, and the copy keeps its recorded length;
+// the run fails, since the file is not what the disc held.
 TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
   DiscBuilder disc;
   DiscFile file = disc_file("FAR", "DAT", numbered_bytes(4096, 5));
@@ -246,12 +248,13 @@ TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
             "  + Track 122, sector 02 is outside the disc image\n"
             "  + Track 122, sector 03 is outside the disc image\n"
             "   Extracted 1 file.\n");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(read_bytes(scratch / "FAR.DAT"), recorded(numbered_bytes(2048, 5), 4096));
 }
 
 // Entry names are disc bytes: nothing they hold may lead the copy out of
-// its folder. Listed as they stand, written in a safe form.
+// its folder, or reach the terminal as a control character. Listed with
+// '?' for those, written in a safe form.
 TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
   if (korlix_is_windows_build()) GTEST_SKIP() << JOINED_WITH_SLASH;
   struct Case {
@@ -262,8 +265,9 @@ TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
   };
   const std::vector<Case> cases = {
       {"../PASSW", "D  ", " ../PASSW.D  ", ".._PASSW.D"},
-      {std::string("A\x01" "B\x7F\0   ", 8), "T\tT", std::string(" A\x01" "B\x7F\0   .T\tT", 13), "A_B__.T_T"},
+      {std::string("A\x01" "B\x7F\0   ", 8), "T\tT", " A?B??   .T?T", "A_B__.T_T"},
       {"UP\xAFX\xA0Y  ", "\xC3OM", "*UP\xAFX\xA0Y  .COM", "UP_X Y.COM"},
+      {"\x9B" "2J\r    ", "\x8A\x07 ", "*?2J?    .?? ", "_2J_.__"},
       {"/       ", "/  ", " /       ./  ", "_._"},
   };
   DiscBuilder disc;
@@ -282,7 +286,7 @@ TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
     expected_output += "Getting: " + c.printed + " (out/" + c.file_name + ")\n";
     expected_files.insert(c.file_name);
   }
-  expected_output += "   Extracted 4 files.\n";
+  expected_output += "   Extracted 5 files.\n";
   put_disc(disc);
   fs::create_directory(scratch / "out");
   const RunResult result = run({"GET", "disc.dsk", "*.*", "out"});
@@ -372,6 +376,102 @@ TEST_F(GetCommand, MissingWordsAndImagesAreReported) {
   EXPECT_EQ(folder_names(scratch.path()), std::set<std::string>{});
 }
 
+// A PC path whose name came from the disc is written only as a regular
+// file: a link (even to a regular file), a FIFO or a folder under that name
+// is left alone, and what a link points to, outside the destination, keeps
+// its bytes. The other files are written.
+TEST_F(GetCommand, NothingIsWrittenThroughALinkOrIntoAFifo) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "symbolic links and FIFOs as POSIX systems have them";
+  DiscBuilder disc;
+  for (const char* name : {"LINK", "DANGLING", "FIFO", "FOLDER", "PLAIN"}) {
+    disc.add_file(disc_file(name, "DAT", text_bytes(200)));
+  }
+  put_disc(disc);
+  const ScratchDir elsewhere;
+  const Bytes precious = numbered_bytes(1000, 8);
+  write_bytes(elsewhere / "precious.bin", precious);
+  fs::create_directory(scratch / "out");
+  fs::create_symlink(elsewhere / "precious.bin", scratch / "out" / "LINK.DAT");
+  fs::create_symlink(elsewhere / "absent.bin", scratch / "out" / "DANGLING.DAT");
+  ASSERT_EQ(mkfifo((scratch / "out" / "FIFO.DAT").c_str(), 0600), 0);
+  fs::create_directory(scratch / "out" / "FOLDER.DAT");
+  const std::string refused = " + Could not open file for writing\n";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"GET", "disc.dsk", "*.dat", "out"}, std::vector<std::string>{"GET", "../disc.dsk", "*.dat"}}) {
+    SCOPED_TRACE(joined(words));
+    fs::remove(scratch / "out" / "PLAIN.DAT");
+    const std::string folder = words.size() == 4 ? "out/" : "";
+    const RunResult result = run_korlix(words, words.size() == 4 ? scratch.path() : scratch / "out");
+    EXPECT_EQ(result.output, "Getting:  LINK    .DAT (" + folder + "LINK.DAT)\n" + refused +
+                                 "Getting:  DANGLING.DAT (" + folder + "DANGLING.DAT)\n" + refused +
+                                 "Getting:  FIFO    .DAT (" + folder + "FIFO.DAT)\n" + refused +
+                                 "Getting:  FOLDER  .DAT (" + folder + "FOLDER.DAT)\n" + refused +
+                                 "Getting:  PLAIN   .DAT (" + folder + "PLAIN.DAT)\n   Extracted 1 file.\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(read_bytes(elsewhere / "precious.bin"), precious);
+    EXPECT_EQ(folder_names(elsewhere.path()), std::set<std::string>{"precious.bin"});
+    EXPECT_TRUE(fs::is_symlink(scratch / "out" / "LINK.DAT"));
+    EXPECT_TRUE(fs::is_fifo(scratch / "out" / "FIFO.DAT"));
+    EXPECT_EQ(read_bytes(scratch / "out" / "PLAIN.DAT"), recorded(text_bytes(200), 256));
+    EXPECT_EQ(folder_names(scratch / "out"),
+              (std::set<std::string>{"LINK.DAT", "DANGLING.DAT", "FIFO.DAT", "FOLDER.DAT", "PLAIN.DAT"}));
+  }
+}
+
+// A file the user names is opened as given: a device such as /dev/stdout,
+// or a link, which is followed.
+TEST_F(GetCommand, DestinationFileNamedByTheUserIsOpenedAsGiven) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "/dev/stdout and symbolic links as POSIX systems have them";
+  DiscBuilder disc;
+  disc.add_file(disc_file("A", "TXT", text_bytes(128)));
+  put_disc(disc);
+  const RunResult to_stdout = run({"GET", "disc.dsk", "a.txt", "/dev/stdout"});
+  const Bytes text = text_bytes(128);
+  EXPECT_EQ(to_stdout.output, "Getting:  A       .TXT (/dev/stdout)\n" + std::string(text.begin(), text.end()) +
+                                  "   Extracted 1 file.\n");
+  EXPECT_EQ(to_stdout.status, 0);
+
+  write_bytes(scratch / "target.bin", numbered_bytes(10, 1));
+  fs::create_symlink(scratch / "target.bin", scratch / "link.bin");
+  const RunResult through_link = run({"GET", "disc.dsk", "a.txt", "link.bin"});
+  EXPECT_EQ(through_link.output, "Getting:  A       .TXT (link.bin)\n   Extracted 1 file.\n");
+  EXPECT_EQ(read_bytes(scratch / "target.bin"), text);
+  EXPECT_TRUE(fs::is_symlink(scratch / "link.bin"));
+}
+
+// An existing PC file is replaced only by a complete copy: when the disc
+// fills up (here a file size limit), the old file keeps its bytes and no
+// temporary file is left; a new file that cannot be completed is not left
+// half written. Either way the run fails.
+TEST_F(GetCommand, CopyThatCannotBeCompletedLeavesTheOldFile) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "a file size limit set by a POSIX shell; " << JOINED_WITH_SLASH;
+  DiscBuilder disc;
+  disc.add_file(disc_file("BIG", "DAT", numbered_bytes(20000, 4)));
+  put_disc(disc);
+  const Bytes old_bytes = numbered_bytes(3000, 9);
+  fs::create_directory(scratch / "out");
+  write_bytes(scratch / "out" / "BIG.DAT", old_bytes);
+  fs::create_directory(scratch / "new");
+  // At most 4 KiB per file (8 blocks of 512 bytes, or of 1 KiB in some
+  // shells); a write past it fails instead of stopping the program.
+  const std::string full_disc = "trap '' XFSZ\nulimit -f 8";
+  const std::string failed = " + Could not write the whole file\n   No files found.\n";
+  for (const char* folder : {"out", "new"}) {
+    SCOPED_TRACE(folder);
+    const RunResult result = run_korlix_after(full_disc, {"GET", "disc.dsk", "big.dat", folder}, scratch.path());
+    EXPECT_EQ(result.output, "Getting:  BIG     .DAT (" + std::string(folder) + "/BIG.DAT)\n" + failed);
+    EXPECT_EQ(result.status, 2);
+  }
+  EXPECT_EQ(read_bytes(scratch / "out" / "BIG.DAT"), old_bytes);
+  EXPECT_EQ(folder_names(scratch / "out"), std::set<std::string>{"BIG.DAT"});
+  EXPECT_EQ(folder_names(scratch / "new"), std::set<std::string>{});
+
+  const RunResult replaced = run({"GET", "disc.dsk", "big.dat", "out"});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "out" / "BIG.DAT"), recorded(numbered_bytes(20000, 4), 157 * 128));
+  EXPECT_EQ(folder_names(scratch / "out"), std::set<std::string>{"BIG.DAT"});
+}
+
 // Damaged images: reading goes on with the reader's warnings and blank data.
 class GetDamaged : public GetCommand {
  protected:
@@ -384,7 +484,11 @@ class GetDamaged : public GetCommand {
     write_bytes(scratch / "bad.dsk", image);
     return run({"GET", "bad.dsk", "*.*"});
   }
-  const std::string copied = "Getting:  DATA    .BIN (DATA.BIN)\n   Extracted 1 file.\n";
+  // What GET prints for the file, with the warnings of its pieces.
+  static std::string copied_with(const std::string& warnings) {
+    return "Getting:  DATA    .BIN (DATA.BIN)\n" + warnings + "   Extracted 1 file.\n";
+  }
+  const std::string copied = copied_with("");
 };
 
 TEST_F(GetDamaged, ShuffledSectorsAreFoundByTheirIds) {
@@ -395,13 +499,46 @@ TEST_F(GetDamaged, ShuffledSectorsAreFoundByTheirIds) {
   EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), contents);
 }
 
-TEST_F(GetDamaged, MissingSectorReadsBlank) {
+// A sector missing from its track is written as blank bytes, at the file's
+// recorded length, and said to be missing: the run fails.
+TEST_F(GetDamaged, MissingSectorReadsBlankAndIsAnnounced) {
   Bytes image = disc.build(ImageFormat::Dsk);
   dsk_drop_sector(image, 2, 5);  // the file's second piece
-  EXPECT_EQ(get_from(image).output, copied);
+  const RunResult result = get_from(image);
+  EXPECT_EQ(result.output, copied_with("  + Track 02, sector 05 is missing from the disc image\n"));
+  EXPECT_EQ(result.status, 2);
   Bytes expected = contents;
   std::fill(expected.begin() + 512, expected.begin() + 1024, BLANK);
   EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), expected);
+}
+
+// A sector whose Track-Info entry records a failed read on the original
+// disc is copied as the image holds it, and said to be unsound. Status bits
+// that tell nothing about the data (end of cylinder, deleted data) pass.
+TEST_F(GetDamaged, SectorRecordedWithAReadErrorIsAnnounced) {
+  const struct {
+    std::uint8_t status1, status2;
+    std::string warning;
+  } cases[] = {
+      {0x20, 0x20, "  + Track 03, sector 00 was recorded with a read error\n"},
+      {0x04, 0x00, "  + Track 03, sector 00 was recorded with a read error\n"},
+      {0x00, 0x01, "  + Track 03, sector 00 was recorded with a read error\n"},
+      {0x80, 0x40, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "ST1 " << int{c.status1} << ", ST2 " << int{c.status2});
+    Bytes image = disc.build(ImageFormat::Dsk);
+    dsk_set_sector_status(image, 3, 0, c.status1, c.status2);
+    for (const char* command : {"GET", "DELGET"}) {
+      const bool deleted = std::string(command) == "DELGET";
+      if (deleted) image[dsk_track_offset(image, 2) + 256] = 0xE5;  // the entry's user byte: deleted
+      write_bytes(scratch / "bad.dsk", image);
+      const RunResult result = run({command, "bad.dsk", "*.*"});
+      EXPECT_EQ(result.output, copied_with(c.warning));
+      EXPECT_EQ(result.status, c.warning.empty() ? 0 : 2);
+      EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), contents);
+    }
+  }
 }
 
 TEST_F(GetDamaged, MissingDirectorySectorIsAnnounced) {
@@ -423,7 +560,8 @@ TEST_F(GetDamaged, TruncatedImageReadsBlankBeyondItsEnd) {
   const std::size_t track3_data = dsk_track_offset(image, 3) + 256;
   truncate_image(image, track3_data + 512 + 100);
   const RunResult result = get_from(image);
-  EXPECT_EQ(result.output, copied);
+  EXPECT_EQ(result.output, copied_with("  + Track 03, sector 01 is missing from the disc image\n"));
+  EXPECT_EQ(result.status, 2);
   Bytes expected = contents;
   std::fill(expected.begin() + 3584 + 100, expected.end(), BLANK);
   EXPECT_EQ(read_bytes(scratch / "DATA.BIN"), expected);

@@ -31,7 +31,7 @@ constexpr std::uint8_t DELETED_USER = 0xE5;
 struct HostileName {
   std::string name;       // the 8 name bytes
   std::string extension;  // the 3 extension bytes
-  bool names_a_folder;    // the PC name comes out as "." or "..": it cannot be written as a file
+  bool names_a_folder;    // the PC name comes out as "..": it cannot be written as a file
 };
 
 // Entries whose names try to climb out of the destination or to name a
@@ -43,8 +43,8 @@ const std::vector<HostileName>& hostile_names() {
       {"/ETC/PAS", "SWD", false},
       {"..      ", "   ", false},  // "...": a plain name
       {".       ", "   ", true},   // ".."
-      {"        ", ".  ", true},   // ".."
-      {"        ", "   ", true},   // "."
+      {"        ", ".  ", false},  // a blank name is "_": "_.."
+      {"        ", "   ", false},  // "_."
       {"\xAE       ", "   ", true},
       {"\xAE\xAE\xAF\xAE\xAE\xAF" "AB", "\xAE\xAE\xAF", false},
       {"..\\..\\X ", "   ", false},  // a backslash separates paths on some systems

@@ -155,5 +155,61 @@ TEST_F(WindowsBuild, ReservedAndUnsafeNamesAreMadeSafe) {
   EXPECT_EQ(folder_names(scratch.path()), (std::set<std::string>{"disc.dsk", "out"}));
 }
 
+// Windows file names ignore case: README.TXT and readme.txt are one file.
+// An entry whose PC name is such a file, written earlier in the run, gets
+// the first free numbered name instead, so that no copy is lost.
+TEST_F(WindowsBuild, NamesThatDifferOnlyInCaseAreAllWritten) {
+  put_disc({{"README", "TXT"}, {"readme", "txt"}, {"ReadMe", "Txt"}, {"OTHER", "TXT"}});
+  fs::create_directory(scratch / "out");
+  const RunResult result = run({"GET", "disc.dsk", "*.*", "out"});
+  EXPECT_EQ(result.output,
+            "Getting:  README  .TXT (out\\README.TXT)\n"
+            "Getting:  readme  .txt (out\\readme.txt.1)\n"
+            "Getting:  ReadMe  .Txt (out\\ReadMe.Txt.2)\n"
+            "Getting:  OTHER   .TXT (out\\OTHER.TXT)\n"
+            "   Extracted 4 files.\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(folder_files(scratch / "out"), (std::map<std::string, Bytes>{{"README.TXT", recorded_for(0)},
+                                                                         {"readme.txt.1", recorded_for(1)},
+                                                                         {"ReadMe.Txt.2", recorded_for(2)},
+                                                                         {"OTHER.TXT", recorded_for(3)}}));
+}
+
+// A destination ending in '\' or '/' names a folder, made with its parents
+// when it does not exist.
+TEST_F(WindowsBuild, FolderNamedByItsSeparatorIsMade) {
+  put_disc({{"VESTRALO", "COM"}});
+  const struct {
+    const char* destination;
+    const char* shown;   // the path in the "Getting:" line
+    const char* folder;  // where the file is, below the scratch folder
+  } cases[] = {
+      {"newdir\\", "newdir\\VESTRALO.COM", "newdir"},
+      {"a\\b\\c\\", "a\\b\\c\\VESTRALO.COM", "a/b/c"},
+      {"d/e/", "d/e\\VESTRALO.COM", "d/e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    const RunResult result = run({"GET", "disc.dsk", "*.com", c.destination});
+    EXPECT_EQ(result.output, std::string("Getting:  VESTRALO.COM (") + c.shown + ")\n   Extracted 1 file.\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(folder_files(scratch / c.folder), (std::map<std::string, Bytes>{{"VESTRALO.COM", recorded_for(0)}}));
+  }
+}
+
+// A root keeps its separator: "Z:\TMP." and not "Z:\\TMP." nor "Z:TMP.".
+// (Windows drops the trailing dot, so the name is the root's folder tmp,
+// which is not written: the path is only shown.)
+TEST_F(WindowsBuild, RootKeepsItsSeparator) {
+  put_disc({{"tmp", ""}});
+  for (const char* root : {"Z:\\", "\\"}) {
+    SCOPED_TRACE(root);
+    const RunResult result = run({"GET", "disc.dsk", "*", root});
+    EXPECT_EQ(result.output, std::string("Getting:  tmp     .    (") + root +
+                                 "tmp.)\n + Could not open file for writing\n   No files found.\n");
+    EXPECT_EQ(result.status, 2);
+  }
+}
+
 }  // namespace
 }  // namespace korlix::testing

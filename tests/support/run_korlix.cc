@@ -37,6 +37,16 @@ RunResult run_korlix(const std::vector<std::string>& words, const std::filesyste
   return run_process(command_line(words), cwd);
 }
 
+RunResult run_korlix_after(const std::string& setup, const std::vector<std::string>& words,
+                           const std::filesystem::path& cwd) {
+  // The command line reaches the shell as its positional words, so no word
+  // is ever parsed by it.
+  std::vector<std::string> line = {"/bin/sh", "-c", setup + "\nexec \"$@\"", "sh"};
+  const std::vector<std::string> korlix = command_line(words);
+  line.insert(line.end(), korlix.begin(), korlix.end());
+  return run_process(line, cwd);
+}
+
 void run_over_cut_images(const std::vector<std::uint8_t>& image, std::size_t end, std::size_t step,
                          const std::string& name, const std::vector<std::string>& words,
                          const std::function<void(std::size_t length, const RunResult& result)>& check) {

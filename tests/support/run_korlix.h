@@ -21,6 +21,12 @@ using RunResult = ProcessResult;
 // in front when set. The words are passed without a shell.
 RunResult run_korlix(const std::vector<std::string>& words, const std::filesystem::path& cwd = {});
 
+// Runs korlix as run_korlix does, from a POSIX shell that first runs
+// `setup`, for instance "exec >/dev/full" (standard output to a full disc)
+// or "ulimit -f 8" (a file size limit for korlix).
+RunResult run_korlix_after(const std::string& setup, const std::vector<std::string>& words,
+                           const std::filesystem::path& cwd = {});
+
 // Runs korlix with `words` over copies of `image` cut to 0, step, 2 x step,
 // ... bytes, up to `end`; each copy is written as `name` into a fresh
 // folder that is the run's current folder. Hands each length and run to

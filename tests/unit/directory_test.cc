@@ -171,6 +171,19 @@ TEST(DirectoryChain, FollowsExtentNumbersAndNames) {
       {"extent 255 is the last", {make_entry(0, foo, 254, 128), make_entry(0, foo, 255, 128), make_entry(0, foo, 0, 1)},
        0,
        {0, 1}},
+      // A '?' in an entry is a character of the disc, not a wildcard.
+      {"an entry of '?' joins no other file",
+       {make_entry(0, foo, 0, 128), make_entry(0, "???????????", 1, 16), make_entry(0, foo, 1, 2)},
+       0,
+       {0, 2}},
+      {"a file of '?' takes only its own extents",
+       {make_entry(0, "???????????", 0, 128), make_entry(0, foo, 1, 16), make_entry(0, "???????????", 1, 2)},
+       0,
+       {0, 2}},
+      {"a user byte of '?' is no wildcard either",
+       {make_entry(0, foo, 0, 128), make_entry('?', foo, 1, 16)},
+       0,
+       {0}},
   };
   for (const ChainCase& c : cases) {
     DirectoryPtr dir = directory_of(c.entries);
@@ -331,6 +344,22 @@ TEST(DirectoryFind, WalksFilesByFileNumber) {
   name_parse("bar.txt", key);
   key[NAME_KEY_DRIVE] = 1;
   EXPECT_EQ(dir_find_name(dir.get(), key), 2);
+}
+
+// A pattern the user typed keeps '?' as a wildcard; a name from another
+// directory is looked up as it stands.
+TEST(DirectoryFind, PatternsMatchAndNamesAreLookedUpExactly) {
+  DirectoryPtr dir = directory_of({make_entry(0, "???????????", 0, 1), make_entry(0, "FOO     TXT", 0, 1),
+                                   make_entry(0, "FOO     T?T", 0, 1)});
+  const NameKey any_foo = {'?', 'F', 'O', 'O', ' ', ' ', ' ', ' ', ' ', 'T', '?', 'T'};
+  NameKey foo{};
+  std::copy_n(dir_entry(dir.get(), 1)->bytes.begin(), NAME_KEY_BYTES, foo.begin());
+  EXPECT_EQ(dir_find_name(dir.get(), foo), 0);  // the entry of '?' matches everything
+  EXPECT_EQ(dir_find_same_name(dir.get(), foo), 1);
+  EXPECT_EQ(dir_find_same_name(dir.get(), dir_entry(dir.get(), 2)->key()), 2);
+  EXPECT_EQ(dir_find_same_name(dir.get(), dir_entry(dir.get(), 0)->key()), 0);
+  EXPECT_EQ(dir_find_same_name(dir.get(), any_foo), -1);
+  EXPECT_EQ(dir_find_same_name(nullptr, foo), -1);
 }
 
 TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {

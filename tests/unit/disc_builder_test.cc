@@ -180,10 +180,17 @@ TEST(DiscBuilderDirectory, EmptyDeletedAndDeliberatelyBrokenEntries) {
   EXPECT_EQ(disc.sector(2, 4)[299], 0x41);
   EXPECT_EQ(disc.sector(2, 4)[300], 0xE5);
 
+  // Names are bytes: every value is stored as given.
+  DiscFile odd_name;
+  odd_name.name = std::string("\0\x1B]0;\x07\xFF", 7);
+  odd_name.extension = "\r\x9B\x7F";
+  disc.add_file(odd_name);
+  EXPECT_EQ(disc.entry(8), expected_entry(0, "\0\x1B]0;\x07\xFF \r\x9B\x7F", 0, 0, {}));
+
   DiscFile long_name;
   long_name.name = "TOOLONGNAME";
   EXPECT_THROW(disc.add_file(long_name), std::invalid_argument);
-  EXPECT_EQ(disc.next_free_slot(), 8);
+  EXPECT_EQ(disc.next_free_slot(), 9);
 }
 
 // Allocation goes upward from block 1, around the directory, past blocks a

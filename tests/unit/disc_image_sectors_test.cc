@@ -113,6 +113,7 @@ struct DamageCase {
   std::function<void(Bytes&, const DskLayout&)> damage;
   std::int32_t track, sector;
   std::string expected;
+  SectorSource source;  // what image_lookup_sector says of it
 };
 
 // Whatever a damaged table or list says, the answer is 512 readable bytes
@@ -121,41 +122,41 @@ struct DamageCase {
 TEST(ImageReaderSectorAt, DamagedTablesStayInsideTheFile) {
   const DskLayout layout = dsk_layout(3, 1);
   const DamageCase cases[] = {
-      {"intact", [](Bytes&, const DskLayout&) {}, 1, 4, "T1/S4"},
+      {"intact", [](Bytes&, const DskLayout&) {}, 1, 4, "T1/S4", SectorSource::Recorded},
       {"id missing from the list", [](Bytes& f, const DskLayout& l) { f[entry_at(l, 1, 4) + 2] = 0x44; }, 1,
-       4, "blank"},
+       4, "blank", SectorSource::Blank},
       {"sector count zero", [](Bytes& f, const DskLayout& l) { f[sector_count_at(l, 1)] = 0; }, 1, 0,
-       "blank"},
+       "blank", SectorSource::Blank},
       {"negative sector count", [](Bytes& f, const DskLayout& l) { f[sector_count_at(l, 1)] = 0xF6; }, 1, 0,
-       "blank"},
+       "blank", SectorSource::Blank},
       {"sector count 5 hides id 7", [](Bytes& f, const DskLayout& l) { f[sector_count_at(l, 1)] = 5; }, 1, 7,
-       "blank"},
+       "blank", SectorSource::Blank},
       {"sector count 100 still finds id 9",
-       [](Bytes& f, const DskLayout& l) { f[sector_count_at(l, 1)] = 100; }, 1, 9, "T1/S9"},
+       [](Bytes& f, const DskLayout& l) { f[sector_count_at(l, 1)] = 100; }, 1, 9, "T1/S9", SectorSource::Recorded},
       // Entry 29 would begin at the first data byte; its id byte says 0x33.
       {"sector count 100 walks no more than 29 entries",
        [](Bytes& f, const DskLayout& l) {
          f[sector_count_at(l, 1)] = 100;
          f[l.track_offset(1) + 256 + 2] = 0x33;
        },
-       1, 0x33, "blank"},
+       1, 0x33, "blank", SectorSource::Blank},
       {"table entry puts the track past the end", [](Bytes& f, const DskLayout&) { f[52] = 127; }, 1, 0,
-       "blank"},
+       "blank", SectorSource::Blank},
       {"negative table entry puts the track before the start",
-       [](Bytes& f, const DskLayout&) { f[52] = 0x80; }, 1, 0, "blank"},
+       [](Bytes& f, const DskLayout&) { f[52] = 0x80; }, 1, 0, "blank", SectorSource::Blank},
       {"Track-Info block cut by the end of the file",
-       [](Bytes& f, const DskLayout& l) { f.resize(l.track_offset(2) + 100); }, 2, 0, "blank"},
+       [](Bytes& f, const DskLayout& l) { f.resize(l.track_offset(2) + 100); }, 2, 0, "blank", SectorSource::Blank},
       {"only the Track-Info block left",
-       [](Bytes& f, const DskLayout& l) { f.resize(l.track_offset(2) + 256); }, 2, 0, "blank"},
+       [](Bytes& f, const DskLayout& l) { f.resize(l.track_offset(2) + 256); }, 2, 0, "blank", SectorSource::Blank},
       {"data length sends the sector past the end",
-       [](Bytes& f, const DskLayout& l) { set_le16(f, entry_at(l, 2, 0) + 6, 0x7FFF); }, 2, 1, "blank"},
+       [](Bytes& f, const DskLayout& l) { set_le16(f, entry_at(l, 2, 0) + 6, 0x7FFF); }, 2, 1, "blank", SectorSource::Blank},
       {"negative data length sends the sector before the start",
-       [](Bytes& f, const DskLayout& l) { set_le16(f, entry_at(l, 0, 0) + 6, -1000); }, 0, 1, "blank"},
+       [](Bytes& f, const DskLayout& l) { set_le16(f, entry_at(l, 0, 0) + 6, -1000); }, 0, 1, "blank", SectorSource::Blank},
       {"negative data length lands on an earlier sector",
-       [](Bytes& f, const DskLayout& l) { set_le16(f, entry_at(l, 1, 0) + 6, -512); }, 1, 2, "T1/S0"},
+       [](Bytes& f, const DskLayout& l) { set_le16(f, entry_at(l, 1, 0) + 6, -512); }, 1, 2, "T1/S0", SectorSource::Recorded},
       {"sector cut by the end of the file",
        [](Bytes& f, const DskLayout& l) { f.resize(l.track_offset(2) + 256 + 9 * 512 + 100); }, 2, 9,
-       "T2/S9 cut at 100"},
+       "T2/S9 cut at 100", SectorSource::Padded},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,8 +169,12 @@ TEST(ImageReaderSectorAt, DamagedTablesStayInsideTheFile) {
     ASSERT_NE(image, nullptr) << output;
     ::testing::internal::CaptureStdout();
     const std::uint8_t* sector = image_sector_at(image.get(), c.track, c.sector);
+    const SectorLookup lookup = image_lookup_sector(image.get(), c.track, c.sector);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(describe(sector), c.expected);
+    EXPECT_EQ(lookup.bytes, sector);
+    EXPECT_EQ(lookup.source, c.source);
+    EXPECT_FALSE(lookup.read_error);
     const bool inside = std::greater_equal<>()(sector, exact.data()) &&
                         std::less_equal<>()(sector + SECTOR_BYTES, exact.data() + exact.size());
     EXPECT_TRUE(inside || sector == blank_sector() || sector == image->partial_sector.data());
@@ -199,6 +204,77 @@ TEST(ImageReaderSectorAt, RawIndexPastTheLastTrack) {
   EXPECT_EQ(describe(image_sector_at(image.get(), 38, 10)), "T39/S0");
   EXPECT_EQ(describe(image_sector_at(image.get(), 39, 10)), "blank");
   EXPECT_EQ(describe(image_sector_at(image.get(), 0, -1)), "blank");
+}
+
+// The controller's status registers in a sector's Track-Info entry: only
+// the bits that say its data could not be read make a read error.
+TEST(ImageReaderLookup, StatusBitsThatRecordAReadError) {
+  const struct {
+    std::uint8_t status1, status2;
+    bool read_error;
+  } cases[] = {
+      {0x00, 0x00, false},
+      {0x20, 0x20, true},   // data CRC error, as real dumps record it
+      {0x20, 0x00, true},   // ST1 data error
+      {0x04, 0x00, true},   // ST1 no data
+      {0x01, 0x00, true},   // ST1 missing address mark
+      {0x00, 0x20, true},   // ST2 data error in the data field
+      {0x00, 0x01, true},   // ST2 missing address mark in the data field
+      {0xA5, 0xE1, true},
+      {0x80, 0x00, false},  // ST1 end of cylinder, set on sound sectors
+      {0x00, 0x40, false},  // ST2 control mark (deleted data)
+      {0x02, 0x00, false},  // ST1 not writable
+      {0x10, 0x00, false},  // ST1 overrun
+      {0x00, 0x1E, false},  // ST2 bad, wrong or no cylinder, scan bits
+      {0xDA, 0xDE, false},  // every bit that does not count
+  };
+  const DskLayout layout = dsk_layout(3, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "ST1 " << int{c.status1} << ", ST2 " << int{c.status2});
+    Bytes file = compose_dsk(layout);
+    file[entry_at(layout, 1, 6) + 4] = c.status1;
+    file[entry_at(layout, 1, 6) + 5] = c.status2;
+    std::string output;
+    DiscImagePtr image = open_captured(file, &output);
+    ASSERT_NE(image, nullptr) << output;
+    const SectorLookup lookup = image_lookup_sector(image.get(), 1, 6);
+    EXPECT_EQ(describe(lookup.bytes), "T1/S6");
+    EXPECT_EQ(lookup.source, SectorSource::Recorded);
+    EXPECT_EQ(lookup.read_error, c.read_error);
+    // Only the sector's own entry counts.
+    EXPECT_FALSE(image_lookup_sector(image.get(), 1, 5).read_error);
+    EXPECT_FALSE(image_lookup_sector(image.get(), 0, 6).read_error);
+  }
+}
+
+// Each fact is told on its own: a sector cut short by the end of the file
+// whose entry records a read error is both padded and in error; outside the
+// image there are no bytes at all.
+TEST(ImageReaderLookup, SourcesOfTheBytes) {
+  const DskLayout layout = dsk_layout(3, 1);
+  Bytes file = compose_dsk(layout);
+  file[entry_at(layout, 2, 9) + 4] = 0x20;
+  file.resize(layout.track_offset(2) + 256 + 9 * 512 + 100);
+  std::string output;
+  DiscImagePtr image = open_captured(file, &output);
+  ASSERT_NE(image, nullptr) << output;
+  const SectorLookup cut = image_lookup_sector(image.get(), 2, 9);
+  EXPECT_EQ(cut.source, SectorSource::Padded);
+  EXPECT_TRUE(cut.read_error);
+  EXPECT_EQ(cut.bytes, image->partial_sector.data());
+  for (const std::int32_t track : {-1, 3, 204}) {
+    const SectorLookup outside = image_lookup_sector(image.get(), track, 0);
+    EXPECT_EQ(outside.bytes, nullptr);
+    EXPECT_EQ(outside.source, SectorSource::Outside);
+  }
+  // A RAW dump has no Track-Info blocks to record errors in.
+  const Bytes raw = compose_raw(40);
+  DiscImagePtr raw_image = open_captured(raw, &output);
+  ASSERT_NE(raw_image, nullptr) << output;
+  const SectorLookup sound = image_lookup_sector(raw_image.get(), 39, 9);
+  EXPECT_EQ(describe(sound.bytes), "T39/S9");
+  EXPECT_EQ(sound.source, SectorSource::Recorded);
+  EXPECT_FALSE(sound.read_error);
 }
 
 TEST(ImageReaderBlankSector, OneSharedBuffer) {

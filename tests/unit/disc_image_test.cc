@@ -3,8 +3,10 @@
 #include "image/disc_image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,61 @@ TEST(ImageReaderOpen, RawLengthsAndTheirMessagesInOrder) {
         EXPECT_EQ(image->data != nullptr, load_whole);
       }
     }
+  }
+}
+
+// Only a regular file is an image: a FIFO (which must not make the reader
+// wait for a writer), a device or a folder is refused as a file that cannot
+// be opened, whole or streamed.
+TEST(ImageReaderOpen, OnlyARegularFileOpens) {
+  const discbuilder::ScratchDir folder;
+  const std::string fifo = (folder / "fifo.dsk").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "folder.dsk");
+  for (const std::string& path : {fifo, (folder / "folder.dsk").string(), std::string("/dev/null")}) {
+    for (const bool load_whole : {true, false}) {
+      SCOPED_TRACE(path + (load_whole ? ", loaded whole" : ", streamed"));
+      ::testing::internal::CaptureStdout();
+      DiscImagePtr image(image_open(path.c_str(), load_whole, false));
+      EXPECT_EQ(::testing::internal::GetCapturedStdout(), halted("File", "Cannot open disc image '" + path + "'"));
+      EXPECT_EQ(image, nullptr);
+    }
+  }
+}
+
+// No image can use a byte beyond the first 16 MiB of its file. A longer
+// file that is no DSK image is refused by the length checks of a RAW dump
+// (its bytes are not read); of a longer DSK image the first 16 MiB are
+// loaded. The files are sparse: they take no room on the disc.
+TEST(ImageReaderOpen, LongFilesAreReadNoFurtherThan16MiB) {
+  constexpr std::int64_t LIMIT = 16 * 1024 * 1024;
+  const struct {
+    const char* name;
+    std::int64_t length;
+    bool dsk_signature;
+    std::string output;  // loaded whole; empty: opens
+  } cases[] = {
+      {"16 MiB RAW", LIMIT, false, halted("File", "Disc image contains incomplete tracks")},
+      {"16 MiB and a byte RAW", LIMIT + 1, false, halted("File", "Disc image contains incomplete sectors")},
+      {"3300 tracks RAW", 3300 * 5120, false, halted("File", "Disc image is too big")},
+      {"3 GB RAW", std::int64_t{600000} * 5120, false, halted("File", "Disc image is too big")},
+      {"20 MiB DSK", 20 * 1024 * 1024, true, ""},
+  };
+  const discbuilder::ScratchDir folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write_image(folder, "long.img", c.dsk_signature ? compose_dsk(dsk_layout(3, 1)) : Bytes{});
+    std::error_code error;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(c.length), error);
+    if (error) GTEST_SKIP() << "the file system refuses a sparse file of " << c.length << " bytes";
+    ::testing::internal::CaptureStdout();
+    DiscImagePtr image(image_open(path.c_str(), true, false));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output);
+    EXPECT_EQ(image != nullptr, c.output.empty());
+    if (!image) continue;
+    EXPECT_EQ(image->data_size, LIMIT);
+    EXPECT_EQ(image->file_length, c.length);
+    EXPECT_EQ(describe(image_sector_at(image.get(), 2, 3)), "T2/S3");
   }
 }
 

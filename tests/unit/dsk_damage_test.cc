@@ -108,6 +108,10 @@ TEST_F(DiscBuilderDamage, SingleByteHelpersChangeOneByte) {
       {"track size", [](Bytes& d) { dsk_set_track_size(d, TRACK, 22); }, 52 + TRACK, 22},
       {"sector count", [](Bytes& d) { dsk_set_sector_count(d, TRACK, 0xF0); },
        256 + TRACK * DSK_TRACK_BYTES + 21, 0xF0},
+      {"status 1", [](Bytes& d) { dsk_set_sector_status(d, TRACK, 6, 0x20, 0); },
+       256 + TRACK * DSK_TRACK_BYTES + 24 + 8 * 6 + 4, 0x20},
+      {"status 2", [](Bytes& d) { dsk_set_sector_status(d, TRACK, 6, 0, 0x21); },
+       256 + TRACK * DSK_TRACK_BYTES + 24 + 8 * 6 + 5, 0x21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

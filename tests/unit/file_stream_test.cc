@@ -1,10 +1,14 @@
 #include "fileio/file_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "base/memory.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/folder_names.h"
 
 namespace korlix {
 namespace {
@@ -222,6 +227,135 @@ TEST_F(FileStreamTest, RefusedWriteIsRemembered) {
 }
 
 // ---------------------------------------------------------------------------
+// Replacing write streams.
+
+// While it is set, this process may write no file beyond `bytes` bytes: a
+// write past that fails (EFBIG) as on a full disc, instead of raising
+// SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_limit_);
+    rlimit limit = old_limit_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_limit_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_limit_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// Writes `bytes` through a replacing stream for `file`, finished or (when
+// `finish` is false) abandoned; returns what stream_finish said.
+bool replace_with(const std::string& file, const std::vector<std::uint8_t>& bytes, bool finish) {
+  FileStreamPtr stream(stream_open_replacing(file.c_str()));
+  EXPECT_NE(stream, nullptr);
+  if (!stream) return false;
+  stream_write(stream.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  return finish && stream_finish(stream.get());
+}
+
+// Finished, abandoned, or cut short by a full disc: the folder afterwards
+// holds the new file, the old file unchanged, or nothing, and never a
+// temporary file.
+TEST_F(FileStreamTest, ReplacingStreamLeavesACompleteFileOrTheOldOne) {
+  const auto old_bytes = numbered_bytes(3000, 1);
+  const auto new_bytes = numbered_bytes(100000, 2);  // longer than the write buffer
+  struct Case {
+    const char* what;
+    bool existed;
+    bool finish;
+    rlim_t size_limit;  // 0: none
+    bool finished;
+    std::set<std::string> left;  // names in the folder afterwards
+  };
+  const Case cases[] = {
+      {"new file, finished", false, true, 0, true, {"out.bin"}},
+      {"new file, abandoned", false, false, 0, false, {}},
+      {"new file, disc full", false, true, 50000, false, {}},
+      {"old file, finished", true, true, 0, true, {"out.bin"}},
+      {"old file, abandoned", true, false, 0, false, {"out.bin"}},
+      {"old file, disc full", true, true, 50000, false, {"out.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path("out.bin"));
+    if (c.existed) make_file("out.bin", old_bytes);
+    bool finished = false;
+    if (c.size_limit != 0) {
+      const FileSizeLimit limit(c.size_limit);
+      finished = replace_with(path("out.bin"), new_bytes, c.finish);
+    } else {
+      finished = replace_with(path("out.bin"), new_bytes, c.finish);
+    }
+    EXPECT_EQ(finished, c.finished);
+    EXPECT_EQ(korlix::testing::folder_names(scratch_.path()), c.left);
+    if (c.finished) {
+      EXPECT_EQ(read_bytes(path("out.bin")), new_bytes);
+    } else if (c.existed) {
+      EXPECT_EQ(read_bytes(path("out.bin")), old_bytes);
+    }
+  }
+}
+
+// An existing file keeps its bytes while its copy is written beside it.
+TEST_F(FileStreamTest, ReplacingStreamWritesBesideTheOldFile) {
+  const std::string file = make_file("out.bin", numbered_bytes(10, 0));
+  FileStreamPtr stream(stream_open_replacing(file.c_str()));
+  ASSERT_NE(stream, nullptr);
+  const auto bytes = numbered_bytes(WRITE_BUFFER + 5, 3);
+  stream_write(stream.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  EXPECT_EQ(read_bytes(file), numbered_bytes(10, 0));
+  EXPECT_EQ(korlix::testing::folder_names(scratch_.path()).size(), 2u);
+  EXPECT_TRUE(stream_finish(stream.get()));
+  EXPECT_EQ(read_bytes(file), bytes);
+  EXPECT_EQ(korlix::testing::folder_names(scratch_.path()), std::set<std::string>{"out.bin"});
+  // A finished stream takes no more bytes, and says so.
+  stream_write(stream.get(), bytes.data(), 10);
+  stream_flush(stream.get());
+  EXPECT_TRUE(stream_write_failed(stream.get()));
+  EXPECT_FALSE(stream_finish(stream.get()));
+  stream.reset();
+  EXPECT_EQ(read_bytes(file), bytes);
+}
+
+// Only a regular file this process may write is replaced, and never through
+// a link: nothing at the other end of a link changes, a FIFO is not opened
+// (which would wait for a reader), a read-only file is left alone.
+TEST_F(FileStreamTest, ReplacingStreamWritesNoOtherKindOfPath) {
+  const discbuilder::ScratchDir outside;
+  const std::string target = (outside / "target.bin").string();
+  write_bytes(target, numbered_bytes(20, 0));
+  fs::create_symlink(target, path("link.bin"));
+  fs::create_symlink(outside / "absent.bin", path("dangling.bin"));
+  ASSERT_EQ(mkfifo(path("fifo.bin").c_str(), 0600), 0);
+  fs::create_directory(path("folder.bin"));
+  const std::string read_only = make_file("read-only.bin", numbered_bytes(30, 0));
+  fs::permissions(read_only, fs::perms::owner_read);
+  const bool privileged = ::access(read_only.c_str(), W_OK) == 0;  // root writes anything
+  for (const char* name : {"link.bin", "dangling.bin", "fifo.bin", "folder.bin", "read-only.bin",
+                           "no/such/folder.bin"}) {
+    SCOPED_TRACE(name);
+    if (privileged && std::string(name) == "read-only.bin") continue;
+    EXPECT_EQ(stream_open_replacing(path(name).c_str()), nullptr);
+  }
+  EXPECT_EQ(stream_open_replacing(nullptr), nullptr);
+  EXPECT_EQ(stream_open_replacing(""), nullptr);
+  EXPECT_EQ(read_bytes(target), numbered_bytes(20, 0));
+  EXPECT_EQ(korlix::testing::folder_names(outside.path()), std::set<std::string>{"target.bin"});
+  EXPECT_EQ(korlix::testing::folder_names(scratch_.path()),
+            (std::set<std::string>{"link.bin", "dangling.bin", "fifo.bin", "folder.bin", "read-only.bin"}));
+}
+
+// ---------------------------------------------------------------------------
 // Streams that cannot do what is asked.
 
 TEST_F(FileStreamTest, NullStreamDoesNothing) {
@@ -357,6 +491,41 @@ TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {
   EXPECT_TRUE(loaded.empty());
   EXPECT_TRUE(file_load(file.c_str(), loaded));
   EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), numbered_bytes(100, 0));
+}
+
+// A file up to the limit is loaded whole, of a longer one only its head;
+// either way its whole length is told, also beyond 2 GiB.
+TEST_F(FileHelpersTest, BoundedLoadTakesTheHeadOfALongFile) {
+  const std::string file = make_file("f.bin", numbered_bytes(1000, 0));
+  struct Case {
+    std::int64_t limit, head;
+    std::size_t loaded;
+  };
+  const Case cases[] = {{1000, 10, 1000}, {2000, 0, 1000}, {999, 10, 10}, {999, 0, 0}, {999, 999, 999}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "limit " << c.limit << ", head " << c.head);
+    LoadedBytes loaded;
+    std::int64_t whole = 0;
+    EXPECT_TRUE(file_load_bounded(file.c_str(), c.limit, c.head, loaded, whole));
+    EXPECT_EQ(whole, 1000);
+    const auto expected = numbered_bytes(1000, 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()),
+              std::vector<std::uint8_t>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(c.loaded)));
+  }
+  LoadedBytes loaded;
+  std::int64_t whole = 0;
+  EXPECT_FALSE(file_load_bounded(file.c_str(), 100, 200, loaded, whole));  // a head longer than the limit
+  EXPECT_FALSE(file_load_bounded(make_file("empty.bin", {}).c_str(), 100, 10, loaded, whole));
+  EXPECT_FALSE(file_load_bounded(path("missing.bin").c_str(), 100, 10, loaded, whole));
+
+  const std::string big = make_file("big.bin", numbered_bytes(300, 0));
+  std::error_code error;
+  fs::resize_file(big, std::uintmax_t{3} << 30, error);
+  if (error) GTEST_SKIP() << "the file system refuses a sparse file of 3 GiB";
+  EXPECT_TRUE(file_load_bounded(big.c_str(), 1 << 24, 256, loaded, whole));
+  EXPECT_EQ(whole, std::int64_t{3} << 30);
+  const auto head = numbered_bytes(256, 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()), head);
 }
 
 // Lengths are signed 32-bit: a longer file is refused rather than seen as a

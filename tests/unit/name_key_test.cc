@@ -109,6 +109,55 @@ TEST(NameKeyMatch, WildcardsAndAttributeBits) {
   }
 }
 
+// Names from a disc go to the user's terminal: a control character (C0,
+// DEL, C1) of the name or the extension is shown as '?', every other byte
+// as it stands (the extension after bit 7 is cleared).
+TEST(NameKeyPrint, ControlCharactersShowAsQuestionMarks) {
+  const struct {
+    std::uint8_t byte;
+    char in_name;       // shown for the byte in the name field
+    char in_extension;  // shown for the byte in the extension field
+  } cases[] = {
+      {0x00, '?', '?'}, {0x07, '?', '?'}, {0x0D, '?', '?'}, {0x1B, '?', '?'}, {0x1F, '?', '?'},
+      {0x20, ' ', ' '}, {0x21, '!', '!'}, {0x7E, '~', '~'}, {0x7F, '?', '?'}, {0x80, '?', '?'},
+      {0x8D, '?', '?'}, {0x9B, '?', '?'}, {0x9F, '?', '?'}, {0xA0, '\xA0', ' '}, {0xC1, '\xC1', 'A'},
+      {0xFF, '\xFF', '?'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    NameKey key = key_of(std::string("\0AB CDEFGXYZ", 12));
+    key[2] = c.byte;
+    key[11] = c.byte;
+    const std::string shown = printed(key);
+    ASSERT_EQ(shown.size(), 13u);
+    EXPECT_EQ(shown[2], c.in_name);
+    EXPECT_EQ(shown[12], c.in_extension);
+    EXPECT_EQ(shown.substr(0, 2) + shown.substr(3, 9), " A CDEFG.XY");
+  }
+  // A line of the listing cannot be hidden or the screen cleared.
+  EXPECT_EQ(printed(key_of(std::string("\0AB\r\x1B[2J TXT", 12))), " AB??[2J .TXT");
+}
+
+TEST(NameKeyEqual, SameNameOnTheLowSevenBitsWithoutWildcards) {
+  const struct {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"0VESTRALOCOM", "0VESTRALOCOM", true},
+      {"0VESTRALOCOM", "0VESTRALO\xc3OM", true},  // the read-only bit
+      {"\xb0VESTRALOCOM", "0VESTRALOCOM", true},
+      {"0VESTRALOCOM", "1VESTRALOCOM", false},  // another user area
+      {"0???????????", "0VESTRALOCOM", false},  // '?' is a character of the disc
+      {"0VESTRAL?COM", "0VESTRALOCOM", false},
+      {"0???????????", "0???????????", true},
+      {"0VESTRALOCOM", "0VESTRALOCON", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(name_equal(key_of(c.a), key_of(c.b)), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(name_equal(key_of(c.b), key_of(c.a)), c.equal) << c.b << " / " << c.a;
+  }
+}
+
 TEST(NameKeyPrint, DriveFormAndUserForm) {
   struct PrintCase {
     std::string key;

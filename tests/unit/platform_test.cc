@@ -1,11 +1,17 @@
-// The platform layer: one file however its path is spelled, and the
-// characters and names that the file system of the build's own system
-// refuses or reserves.
+// The platform layer: one file however its path is spelled, the characters
+// and names that the file system of the build's own system refuses or
+// reserves; what a path names, links not followed; opening only regular
+// files for reading, without ever waiting; creating a name exclusively,
+// replacing a file, making folders.
 #include "fileio/platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -83,6 +89,121 @@ TEST(PlatformNames, UnsafeCharactersAndReservedNames) {
     SCOPED_TRACE(n.name);
     EXPECT_EQ(platform_is_reserved_name(n.name), n.reserved);
   }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// A folder holding one path of every kind.
+class PlatformPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_bytes(at("file"), std::vector<std::uint8_t>{1, 2, 3});
+    write_bytes(at("read-only"), std::vector<std::uint8_t>{4});
+    fs::permissions(at("read-only"), fs::perms::owner_read);
+    fs::create_symlink(at("file"), at("link"));
+    fs::create_symlink(at("absent"), at("dangling"));
+    fs::create_directory(at("folder"));
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  }
+  std::string at(const std::string& name) const { return (scratch / name).string(); }
+  // root may write a file whatever its permissions say.
+  bool privileged() const { return ::access(at("read-only").c_str(), W_OK) == 0; }
+
+  ScratchDir scratch;
+};
+
+TEST_F(PlatformPaths, KindOfEachPathItself) {
+  const struct {
+    const char* name;
+    PathKind kind;
+  } cases[] = {
+      {"missing", PathKind::Missing},    {"file", PathKind::File},   {"read-only", PathKind::ReadOnlyFile},
+      {"link", PathKind::Other},         {"dangling", PathKind::Other}, {"folder", PathKind::Other},
+      {"fifo", PathKind::Other},         {"missing/x", PathKind::Missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.kind == PathKind::ReadOnlyFile && privileged()) continue;
+    EXPECT_EQ(platform_path_kind(at(c.name).c_str()), c.kind);
+  }
+  EXPECT_EQ(platform_path_kind("/dev/null"), PathKind::Other);
+  EXPECT_EQ(platform_path_kind(nullptr), PathKind::Missing);
+}
+
+// A FIFO with no writer would block an ordinary open for ever.
+TEST_F(PlatformPaths, OnlyRegularFilesOpenForReading) {
+  for (const char* name : {"file", "link", "read-only"}) {
+    SCOPED_TRACE(name);
+    const FilePtr file(platform_open_read(at(name).c_str()));
+    EXPECT_NE(file, nullptr);
+    EXPECT_EQ(platform_file_length(file.get()), std::string(name) == "read-only" ? 1 : 3);
+  }
+  for (const std::string& path : {at("fifo"), at("folder"), at("dangling"), at("missing"), std::string("/dev/null"),
+                                  std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(FilePtr(platform_open_read(path.c_str())), nullptr);
+  }
+}
+
+TEST_F(PlatformPaths, NewFileOnlyUnderAFreeName) {
+  for (const char* name : {"file", "link", "dangling", "folder", "fifo", "missing/x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FilePtr(platform_create_new(at(name).c_str())), nullptr);
+  }
+  EXPECT_FALSE(fs::exists(at("absent")));  // the dangling link was not followed
+  const FilePtr created(platform_create_new(at("new").c_str()));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(std::fputs("new", created.get()), 1);
+}
+
+TEST_F(PlatformPaths, ReplaceRenamesOverAFile) {
+  write_bytes(at("copy"), std::vector<std::uint8_t>{9, 9});
+  EXPECT_TRUE(platform_replace(at("copy").c_str(), at("file").c_str()));
+  EXPECT_EQ(read_bytes(at("file")), (std::vector<std::uint8_t>{9, 9}));
+  EXPECT_FALSE(fs::exists(at("copy")));
+  write_bytes(at("copy"), std::vector<std::uint8_t>{8});
+  EXPECT_FALSE(platform_replace(at("copy").c_str(), at("folder").c_str()));
+  EXPECT_FALSE(platform_replace(at("missing").c_str(), at("file").c_str()));
+  EXPECT_EQ(read_bytes(at("copy")), (std::vector<std::uint8_t>{8}));
+  EXPECT_FALSE(platform_replace(nullptr, at("file").c_str()));
+}
+
+TEST_F(PlatformPaths, FoldersAreMadeWithTheirParents) {
+  const struct {
+    std::string path;
+    bool made;
+  } cases[] = {
+      {at("a"), true},
+      {at("b/c/d"), true},
+      {at("e//f/"), true},
+      {at("folder"), true},  // exists already
+      {at("file"), false},
+      {at("file/x"), false},
+      {at("link/x"), false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform_make_folders(c.path.c_str()), c.made);
+    EXPECT_EQ(platform_is_directory(c.path.c_str()), c.made);
+  }
+  EXPECT_EQ(read_bytes(at("file")), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(platform_make_folders(nullptr));
+  // A relative path is made in the current folder.
+  const fs::path here = fs::current_path();
+  fs::current_path(scratch.path());
+  EXPECT_TRUE(platform_make_folders("g/h"));
+  fs::current_path(here);
+  EXPECT_TRUE(fs::is_directory(scratch / "g" / "h"));
+}
+
+TEST(PlatformSeparators, OnlyTheSlashSeparatesFolders) {
+  EXPECT_TRUE(platform_is_separator('/'));
+  EXPECT_FALSE(platform_is_separator('\\'));
+  EXPECT_FALSE(platform_is_separator(':'));
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// Where GET and DELGET write: the PC file name made from a directory entry,
+// the destination word, and the path of each file in a run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dosdir/directory.h"
+
+namespace korlix {
+
+// The PC file name of an entry, "NAME.EXT", made safe for the platform.
+std::string pc_file_name(const DirEntry& entry);
+
+// What the destination word names.
+enum class DestinationKind {
+  OwnName,  // no destination: each file under its own name in the current folder
+  Folder,   // each file under its own name in this folder
+  File,     // one file named by the user: every match written to it in turn
+};
+
+struct Destination {
+  DestinationKind kind = DestinationKind::OwnName;
+  std::string path;            // the folder or the file; empty for OwnName
+  bool must_create = false;    // a folder named by its trailing separator that does not exist yet
+};
+
+// The destination word, or null for none. A word that ends in a separator
+// names a folder, whether or not it exists; a word naming an existing folder
+// does too; any other word names a file. One trailing separator is dropped,
+// except from a root ("/", "\", "C:\"), which keeps it.
+Destination destination_from_word(const char* word);
+
+// True for a path that is a root: one separator, on Windows also after a
+// drive ("C:\").
+bool is_root_path(std::string_view path);
+
+// The path an entry's file goes to, before any collision in the run.
+std::string destination_path(const Destination& destination, const DirEntry& entry);
+
+// path itself, or when it names a file written earlier in this run (the same
+// text, or the same file by the platform's test), the first of path.1,
+// path.2, ... that names none.
+std::string unwritten_path(const std::string& path, const std::vector<std::string>& written);
+
+}  // namespace korlix
