@@ -46,7 +46,7 @@ fail() {
 # The targets, each stated once.
 TIME_DIR_MAP=1.05  # DIR and MAP: times the floor
 TIME_COMP=1.2      # COMP: times floor2
-TIME_GET=1.3       # GET *.*: times floor-write (the floor plus writing GET's files)
+TIME_GET=1.3       # GET *.*: times the floor, plus writing GET's files (floor-write - floor)
 DIR_VS_CPMLS=0.5   # DIR's instructions: times cpmls's
 FLAT_SPREAD=1.10   # one more file: the largest cost at most this times the smallest
 MEMORY_SLACK_KIB=1024  # peak memory: the images opened plus 1 MiB
