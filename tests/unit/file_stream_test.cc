@@ -494,7 +494,8 @@ TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {
 }
 
 // A file up to the limit is loaded whole, of a longer one only its head;
-// either way its whole length is told, also beyond 2 GiB.
+// either way its whole length is told, also beyond 2 GiB, and the bytes
+// start on a page boundary.
 TEST_F(FileHelpersTest, BoundedLoadTakesTheHeadOfALongFile) {
   const std::string file = make_file("f.bin", numbered_bytes(1000, 0));
   struct Case {
@@ -511,6 +512,9 @@ TEST_F(FileHelpersTest, BoundedLoadTakesTheHeadOfALongFile) {
     const auto expected = numbered_bytes(1000, 0);
     EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()),
               std::vector<std::uint8_t>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(c.loaded)));
+    if (!loaded.empty()) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(loaded.data()) % LOAD_ALIGNMENT, 0u);
+    }
   }
   LoadedBytes loaded;
   std::int64_t whole = 0;
