@@ -44,8 +44,9 @@ void print_block_map(ArgVector* args) {
   DirectoryPtr dir;
   if (!dir_load(image_name, &dir, nullptr, false)) return;  // already reported
 
-  // The directory knows the owner of every block of the data area; the map
+  // The directory tells the owner of every block of the data area; the map
   // is that table, sixteen blocks to a row.
+  if (!dir_build_owner_map(dir.get(), dir->data_blocks)) return;  // already reported
   const std::vector<FileNumber>& owners = dir_owner_map(*dir);
   console_write("\n        00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f");
   for (std::size_t block = 0; block < owners.size(); ++block) {
