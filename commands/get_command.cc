@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "base/console.h"
 #include "base/report.h"
@@ -44,7 +43,7 @@ struct ExtractRun {
   const char* image_path = nullptr;
   Destination destination;
   bool folder_failed = false;  // the destination folder could not be created
-  std::vector<std::string> written;
+  WrittenPaths written;
 };
 
 // Copies the file's bytes up to its recorded size, or in text mode up to its
@@ -136,7 +135,7 @@ bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
     mark_run_failed();
     return false;
   }
-  run.written.push_back(path);
+  run.written.insert(path);
   return true;
 }
 
@@ -168,6 +167,8 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   run.image = image.get();
   run.image_path = image_path;
   run.destination = destination_from_word(destination_word);
+  // Room for every file at once: the set never grows in the middle of a run.
+  run.written.reserve(static_cast<std::size_t>(dir_file_count(dir.get())));
   std::int32_t extracted = 0;
   EntryIndex index = -1;
   for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
