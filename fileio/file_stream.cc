@@ -131,7 +131,10 @@ FileStream* stream_open(const char* path, std::int32_t mode) {
 
 // A new name is created for the copy itself: should the copy fail, it is
 // removed again, and nothing is left of it. An existing file keeps its
-// bytes until the finished copy is renamed over it.
+// bytes until the finished copy is renamed over it. Creating the file under
+// its own name comes first: that succeeds exactly when nothing has the
+// name (not even a dangling link), and then the file system need not be
+// asked what the name holds.
 FileStream* stream_open_replacing(const char* path) {
   if (path == nullptr || *path == '\0') return nullptr;
   std::unique_ptr<FileStream> stream = memory_new<FileStream>();
@@ -141,15 +144,14 @@ FileStream* stream_open_replacing(const char* path) {
   stream->buffer = memory_new_bytes(static_cast<std::size_t>(stream->capacity));
   if (!stream->buffer) return nullptr;
   stream->target = path;
-  FilePtr file;
-  switch (platform_path_kind(path)) {
-    case PathKind::Missing:
-      file.reset(platform_create_new(path));
-      stream->unfinished = stream->target;
-      break;
-    case PathKind::File: file = create_temporary_beside(stream->target, stream->unfinished); break;
-    default: return nullptr;  // never written through: links, devices, folders, read-only files
+  FilePtr file(platform_create_new(path));
+  if (file) {
+    stream->unfinished = stream->target;
+  } else if (platform_path_kind(path) == PathKind::File) {
+    file = create_temporary_beside(stream->target, stream->unfinished);
   }
+  // Nothing else is ever written through: links, devices, folders,
+  // read-only files.
   if (!file) return nullptr;
   stream->file = file.release();
   return stream.release();
