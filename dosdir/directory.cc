@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "base/byte_reader.h"
 #include "base/console.h"
 #include "base/memory.h"
+#include "base/number_text.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "dosdir/extent_links.h"
@@ -62,7 +64,7 @@ void fill_owner_map(const Directory& dir, std::vector<FileNumber>& table) {
   for (FileNumber file = 0; file < dir.file_count; ++file) {
     const EntryIndex first = dir.files[static_cast<std::size_t>(file)];
     std::int32_t reached = (dir_file_bytes(&dir, first) + BLOCK_BYTES - 1) / BLOCK_BYTES;
-    for (EntryIndex link = first; link >= 0 && reached > 0; link = dir.next_extent[static_cast<std::size_t>(link)]) {
+    for (EntryIndex link = first; link >= 0 && reached > 0; link = dir_next_extent(&dir, link)) {
       const DirEntry& extent = stored(dir, link);
       for (std::int32_t slot = 0; slot < extent.used_blocks() && reached > 0; ++slot, --reached) {
         const std::int32_t block = extent.block(slot);
@@ -263,11 +265,13 @@ void dir_print_file(const Directory* dir, EntryIndex index) {
   if (!valid_index(dir, index)) return;
   name_print(stored(*dir, index).key());
   // A part kilobyte counts as a whole one.
-  std::int32_t kilobytes = (dir_file_bytes(dir, index) + KILOBYTE - 1) / KILOBYTE;
-  console_printf(" (%dk)", kilobytes);
-  // One- and two-digit sizes line up.
-  if (kilobytes < 10) console_write(" ");
-  console_write("   ");
+  const std::int32_t kilobytes = (dir_file_bytes(dir, index) + KILOBYTE - 1) / KILOBYTE;
+  // " (%dk)" and the gap to the next field, built by hand: a listing prints
+  // one for every file. One- and two-digit sizes line up.
+  std::string field = " (";
+  append_decimal(field, kilobytes);
+  field += kilobytes < 10 ? "k)    " : "k)   ";
+  console_write(field);
 }
 
 // Blocks count in 512-byte sectors from the start of the data area, ten
