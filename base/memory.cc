@@ -29,6 +29,8 @@ void* memory_aligned_bytes(std::size_t count) {
   return ::operator new(count == 0 ? 1 : count, std::align_val_t{LOAD_ALIGNMENT});
 }
 
-void memory_release_aligned(void* bytes) noexcept { ::operator delete(bytes, std::align_val_t{LOAD_ALIGNMENT}); }
+void memory_release_aligned(void* bytes) noexcept {
+  ::operator delete(bytes, std::align_val_t{LOAD_ALIGNMENT});
+}
 
 }  // namespace korlix

@@ -142,7 +142,8 @@ std::vector<korlix::FileNumber> owners_by_block_lists(const korlix::Directory* d
     const korlix::BlockListPtr list = korlix::dir_block_list(dir, korlix::dir_nth_file(dir, file));
     for (std::int32_t offset = 0; list && offset < list->total_bytes; offset += korlix::BLOCK_BYTES) {
       const std::int32_t block = list->blocks[static_cast<std::size_t>(offset / korlix::BLOCK_BYTES)];
-      if (block >= 0 && static_cast<std::size_t>(block) < owners.size()) owners[static_cast<std::size_t>(block)] = file;
+      const auto place = static_cast<std::size_t>(block);
+      if (block >= 0 && place < owners.size()) owners[place] = file;
     }
   }
   return owners;
@@ -175,7 +176,8 @@ void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
   for (const korlix::FileNumber owner : korlix::dir_owner_map(*dir)) {
     require(owner >= -1 && owner < files, "owner map names a file that is not there");
   }
-  require(korlix::dir_owner_map(*dir) == owners_by_block_lists(dir), "the owner map differs from the block lists");
+  require(korlix::dir_owner_map(*dir) == owners_by_block_lists(dir),
+          "the owner map differs from the block lists");
 }
 
 // The chain rule itself, by a scan: the lowest other entry whose name is
@@ -184,9 +186,8 @@ korlix::EntryIndex next_extent_by_scan(const korlix::Directory* dir, korlix::Ent
   const korlix::DirEntry* current = korlix::dir_entry(dir, index);
   for (korlix::EntryIndex other = 0; other < dir->entry_count; ++other) {
     const korlix::DirEntry* candidate = korlix::dir_entry(dir, other);
-    if (other != index && candidate->ex() == current->ex() + 1 && korlix::name_equal(current->key(), candidate->key())) {
-      return other;
-    }
+    if (other == index || candidate->ex() != current->ex() + 1) continue;
+    if (korlix::name_equal(current->key(), candidate->key())) return other;
   }
   return -1;
 }
