@@ -48,6 +48,11 @@ const std::string NOTES_OK = " NOTES   .TXT       384 bytes  OK\n";
 const std::string NOTES_DAMAGED = " NOTES   .TXT       384 bytes  DAMAGED\n";
 const std::string EMPTY_LINE = " EMPTY   .DAT         0 bytes  empty\n";
 
+// The report of the base disc and one more file, damaged as `lines` say.
+std::string one_more_damaged(const std::string& lines) {
+  return GAME_OK + NOTES_OK + EMPTY_LINE + lines + "   4 files checked, 1 damaged.\n";
+}
+
 // An entry the builder would not make, in the next free slot.
 void put_entry(DiscBuilder& disc, const std::string& name, const std::string& extension, std::int32_t extent,
                std::int32_t rc, const std::vector<std::int32_t>& blocks) {
@@ -109,98 +114,81 @@ TEST_F(CheckCommand, EmptyDiscHasNoFiles) {
 
 // Damage that a directory entry does, the same in a RAW dump and a DSK
 // image of the disc.
+struct RawEntry {
+  const char* name;
+  const char* extension;
+  std::int32_t extent;
+  std::int32_t rc;
+  std::vector<std::int32_t> blocks;
+};
+
 struct EntryCase {
   const char* label;
-  std::function<DiscBuilder()> disc;
-  std::string report;  // after the image line
+  std::vector<RawEntry> entries;  // put after the files of the base disc
+  std::string report;             // after the image line
   std::int32_t tracks = 40;
   std::int32_t sides = 1;
 };
 
 TEST_F(CheckCommand, EachDirectoryFaultAloneInBothLayouts) {
+  const std::vector<std::int32_t> eight_blocks = {5, 6, 7, 8, 9, 10, 11, 12};
   const EntryCase cases[] = {
       {"a block claimed by two files",
-       [] {
-         DiscBuilder disc;
-         disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
-         disc.add_file(disc_file("NOTES", "TXT", numbered_bytes(300, 2), {2}));
-         return disc;
-       },
-       GAME_DAMAGED + "   - Bytes 2048-4095: block 0x02 is also claimed by  NOTES   .TXT\n" + NOTES_DAMAGED +
+       {{"SHARE", "DAT", 0, 3, {2}}},
+       GAME_DAMAGED + "   - Bytes 2048-4095: block 0x02 is also claimed by  SHARE   .DAT\n" + NOTES_OK +
+           EMPTY_LINE + " SHARE   .DAT       384 bytes  DAMAGED\n" +
            "   - Bytes 0-383: block 0x02 is also claimed by  GAME    .COM\n" +
-           "   2 files checked, 2 damaged.\n"},
+           "   4 files checked, 2 damaged.\n"},
       {"a block beyond the disc",
-       [] {
-         return base_disc({disc_file("FAR", "DAT", numbered_bytes(4096, 5), {5, 300})});
-       },
-       GAME_OK + NOTES_OK + EMPTY_LINE + " FAR     .DAT      4096 bytes  DAMAGED\n" +
-           "   - Bytes 2048-4095: block 0x12c lies beyond the disc's data area\n"
-           "   - Bytes 2048-2559: track 122, sector 00 is outside the disc image\n"
-           "   - Bytes 2560-3071: track 122, sector 01 is outside the disc image\n"
-           "   - Bytes 3072-3583: track 122, sector 02 is outside the disc image\n"
-           "   - Bytes 3584-4095: track 122, sector 03 is outside the disc image\n"
-           "   4 files checked, 1 damaged.\n"},
+       {{"FAR", "DAT", 0, 32, {5, 300}}},
+       one_more_damaged(" FAR     .DAT      4096 bytes  DAMAGED\n"
+                        "   - Bytes 2048-4095: block 0x12c lies beyond the disc's data area\n"
+                        "   - Bytes 2048-2559: track 122, sector 00 is outside the disc image\n"
+                        "   - Bytes 2560-3071: track 122, sector 01 is outside the disc image\n"
+                        "   - Bytes 3072-3583: track 122, sector 02 is outside the disc image\n"
+                        "   - Bytes 3584-4095: track 122, sector 03 is outside the disc image\n")},
       // Two sides: the data area ends five blocks before the image does.
       {"a block past the data area but inside the image",
-       [] { return base_disc({disc_file("EDGE", "DAT", numbered_bytes(2048, 5), {392})}, 80, 2); },
-       GAME_OK + NOTES_OK + EMPTY_LINE + " EDGE    .DAT      2048 bytes  DAMAGED\n" +
-           "   - Bytes 0-2047: block 0x188 lies beyond the disc's data area\n"
-           "   4 files checked, 1 damaged.\n",
-       80, 2},
+       {{"EDGE", "DAT", 0, 16, {392}}},
+       one_more_damaged(" EDGE    .DAT      2048 bytes  DAMAGED\n"
+                        "   - Bytes 0-2047: block 0x188 lies beyond the disc's data area\n"),
+       80,
+       2},
       {"a block of the directory, one side",
-       [] {
-         DiscBuilder disc = base_disc();
-         put_entry(disc, "DIRBLK", "DAT", 0, 1, {0});  // the builder would write its data over the entries
-         return disc;
-       },
-       GAME_OK + NOTES_OK + EMPTY_LINE + " DIRBLK  .DAT       128 bytes  DAMAGED\n" +
-           "   - Bytes 0-127: block 0x00 holds the directory\n"
-           "   4 files checked, 1 damaged.\n"},
+       {{"DIRBLK", "DAT", 0, 1, {0}}},
+       one_more_damaged(" DIRBLK  .DAT       128 bytes  DAMAGED\n"
+                        "   - Bytes 0-127: block 0x00 holds the directory\n")},
+      // A RAW dump of 40 tracks on two sides would read as one side of 80.
       {"a block of the directory, two sides",
-       [] {
-         DiscBuilder disc = base_disc({}, 80, 2);  // a RAW dump of 40 tracks on two sides reads as one side
-         put_entry(disc, "DIRBLK", "DAT", 0, 1, {5});
-         return disc;
-       },
-       GAME_OK + NOTES_OK + EMPTY_LINE + " DIRBLK  .DAT       128 bytes  DAMAGED\n" +
-           "   - Bytes 0-127: block 0x05 holds the directory\n"
-           "   4 files checked, 1 damaged.\n",
-       80, 2},
+       {{"DIRBLK", "DAT", 0, 1, {5}}},
+       one_more_damaged(" DIRBLK  .DAT       128 bytes  DAMAGED\n"
+                        "   - Bytes 0-127: block 0x05 holds the directory\n"),
+       80,
+       2},
       {"an extent missing from the chain",
-       [] {
-         DiscBuilder disc = base_disc({disc_file("GAP", "DAT", numbered_bytes(16384, 7))});
-         put_entry(disc, "GAP", "DAT", 2, 16, {20});
-         put_entry(disc, "GAP", "DAT", 3, 16, {21});
-         return disc;
-       },
-       GAME_OK + NOTES_OK + EMPTY_LINE + " GAP     .DAT     16384 bytes  DAMAGED\n" +
-           "   - Extent 1 is missing: extent 2 and those after it are not read\n"
-           "   4 files checked, 1 damaged.\n"},
+       {{"GAP", "DAT", 0, 128, eight_blocks}, {"GAP", "DAT", 2, 16, {20}}, {"GAP", "DAT", 3, 16, {21}}},
+       one_more_damaged(" GAP     .DAT     16384 bytes  DAMAGED\n"
+                        "   - Extent 1 is missing: extent 2 and those after it are not read\n")},
       {"a record count above 128",
-       [] {
-         DiscBuilder disc = base_disc();
-         put_entry(disc, "BIG", "DAT", 0, 0x90, {5, 6, 7, 8, 9, 10, 11, 12});
-         return disc;
-       },
-       GAME_OK + NOTES_OK + EMPTY_LINE + " BIG     .DAT     16384 bytes  DAMAGED\n" +
-           "   - Extent 0 records 144 records, more than its 8 blocks hold\n"
-           "   4 files checked, 1 damaged.\n"},
+       {{"BIG", "DAT", 0, 0x90, eight_blocks}},
+       one_more_damaged(" BIG     .DAT     16384 bytes  DAMAGED\n"
+                        "   - Extent 0 records 144 records, more than its 8 blocks hold\n")},
       // No file is damaged, but the directory is.
       {"extents without their first",
-       [] {
-         DiscBuilder disc = base_disc();
-         put_entry(disc, "LOST", "DAT", 2, 16, {21});
-         put_entry(disc, "LOST", "DAT", 1, 128, {5, 6, 7, 8, 9, 10, 11, 12});
-         put_entry(disc, "LOST", "DAT", 2, 16, {22});
-         return disc;
-       },
+       {{"LOST", "DAT", 2, 16, {21}}, {"LOST", "DAT", 1, 128, eight_blocks}, {"LOST", "DAT", 2, 16, {22}}},
        " +  LOST    .DAT  has no extent 0: extents 1, 2 are not part of any file\n" + GAME_OK + NOTES_OK +
            EMPTY_LINE + "   3 files checked, 0 damaged.\n"},
   };
   for (const EntryCase& c : cases) {
+    DiscBuilder disc = base_disc({}, c.tracks, c.sides);
+    // Entries only: the builder would write their data over whatever their
+    // blocks hold, the directory included.
+    for (const RawEntry& entry : c.entries) {
+      put_entry(disc, entry.name, entry.extension, entry.extent, entry.rc, entry.blocks);
+    }
     for (const ImageFormat format : {ImageFormat::Raw, ImageFormat::Dsk}) {
       SCOPED_TRACE(std::string(c.label) + (format == ImageFormat::Raw ? ", RAW" : ", DSK"));
-      const RunResult result = check(c.disc(), format);
+      const RunResult result = check(disc, format);
       EXPECT_EQ(result.output, image_line(c.tracks, c.sides, format) + c.report);
       EXPECT_EQ(result.status, 2);
     }
