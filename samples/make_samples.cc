@@ -94,8 +94,12 @@ Bytes basic_program() {
     listing += std::to_string(line) + " DATA ";
     for (int star = 0; star < 6; ++star) {
       if (star > 0) listing += ",";
-      listing += std::to_string(numbers.next(256)) + "," + std::to_string(numbers.next(192)) + "," +
-                 std::to_string(numbers.next(6));
+      // One draw per statement: the operands of + may be evaluated in any
+      // order, and the disc must be the same whichever compiler built it.
+      const std::uint32_t magnitude = numbers.next(6);
+      const std::uint32_t y = numbers.next(192);
+      const std::uint32_t x = numbers.next(256);
+      listing += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(magnitude);
     }
     listing += "\n";
   }
