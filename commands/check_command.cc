@@ -88,14 +88,15 @@ void print_block_problem(const Directory* dir, const FileProblem& problem) {
   // Block numbers in hexadecimal, as MAP shows them.
   console_printf("   - Bytes %d-%d: block 0x%02x ", problem.first_byte, problem.last_byte,
                  static_cast<unsigned>(problem.block));
-  switch (problem.kind) {
-    case FileProblemKind::DirectoryBlock: console_write("holds the directory\n"); break;
-    case FileProblemKind::BeyondDataArea: console_write("lies beyond the disc's data area\n"); break;
-    default:
-      console_write("is also claimed by ");
-      name_print(dir_entry(dir, problem.other)->key());
-      console_write("\n");
-      break;
+  if (problem.kind == FileProblemKind::DirectoryBlock) {
+    console_write("holds the directory\n");
+  } else if (problem.kind == FileProblemKind::BeyondDataArea) {
+    console_write("lies beyond the disc's data area\n");
+  } else {
+    // The space keeps the name's read-only '*' off the word before it.
+    console_write("is also claimed by ");
+    name_print(dir_entry(dir, problem.other)->key());
+    console_write("\n");
   }
 }
 

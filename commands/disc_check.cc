@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "base/settings.h"
 #include "image/image_format.h"
@@ -24,8 +25,15 @@ void find_directory_blocks(DiscCheck& check) {
   check.last_directory_block = (first_sector + DIRECTORY_SECTORS - 1) / SECTORS_PER_BLOCK;
 }
 
+// The bytes of a file that its block list covers: all of them, as the
+// directory makes its lists; like GET, never a block past the list.
+std::int32_t covered_bytes(const BlockList& list) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(
+      list.total_bytes, std::int64_t{BLOCK_BYTES} * static_cast<std::int64_t>(list.blocks.size())));
+}
+
 // The block that holds byte `offset` of a file: blocks[offset / 2048], as
-// GET reads it. Callers stay below total_bytes, which the list covers.
+// GET reads it. Callers stay below covered_bytes.
 std::int32_t block_at(const BlockList& list, std::int32_t offset) {
   return list.blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
 }
@@ -37,7 +45,7 @@ void find_claimants(DiscCheck& check) {
   for (std::size_t file = 0; file < check.lists.size(); ++file) {
     const BlockList* list = check.lists[file].get();
     if (list == nullptr) continue;
-    for (std::int32_t offset = 0; offset < list->total_bytes; offset += BLOCK_BYTES) {
+    for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
       const std::int32_t block = block_at(*list, offset);
       if (block < 0 || block >= check.data_blocks) continue;
       std::vector<FileNumber>& claims = check.claimants[static_cast<std::size_t>(block)];
@@ -74,7 +82,7 @@ void add_block_problems(const DiscCheck& check, FileNumber file, std::int32_t bl
 // found by the test GET itself applies.
 void add_piece_problems(const DiscCheck& check, const BlockList& list, std::int32_t offset,
                         std::vector<FileProblem>& problems) {
-  const std::int32_t block_end = std::min(offset + BLOCK_BYTES, list.total_bytes);
+  const std::int32_t block_end = std::min(offset + BLOCK_BYTES, covered_bytes(list));
   for (std::int32_t piece = offset; piece < block_end; piece += SECTOR_BYTES) {
     const TrackSector where = block_sector(piece, block_at(list, offset));
     const PieceStatus status = file_piece(check.image, where).status;
@@ -91,7 +99,7 @@ void add_piece_problems(const DiscCheck& check, const BlockList& list, std::int3
 void add_data_problems(const DiscCheck& check, FileNumber file, std::vector<FileProblem>& problems) {
   const BlockList* list = check.lists[static_cast<std::size_t>(file)].get();
   if (list == nullptr) return;
-  for (std::int32_t offset = 0; offset < list->total_bytes; offset += BLOCK_BYTES) {
+  for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
     FileProblem block_problem{FileProblemKind::SharedBlock};
     block_problem.first_byte = offset;
     block_problem.last_byte = std::min(offset + BLOCK_BYTES, list->total_bytes) - 1;
