@@ -19,5 +19,6 @@ void cmd_dir(ArgVector* args, CommandMode mode);
 void cmd_deldir(ArgVector* args, CommandMode mode);
 void cmd_get(ArgVector* args, CommandMode mode);
 void cmd_delget(ArgVector* args, CommandMode mode);
+void cmd_check(ArgVector* args, CommandMode mode);
 
 }  // namespace korlix

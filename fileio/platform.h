@@ -14,6 +14,15 @@ extern const char platform_path_separator;
 // and takes no separator.
 extern const bool platform_has_drive_designators;
 
+// Every file the platform opens is handed out without the C library's
+// buffer: the stream layer keeps its own window and write buffer, so that
+// buffer would only copy every byte once more and split the layer's single
+// large reads and writes into several system calls. Null stays null.
+inline std::FILE* platform_unbuffered(std::FILE* file) {
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
 // Opens an existing regular file for binary reading. A FIFO, a device or a
 // folder is not opened (null), and opening never waits for a writer.
 std::FILE* platform_open_read(const char* path);

@@ -18,21 +18,13 @@ const bool platform_has_drive_designators = false;
 
 namespace {
 
-// The stream layer keeps its own window and write buffer, so the C
-// library's buffer would only copy every byte once more and split the
-// layer's single large reads and writes into several system calls.
-std::FILE* unbuffered(std::FILE* file) {
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
-}
-
 // A stream over an open descriptor, which it then owns; on failure the
 // descriptor is closed.
 std::FILE* stream_over(int descriptor, const char* mode) {
   if (descriptor < 0) return nullptr;
   std::FILE* file = fdopen(descriptor, mode);
   if (file == nullptr) close(descriptor);
-  return unbuffered(file);
+  return platform_unbuffered(file);
 }
 
 }  // namespace
@@ -51,7 +43,7 @@ std::FILE* platform_open_read(const char* path) {
   return stream_over(descriptor, "rb");
 }
 
-std::FILE* platform_open_write(const char* path) { return unbuffered(std::fopen(path, "wb")); }
+std::FILE* platform_open_write(const char* path) { return platform_unbuffered(std::fopen(path, "wb")); }
 
 // O_EXCL makes the name the caller's alone: it fails for any existing name,
 // a symbolic link included, and never follows one.

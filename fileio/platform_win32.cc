@@ -22,14 +22,6 @@ const bool platform_has_drive_designators = true;
 
 namespace {
 
-// The stream layer keeps its own window and write buffer, so the C
-// library's buffer would only copy every byte once more and split the
-// layer's single large reads and writes into several system calls.
-std::FILE* unbuffered(std::FILE* file) {
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
-}
-
 // An open file handle, closed when it goes out of scope.
 class FileHandle {
  public:
@@ -72,10 +64,10 @@ std::FILE* platform_open_read(const char* path) {
     std::fclose(file);
     return nullptr;
   }
-  return unbuffered(file);
+  return platform_unbuffered(file);
 }
 
-std::FILE* platform_open_write(const char* path) { return unbuffered(std::fopen(path, "wb")); }
+std::FILE* platform_open_write(const char* path) { return platform_unbuffered(std::fopen(path, "wb")); }
 
 // _O_EXCL makes the name the caller's alone: it fails for any existing name.
 std::FILE* platform_create_new(const char* path) {
@@ -83,7 +75,7 @@ std::FILE* platform_create_new(const char* path) {
   if (descriptor < 0) return nullptr;
   std::FILE* file = _fdopen(descriptor, "wb");
   if (file == nullptr) _close(descriptor);
-  return unbuffered(file);
+  return platform_unbuffered(file);
 }
 
 bool platform_replace(const char* from, const char* to) {

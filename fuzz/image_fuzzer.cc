@@ -11,7 +11,9 @@
 // (or a chain that repeats an entry or runs past 256 links), a block list
 // shorter than its file, an owner outside the directory, a changed image, a
 // file written outside the destination folder, a PC path written twice in
-// one run, a file counted but not there (or there but not counted).
+// one run, a file counted but not there (or there but not counted), a CHECK
+// report that does not hold together or names other pieces than GET warns
+// of.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -36,6 +38,7 @@
 #include "discbuilder/host_files.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
+#include "fuzz/check_report.h"
 #include "image/disc_image.h"
 
 namespace {
@@ -275,10 +278,7 @@ std::vector<std::string> written_paths(const std::string& output) {
   std::vector<std::string> written;
   std::string pending;
   std::int32_t counted = -1;
-  std::size_t start = 0;
-  for (std::size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
-    const std::string line = output.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : korlix::fuzz::output_lines(output)) {
     const bool next_file = line.rfind("Getting: ", 0) == 0;
     const bool summary = line.rfind("   ", 0) == 0;
     if ((next_file || summary) && !pending.empty()) written.push_back(pending);
@@ -321,6 +321,21 @@ void extract_into(Handler handler, const char* command, const std::string& desti
   check_and_empty_destination(written_paths(printed), made);
 }
 
+// CHECK writes nothing, its report holds together, and it names exactly
+// the pieces that GET warns of, in GET's order.
+void check_agrees_with_get() {
+  korlix::reset_run_status();
+  const std::string report = run_captured(korlix::cmd_check, {"CHECK", state->image_path});
+  const char* fault = korlix::fuzz::check_report_fault(report, korlix::run_failed());
+  require(fault == nullptr, fault);
+  check_and_empty_destination({}, "");
+  const std::string copy = state->out_path + "/all.bin";
+  const std::string got = run_captured(korlix::cmd_get, {"GET", state->image_path, "*.*", copy});
+  require(korlix::fuzz::piece_warnings(report, true) == korlix::fuzz::piece_warnings(got, false),
+          "CHECK and GET disagree on a piece");
+  fs::remove(copy);
+}
+
 void exercise_commands() {
   const std::string& image = state->image_path;
   run_command(korlix::cmd_dir, {"DIR", image});
@@ -337,6 +352,7 @@ void exercise_commands() {
   }
   korlix::text_mode = 0;
   extract_into(korlix::cmd_get, "GET", state->out_path + "/" + MADE_FOLDER + "/", MADE_FOLDER);
+  check_agrees_with_get();
 }
 
 // No command changes an image: both files still hold what was written.

@@ -181,6 +181,13 @@ struct ListedSector {
   bool read_error;      // its status registers record a failed read
 };
 
+// True when the status registers of the Track-Info list entry at `entry`
+// record that the controller could not read the sector.
+bool records_read_error(std::span<const std::uint8_t> track_info, std::size_t entry) {
+  return (read_u8(track_info, entry + SECTOR_INFO_STATUS1) & STATUS1_READ_ERRORS) != 0 ||
+         (read_u8(track_info, entry + SECTOR_INFO_STATUS2) & STATUS2_READ_ERRORS) != 0;
+}
+
 // The sector with this id, by walking the Track-Info list of the track that
 // starts at track_start; nullopt when the block is not wholly inside the
 // file or lacks the id.
@@ -196,13 +203,31 @@ std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t
   for (std::int32_t index = 0; index < listed; ++index) {
     const std::size_t entry = sector_info_offset(index);
     if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) {
-      const bool read_error = (read_u8(track_info, entry + SECTOR_INFO_STATUS1) & STATUS1_READ_ERRORS) != 0 ||
-                              (read_u8(track_info, entry + SECTOR_INFO_STATUS2) & STATUS2_READ_ERRORS) != 0;
-      return ListedSector{offset, read_error};
+      return ListedSector{offset, records_read_error(track_info, entry)};
     }
     offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
   }
   return std::nullopt;
+}
+
+// Logical sectors 0-9 are ids 0-9 of side 0, 10-19 ids 0-9 of side 1.
+struct LogicalSector {
+  std::size_t side;
+  std::int32_t sector_id;
+};
+LogicalSector logical_place(std::int32_t logical_sector) {
+  const bool on_side_1 = logical_sector >= SECTORS_PER_TRACK;
+  return {on_side_1 ? 1u : 0u, on_side_1 ? logical_sector - SECTORS_PER_TRACK : logical_sector};
+}
+
+// The list entry of a side of the loaded cylinder that holds the sector id,
+// or -1. The side buffer holds ten sectors, so only the first ten entries
+// can describe data in it, whatever the block's sector count says.
+std::int32_t side_list_index(const ImageSide& side, std::int32_t sector_id) {
+  for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
+    if (read_s8(side.track_info, sector_info_offset(index) + SECTOR_INFO_ID) == sector_id) return index;
+  }
+  return -1;
 }
 
 // 512 readable bytes starting at offset: the image's own bytes, a copy
@@ -287,7 +312,10 @@ void image_rewind(DiscImage* image) {
 
 void image_read_cylinder(DiscImage* image) {
   if (image == nullptr) return;
-  for (ImageSide& side : image->side) side.track_data.fill(BLANK_BYTE);
+  for (ImageSide& side : image->side) {
+    side.track_data.fill(BLANK_BYTE);
+    side.read_in_full = false;
+  }
   // Linear tracks run two to a cylinder on a two-sided disc; any other
   // sides value is read as one side.
   const bool two_sides = image_sides(*image) == 2;
@@ -296,7 +324,8 @@ void image_read_cylinder(DiscImage* image) {
   bool valid = true;
   for (std::int32_t side = 0; side < (two_sides ? 2 : 1); ++side) {
     ImageSide& record = image->side[static_cast<std::size_t>(side)];
-    if (!image_read_side(*image, dsk ? &record.track_info : nullptr, record.track_data)) valid = false;
+    record.read_in_full = image_read_side(*image, dsk ? &record.track_info : nullptr, record.track_data);
+    if (!record.read_in_full) valid = false;
     ++image->next_track;
   }
   // A RAW track has no Track-Info block of its own, and a damaged one is
@@ -307,20 +336,22 @@ void image_read_cylinder(DiscImage* image) {
 
 const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cylinder,
                                       std::int32_t logical_sector) {
-  const bool on_side_1 = logical_sector >= SECTORS_PER_TRACK;
-  const std::int32_t sector_id = on_side_1 ? logical_sector - SECTORS_PER_TRACK : logical_sector;
+  const LogicalSector place = logical_place(logical_sector);
   if (image != nullptr) {
-    const ImageSide& side = image->side[on_side_1 ? 1 : 0];
-    // The side buffer holds ten sectors, so only the first ten entries can
-    // describe data in it, whatever the block's sector count says.
-    for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
-      if (read_s8(side.track_info, sector_info_offset(index) + SECTOR_INFO_ID) == sector_id) {
-        return side.track_data.data() + static_cast<std::size_t>(index) * SECTOR_BYTES;
-      }
-    }
+    const ImageSide& side = image->side[place.side];
+    const std::int32_t index = side_list_index(side, place.sector_id);
+    if (index >= 0) return side.track_data.data() + static_cast<std::size_t>(index) * SECTOR_BYTES;
   }
-  console_printf("  + Track %02d, sector %02d not found\n", reported_cylinder, sector_id);
+  console_printf("  + Track %02d, sector %02d not found\n", reported_cylinder, place.sector_id);
   return blank_sector();
+}
+
+LoadedSector image_loaded_sector(const DiscImage& image, std::int32_t logical_sector) {
+  const LogicalSector place = logical_place(logical_sector);
+  const ImageSide& side = image.side[place.side];
+  const std::int32_t index = side_list_index(side, place.sector_id);
+  if (index < 0) return {false, side.read_in_full, false};
+  return {true, side.read_in_full, records_read_error(side.track_info, sector_info_offset(index))};
 }
 
 const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {

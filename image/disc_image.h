@@ -17,6 +17,7 @@ namespace korlix {
 struct ImageSide {
   HeaderBlock track_info{};                               // as read, or the standard block
   std::array<std::uint8_t, TRACK_DATA_BYTES> track_data{};  // entry i of the list at i x 512
+  bool read_in_full = false;  // the last image_read_cylinder read this side whole
 };
 
 struct DiscImage {
@@ -91,6 +92,17 @@ void image_read_cylinder(DiscImage* image);
 // whichever cylinder was loaded last.
 const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cylinder,
                                       std::int32_t logical_sector);
+// What the loaded cylinder holds for a logical sector, as image_find_sector
+// would hand it out. Prints nothing.
+struct LoadedSector {
+  bool found = false;         // its id is in its side's list
+  bool read_in_full = false;  // its side was read whole from the image
+  // DSK: its Track-Info entry records that the controller could not read it
+  // (ST1 & 0x25 or ST2 & 0x21). A cylinder with a side that could not be
+  // read has the standard blocks, which record no error.
+  bool read_error = false;
+};
+LoadedSector image_loaded_sector(const DiscImage& image, std::int32_t logical_sector);
 // 512 readable bytes of the sector (DSK: by sector id; RAW: index 0-9) of a
 // memory image, the blank sector when a DSK track lacks the id, or null for
 // a track outside the image or an image read through a stream.

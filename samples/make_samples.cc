@@ -4,12 +4,16 @@
 //   sample.img   the same disc as a RAW dump
 //   sample2.dsk  the same disc with one byte of README.TXT changed and one
 //                more file, for trying COMP
+//   damaged.dsk  the first disc as a worn disc's dump might come, for
+//                trying CHECK
 //
 // The contents are made here, the same on every run, so the discs never
 // need to be kept as binaries.
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +21,8 @@
 
 #include "base/console.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
 
 namespace {
 
@@ -88,8 +94,12 @@ Bytes basic_program() {
     listing += std::to_string(line) + " DATA ";
     for (int star = 0; star < 6; ++star) {
       if (star > 0) listing += ",";
-      listing += std::to_string(numbers.next(256)) + "," + std::to_string(numbers.next(192)) + "," +
-                 std::to_string(numbers.next(6));
+      // One draw per statement: the operands of + may be evaluated in any
+      // order, and the disc must be the same whichever compiler built it.
+      const std::uint32_t magnitude = numbers.next(6);
+      const std::uint32_t y = numbers.next(192);
+      const std::uint32_t x = numbers.next(256);
+      listing += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(magnitude);
     }
     listing += "\n";
   }
@@ -167,12 +177,39 @@ DiscBuilder sample_disc(bool second) {
   return disc;
 }
 
+// The directory slot of the live entry whose name field is `name`, padded
+// to eight characters.
+std::int32_t slot_named(const DiscBuilder& disc, std::string_view name) {
+  for (std::int32_t slot = 0; slot < disc.next_free_slot(); ++slot) {
+    const auto entry = disc.entry(slot);
+    if (entry[0] != 0xE5 && std::equal(name.begin(), name.end(), entry.begin() + 1)) return slot;
+  }
+  throw std::logic_error("no entry named " + std::string(name));
+}
+
+// The first sample disc as the dump of a worn disc might come: the sector of
+// HELLO.COM recorded with a CRC error (track 2, sector 8), a sector of
+// STARS.BAS missing from its track (track 4, sector 1), and NOTE.TXT's
+// entry naming SETUP.DAT's block instead of its own.
+Bytes damaged_sample() {
+  DiscBuilder disc = sample_disc(false);
+  auto note = disc.entry(slot_named(disc, "NOTE    "));
+  const auto setup = disc.entry(slot_named(disc, "SETUP   "));
+  std::copy_n(setup.begin() + 16, 2, note.begin() + 16);  // the first block number
+  disc.set_entry(slot_named(disc, "NOTE    "), note);
+  Bytes image = disc.build(ImageFormat::Dsk);
+  korlix::discbuilder::dsk_set_sector_status(image, 2, 8, 0x20, 0x20);
+  korlix::discbuilder::dsk_drop_sector(image, 4, 1);
+  return image;
+}
+
 void write_samples(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   const DiscBuilder first = sample_disc(false);
   first.write(folder / "sample.dsk", ImageFormat::Dsk);
   first.write(folder / "sample.img", ImageFormat::Raw);
   sample_disc(true).write(folder / "sample2.dsk", ImageFormat::Dsk);
+  korlix::discbuilder::write_bytes(folder / "damaged.dsk", damaged_sample());
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"get_help_slash", {"GET", "/?"}, "help_get.txt", 1},
         ScreenCase{"deldir_help", {"deldir", "-?"}, "help_deldir.txt", 1},
         ScreenCase{"delget_help_first", {"-?", "DelGet"}, "help_delget.txt", 1},
+        ScreenCase{"check_help", {"Check", "-?"}, "help_check.txt", 1},
         ScreenCase{"command_word_alone_with_help", {"-text", "xraw", "-?", "DIR"}, "help_dir.txt", 1},
         ScreenCase{"all", {"all"}, "full_help.txt", 1},
         ScreenCase{"all_upper_case", {"ALL"}, "full_help.txt", 1},
@@ -63,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"lone_slash", {"/"}, "usage.txt", 1},
         ScreenCase{"dir_without_image", {"DIR"}, "no_image_name.txt", 2},
         ScreenCase{"dir_of_missing_image", {"dir", "x.dsk"}, "cannot_open_x_dsk.txt", 2},
+        ScreenCase{"check_without_image", {"CHECK"}, "no_image_name.txt", 2},
+        ScreenCase{"check_of_missing_image", {"check", "x.dsk", "*.com"}, "cannot_open_x_dsk.txt", 2},
         ScreenCase{"help_flipped_twice_runs", {"-?", "-?", "DIR", "x.dsk"}, "cannot_open_x_dsk.txt", 2},
         // The empty word after -text names no option (there is no text past
         // its terminator to compare), so "?" stays a word and DIR runs.

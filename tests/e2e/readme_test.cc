@@ -63,7 +63,7 @@ TEST(Readme, ExamplesShowWhatKorlixPrintsForTheSampleDiscs) {
   const std::vector<Example> examples = readme_examples(fs::path(KORLIX_SOURCE_DIR) / "README.md");
   ASSERT_GE(examples.size(), 6u);
   ScratchDir scratch;
-  for (const char* disc : {"sample.dsk", "sample.img", "sample2.dsk"}) {
+  for (const char* disc : {"sample.dsk", "sample.img", "sample2.dsk", "damaged.dsk"}) {
     fs::copy_file(fs::path(KORLIX_SAMPLE_DIR) / disc, scratch / disc);
   }
   for (const Example& example : examples) {
@@ -79,7 +79,9 @@ TEST(Readme, ExamplesShowWhatKorlixPrintsForTheSampleDiscs) {
     words.erase(words.begin());
     const RunResult result = run_korlix(words, scratch.path());
     EXPECT_EQ(result.output, example.expected);
-    const bool reports_failure = example.expected.find("*** KORLIX HALTED ***") != std::string::npos;
+    // A failure halts the run; CHECK fails a run that found damage.
+    const bool reports_failure = example.expected.find("*** KORLIX HALTED ***") != std::string::npos ||
+                                 example.expected.find("  DAMAGED\n") != std::string::npos;
     EXPECT_EQ(result.status, reports_failure ? 2 : 0);
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -148,6 +149,60 @@ TEST_F(RealDisc, MapShowsEachFilesBlocksUnderItsNumber) {
     const std::vector<CpmFile> files = directory_files(entries(disc), false);
     const RunResult map = run_korlix({"MAP", image(disc, ".dsk").string()});
     EXPECT_EQ(parse_map(map.output), expected_map(files, 95)) << "40 tracks, one side\n" << map.output;
+  }
+}
+
+// What CHECK prints for a file it finds sound: its name as the listings show
+// it, its size in bytes, and OK (or empty for a file without records).
+std::string sound_file_line(const CpmFile& file) {
+  char size[16];
+  std::snprintf(size, sizeof size, "%9d", file.bytes);
+  return std::string(file.read_only ? "*" : " ") + file.display + " " + size + " bytes  " +
+         (file.bytes == 0 ? "empty" : "OK") + "\n";
+}
+
+// The sectors whose Track-Info entries in a DSK image of 40 tracks of ten
+// 512-byte sectors record a read error (ST1 & 0x25 or ST2 & 0x21).
+std::size_t sectors_recorded_with_errors(const std::vector<std::uint8_t>& dsk) {
+  std::size_t flagged = 0;
+  for (std::size_t track = 0; track < 40; ++track) {
+    const std::size_t track_info = 256 + track * (256 + TRACK_BYTES);
+    for (std::size_t entry = track_info + 24; entry < track_info + 24 + 80 && entry + 5 < dsk.size();
+         entry += 8) {
+      if ((dsk[entry + 4] & 0x25) != 0 || (dsk[entry + 5] & 0x21) != 0) ++flagged;
+    }
+  }
+  return flagged;
+}
+
+// Neither DSK image records a read error (the disc that spoon_gang was
+// dumped from had bad sectors, but nothing in its images marks them), and
+// their entries place every block of every file in the data area (blocks 1
+// to 94 of a 40-track disc) and no block in two files; both are read here.
+// So CHECK finds every file sound, the same in both layouts.
+TEST_F(RealDisc, CheckFindsEveryFileSound) {
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    SCOPED_TRACE(disc.name);
+    EXPECT_EQ(sectors_recorded_with_errors(read_bytes(image(disc, ".dsk"))), 0u);
+    const std::vector<CpmFile> files = directory_files(entries(disc), false);
+    std::map<std::int32_t, std::string> owners;
+    std::string report;
+    for (const CpmFile& file : files) {
+      for (std::size_t slot = 0; slot * 2048 < static_cast<std::size_t>(file.bytes); ++slot) {
+        const std::int32_t block = file.blocks[slot];
+        EXPECT_TRUE(block >= 1 && block <= 94) << file.name << " names block " << block;
+        EXPECT_TRUE(owners.emplace(block, file.name).second) << file.name << " shares block " << block;
+      }
+      report += sound_file_line(file);
+    }
+    report += "   " + std::to_string(files.size()) + " files checked, 0 damaged.\n";
+    for (const auto& [extension, layout] :
+         {std::pair{".img", "RAW disc dump"}, std::pair{".dsk", "extended .DSK format"}}) {
+      const RunResult check = run_korlix({"CHECK", image(disc, extension).string()});
+      EXPECT_EQ(check.output,
+                std::string(" + Disc image 40 track, single sided (") + layout + ")\n" + report);
+      EXPECT_EQ(check.status, 0);
+    }
   }
 }
 

@@ -24,11 +24,14 @@ TEST(CommandTable, FindsTheFirstRowIgnoringTheCaseOfLetters) {
     CommandHandler handler;
   };
   const LookupCase cases[] = {
-      {"MAP", "MAP", cmd_map},          {"comp", "COMP", cmd_comp},   {"Compare", "COMPARE", cmd_comp},
-      {"dir", "DIR", cmd_dir},          {"gEt", "GET", cmd_get},      {"deldir", "DELDIR", cmd_deldir},
-      {"DELGET", "DELGET", cmd_delget}, {nullptr, nullptr, nullptr},  {"", nullptr, nullptr},
-      {"DI", nullptr, nullptr},         {"DIRX", nullptr, nullptr},   {"all", nullptr, nullptr},
-      {"-?", nullptr, nullptr},         {"D\xC9R", nullptr, nullptr},  // 0xC9 is 'I' with the top bit set
+      {"MAP", "MAP", cmd_map},          {"comp", "COMP", cmd_comp},
+      {"Compare", "COMPARE", cmd_comp}, {"dir", "DIR", cmd_dir},
+      {"gEt", "GET", cmd_get},          {"deldir", "DELDIR", cmd_deldir},
+      {"DELGET", "DELGET", cmd_delget}, {"check", "CHECK", cmd_check},
+      {nullptr, nullptr, nullptr},      {"", nullptr, nullptr},
+      {"DI", nullptr, nullptr},         {"DIRX", nullptr, nullptr},
+      {"all", nullptr, nullptr},        {"-?", nullptr, nullptr},
+      {"D\xC9R", nullptr, nullptr},  // 0xC9 is 'I' with the top bit set
   };
   for (const LookupCase& c : cases) {
     const CommandEntry* entry = find_command(c.word);

@@ -63,6 +63,59 @@ TEST(ImageReaderFindSector, MissingIdGivesTheBlankSectorAndAMessage) {
   ::testing::internal::GetCapturedStdout();
 }
 
+// What the loaded cylinder says of a logical sector, without a message:
+// whether its id is listed, whether its side was read whole, and whether
+// its list entry records a failed read (only the error bits count).
+TEST(ImageReaderLoadedSector, FoundReadInFullAndReadError) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::int32_t logical;
+    bool found, read_in_full, read_error;
+  };
+  const DskLayout layout = dsk_layout(3, 2);
+  const Bytes sound = compose_dsk(layout);
+  // Cylinder 2 side 1 is linear track 5; entry 3 holds id 3 (logical 13).
+  const auto with_status = [&](std::uint8_t status1, std::uint8_t status2) {
+    Bytes file = sound;
+    file[entry_at(layout, 5, 3) + SECTOR_INFO_STATUS1] = status1;
+    file[entry_at(layout, 5, 3) + SECTOR_INFO_STATUS2] = status2;
+    return file;
+  };
+  Bytes id_changed = sound;
+  id_changed[entry_at(layout, 4, 1) + SECTOR_INFO_ID] = 0x41;
+  Bytes side1_cut = sound;
+  side1_cut.resize(layout.track_offset(5) + 256 + 1000);
+  const Case cases[] = {
+      {"sound", sound, 3, true, true, false},
+      {"CRC error on side 1", with_status(0x20, 0x20), 13, true, true, true},
+      {"no data", with_status(0x04, 0), 13, true, true, true},
+      {"missing data address mark", with_status(0, 0x01), 13, true, true, true},
+      {"bits that say nothing of the data", with_status(0x80, 0x40), 13, true, true, false},
+      {"the error is another sector's", with_status(0x20, 0x20), 3, true, true, false},
+      {"id not in the list", id_changed, 1, false, true, false},
+      // The cylinder is reset: side 1 has the standard block, so its ids are
+      // all there, but its data was not read whole.
+      {"side 1 cut short: side 0", side1_cut, 3, true, true, false},
+      {"side 1 cut short: side 1", side1_cut, 13, true, false, false},
+      {"RAW dump", compose_raw(160), 13, true, true, false},
+      {"side 1 of a one-sided disc", compose_raw(40), 13, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string output;
+    DiscImagePtr image = open_captured(c.file, &output);
+    ASSERT_NE(image, nullptr) << output;
+    read_cylinders(image.get(), 3);  // cylinder 2 is loaded
+    ::testing::internal::CaptureStdout();
+    const LoadedSector loaded = image_loaded_sector(*image, c.logical);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(loaded.found, c.found);
+    EXPECT_EQ(loaded.read_in_full, c.read_in_full);
+    EXPECT_EQ(loaded.read_error, c.read_error);
+  }
+}
+
 TEST(ImageReaderSectorAt, EveryTrackAndSide) {
   const struct {
     const char* name;

@@ -1,0 +1,221 @@
+#include "commands/disc_check.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/settings.h"
+#include "image/image_format.h"
+
+namespace korlix {
+namespace {
+
+// The directory's 64 entries fill the first four sectors of its cylinder.
+constexpr std::int32_t DIRECTORY_SECTORS = DIRECTORY_ENTRIES * DIR_ENTRY_BYTES / SECTOR_BYTES;
+
+// The loader reads the directory from side 0 of cylinder RESERVED_TRACKS:
+// linear track 2 of a one-sided disc, 4 of a two-sided one (it reads any
+// other side count as one side). Blocks count sectors from the first track
+// after the system tracks, so these are the blocks whose sectors hold it:
+// block 0 on one side, block 5 on two.
+void find_directory_blocks(DiscCheck& check) {
+  const std::int32_t sides = image_sides(*check.image) == 2 ? 2 : 1;
+  const std::int32_t first_sector = (RESERVED_TRACKS * sides - RESERVED_TRACKS) * SECTORS_PER_TRACK;
+  check.first_directory_block = first_sector / SECTORS_PER_BLOCK;
+  check.last_directory_block = (first_sector + DIRECTORY_SECTORS - 1) / SECTORS_PER_BLOCK;
+}
+
+// The bytes of a file that its block list covers: all of them, as the
+// directory makes its lists; like GET, never a block past the list.
+std::int32_t covered_bytes(const BlockList& list) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(
+      list.total_bytes, std::int64_t{BLOCK_BYTES} * static_cast<std::int64_t>(list.blocks.size())));
+}
+
+// The block that holds byte `offset` of a file: blocks[offset / 2048], as
+// GET reads it. Callers stay below covered_bytes.
+std::int32_t block_at(const BlockList& list, std::int32_t offset) {
+  return list.blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
+}
+
+// Every file that claims each block of the data area, within its byte count
+// (as the owner map counts claims), in file order.
+void find_claimants(DiscCheck& check) {
+  check.claimants.assign(static_cast<std::size_t>(check.data_blocks), {});
+  for (std::size_t file = 0; file < check.lists.size(); ++file) {
+    const BlockList* list = check.lists[file].get();
+    if (list == nullptr) continue;
+    for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
+      const std::int32_t block = block_at(*list, offset);
+      if (block < 0 || block >= check.data_blocks) continue;
+      std::vector<FileNumber>& claims = check.claimants[static_cast<std::size_t>(block)];
+      if (claims.empty() || claims.back() != static_cast<FileNumber>(file)) {
+        claims.push_back(static_cast<FileNumber>(file));
+      }
+    }
+  }
+}
+
+// The problems of one block of a file: where it lies, or who else claims it.
+// A block in the directory or beyond the disc is that first of all: whether
+// another entry names it too says nothing more of the file's bytes.
+void add_block_problems(const DiscCheck& check, FileNumber file, std::int32_t block, FileProblem problem,
+                        std::vector<FileProblem>& problems) {
+  problem.block = block;
+  if (block >= check.first_directory_block && block <= check.last_directory_block) {
+    problem.kind = FileProblemKind::DirectoryBlock;
+    problems.push_back(problem);
+  } else if (block >= check.data_blocks) {
+    problem.kind = FileProblemKind::BeyondDataArea;
+    problems.push_back(problem);
+  } else {
+    problem.kind = FileProblemKind::SharedBlock;
+    for (const FileNumber other : check.claimants[static_cast<std::size_t>(block)]) {
+      if (other == file) continue;
+      problem.other = dir_nth_file(check.dir, other);
+      problems.push_back(problem);
+    }
+  }
+}
+
+// The pieces of the block at `offset` that GET could not read as recorded,
+// found by the test GET itself applies.
+void add_piece_problems(const DiscCheck& check, const BlockList& list, std::int32_t offset,
+                        std::vector<FileProblem>& problems) {
+  const std::int32_t block_end = std::min(offset + BLOCK_BYTES, covered_bytes(list));
+  for (std::int32_t piece = offset; piece < block_end; piece += SECTOR_BYTES) {
+    const TrackSector where = block_sector(piece, block_at(list, offset));
+    const PieceStatus status = file_piece(check.image, where).status;
+    if (status == PieceStatus::Sound) continue;
+    FileProblem problem{FileProblemKind::UnsoundPiece};
+    problem.first_byte = piece;
+    problem.last_byte = std::min(piece + SECTOR_BYTES, list.total_bytes) - 1;
+    problem.where = where;
+    problem.piece = status;
+    problems.push_back(problem);
+  }
+}
+
+void add_data_problems(const DiscCheck& check, FileNumber file, std::vector<FileProblem>& problems) {
+  const BlockList* list = check.lists[static_cast<std::size_t>(file)].get();
+  if (list == nullptr) return;
+  for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
+    FileProblem block_problem{FileProblemKind::SharedBlock};
+    block_problem.first_byte = offset;
+    block_problem.last_byte = std::min(offset + BLOCK_BYTES, list->total_bytes) - 1;
+    add_block_problems(check, file, block_at(*list, offset), block_problem, problems);
+    add_piece_problems(check, *list, offset, problems);
+  }
+}
+
+// The lowest extent number above `after` among the entries named as `key`,
+// or -1.
+std::int32_t next_extent_present(const Directory* dir, NameKeyView key, std::int32_t after) {
+  std::int32_t lowest = -1;
+  for (EntryIndex index = 0; const DirEntry* entry = dir_entry(dir, index); ++index) {
+    if (entry->ex() > after && name_equal(entry->key(), key) && (lowest < 0 || entry->ex() < lowest)) {
+      lowest = entry->ex();
+    }
+  }
+  return lowest;
+}
+
+// Walks the file's extent chain: each entry whose rc claims more than its
+// eight blocks, at the first byte of its extent, and a gap after which
+// later extents of the name are never read, at the end of the file.
+void add_extent_problems(const DiscCheck& check, EntryIndex first, std::vector<FileProblem>& problems) {
+  std::int32_t extent_start = 0;
+  std::int32_t last_extent = 0;
+  for (EntryIndex link = first; link >= 0; link = dir_next_extent(check.dir, link)) {
+    const DirEntry& entry = *dir_entry(check.dir, link);
+    if (entry.rc() > MAX_EXTENT_RECORDS) {
+      FileProblem problem{FileProblemKind::OverfullExtent};
+      problem.first_byte = extent_start;
+      problem.extent = entry.ex();
+      problem.value = entry.rc();
+      problems.push_back(problem);
+    }
+    extent_start += entry.records() * RECORD_BYTES;
+    last_extent = entry.ex();
+  }
+  const std::int32_t next = next_extent_present(check.dir, dir_entry(check.dir, first)->key(), last_extent);
+  if (next < 0) return;
+  FileProblem problem{FileProblemKind::MissingExtent};
+  problem.first_byte = extent_start;
+  problem.extent = last_extent + 1;
+  problem.value = next;
+  problems.push_back(problem);
+}
+
+// Lines about the same bytes read best from the entry down to the sector:
+// the extent, then its block, then the block's pieces.
+std::int32_t problem_rank(FileProblemKind kind) {
+  switch (kind) {
+    case FileProblemKind::OverfullExtent:
+    case FileProblemKind::MissingExtent: return 0;
+    case FileProblemKind::DirectoryBlock:
+    case FileProblemKind::BeyondDataArea:
+    case FileProblemKind::SharedBlock: return 1;
+    case FileProblemKind::UnsoundPiece: return 2;
+  }
+  return 2;
+}
+
+}  // namespace
+
+std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& image) {
+  std::vector<DirectorySectorFinding> findings;
+  for (std::int32_t sector = 0; sector < DIRECTORY_SECTORS; ++sector) {
+    const LoadedSector loaded = image_loaded_sector(image, sector);
+    const bool unreadable = !loaded.found || !loaded.read_in_full;
+    if (unreadable || loaded.read_error) findings.push_back({sector, {RESERVED_TRACKS, sector}, unreadable});
+  }
+  return findings;
+}
+
+std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView pattern) {
+  std::vector<OrphanExtents> orphans;
+  for (EntryIndex index = 0; const DirEntry* entry = dir_entry(dir, index); ++index) {
+    if (entry->ex() == 0 || !name_match(pattern, entry->key())) continue;
+    if (dir_find_same_name(dir, entry->key()) >= 0) continue;
+    auto same_name = std::find_if(orphans.begin(), orphans.end(), [&](const OrphanExtents& orphan) {
+      return name_equal(dir_entry(dir, orphan.first)->key(), entry->key());
+    });
+    if (same_name == orphans.end()) same_name = orphans.insert(orphans.end(), OrphanExtents{index, {}});
+    same_name->extents.push_back(entry->ex());
+  }
+  for (OrphanExtents& orphan : orphans) {
+    std::sort(orphan.extents.begin(), orphan.extents.end());
+    orphan.extents.erase(std::unique(orphan.extents.begin(), orphan.extents.end()), orphan.extents.end());
+  }
+  return orphans;
+}
+
+DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image) {
+  DiscCheck check;
+  check.dir = dir;
+  check.image = image;
+  // The owner map spans the data area: its size is the block count MAP shows.
+  check.data_blocks = static_cast<std::int32_t>(dir_owner_map(*dir).size());
+  find_directory_blocks(check);
+  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
+    check.lists.push_back(dir_block_list(dir, dir_nth_file(dir, file)));
+  }
+  find_claimants(check);
+  return check;
+}
+
+std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file) {
+  std::vector<FileProblem> problems;
+  const EntryIndex first = dir_nth_file(check.dir, file);
+  if (first < 0) return problems;
+  add_extent_problems(check, first, problems);
+  add_data_problems(check, file, problems);
+  std::stable_sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) {
+    if (a.first_byte != b.first_byte) return a.first_byte < b.first_byte;
+    return problem_rank(a.kind) < problem_rank(b.kind);
+  });
+  return problems;
+}
+
+}  // namespace korlix

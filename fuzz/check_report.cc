@@ -1,0 +1,80 @@
+#include "fuzz/check_report.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+
+namespace korlix::fuzz {
+namespace {
+
+bool ends_with_any(const std::string& line, std::initializer_list<const char*> ends) {
+  return std::any_of(ends.begin(), ends.end(), [&](const char* end) { return line.ends_with(end); });
+}
+
+std::string expected_count_line(std::int32_t files, std::int32_t damaged) {
+  if (files == 0) return "   No files found.";
+  return "   " + std::to_string(files) + (files == 1 ? " file" : " files") + " checked, " +
+         std::to_string(damaged) + " damaged.";
+}
+
+}  // namespace
+
+std::vector<std::string> output_lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
+    lines.push_back(output.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> piece_warnings(const std::string& output, bool check_report) {
+  std::vector<std::string> pieces;
+  for (const std::string& line : output_lines(output)) {
+    const std::size_t track = line.find(": track ");
+    if (check_report && line.starts_with("   - Bytes ") && track != std::string::npos) {
+      pieces.push_back("Track " + line.substr(track + 8));
+    } else if (!check_report && line.starts_with("  + Track ") &&
+               ends_with_any(
+                   line, {"outside the disc image", "missing from the disc image", "with a read error"})) {
+      pieces.push_back(line.substr(4));
+    }
+  }
+  return pieces;
+}
+
+const char* check_report_fault(const std::string& output, bool failed) {
+  if (output.find("*** KORLIX HALTED ***") != std::string::npos) {
+    return failed ? nullptr : "a CHECK that halted did not fail";
+  }
+  std::int32_t files = 0;
+  std::int32_t damaged = 0;
+  std::int32_t details = -1;  // under the last file: -1 when none may follow
+  bool disc_findings = false;
+  std::string count_line;
+  for (const std::string& line : output_lines(output)) {
+    if (line.starts_with("  + ") || line.starts_with(" + Disc image ")) continue;  // the reader's lines
+    if (ends_with_any(line, {" bytes  OK", " bytes  DAMAGED", " bytes  empty"})) {
+      if (details == 0) return "a damaged file without a detail line";
+      ++files;
+      details = line.ends_with("DAMAGED") ? 0 : -1;
+      if (details == 0) ++damaged;
+    } else if (line.starts_with("   - ")) {
+      if (details < 0) return "a detail line under a file that is not damaged";
+      ++details;
+    } else if (line.starts_with("   ")) {
+      count_line = line;
+    } else {
+      if (files > 0) return "a finding about the disc after the files";
+      disc_findings = true;
+    }
+  }
+  if (details == 0) return "a damaged file without a detail line";
+  if (count_line != expected_count_line(files, damaged))
+    return "CHECK's count line differs from its file lines";
+  if (failed != (damaged > 0 || disc_findings)) return "CHECK's exit status differs from its report";
+  return nullptr;
+}
+
+}  // namespace korlix::fuzz

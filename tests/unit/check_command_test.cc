@@ -1,0 +1,280 @@
+// CHECK and GET agree on every file of every damaged disc: CHECK names
+// exactly the pieces that GET warns of, in the same order with the same
+// track and sector, and calls a file damaged exactly when it names a piece
+// or a fault of the file's entries. The discs are the fuzzer's seed corpus
+// and damage done here to discs of both sizes; both commands run in process.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/arg_vector.h"
+#include "base/report.h"
+#include "commands/commands.h"
+#include "discbuilder/corpus_discs.h"
+#include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/korlix_output.h"
+#include "tests/support/printed_by.h"
+
+namespace korlix::testing {
+
+using namespace korlix::discbuilder;
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct HandlerRun {
+  std::string output;
+  bool failed = false;  // the exit status would be 2
+};
+
+// Calls a handler in mode Run as the entry point does, with words that it
+// may edit in place.
+HandlerRun run_handler(CommandHandler handler, std::vector<std::string> words) {
+  ArgVector args;
+  args.count = static_cast<std::int32_t>(words.size());
+  for (std::string& word : words) args.words.push_back(word.data());
+  args.words.push_back(nullptr);
+  reset_run_status();
+  HandlerRun run;
+  run.output = printed_by([&] { handler(&args, CommandMode::Run); });
+  run.failed = run_failed();
+  return run;
+}
+
+// One file of CHECK's report.
+struct CheckedFile {
+  std::string name;  // as name_print shows it
+  std::int32_t size = 0;
+  std::string verdict;
+  std::vector<std::string> pieces;     // "Track 03, sector 05 is missing from the disc image"
+  std::vector<std::string> structure;  // every other line under the file
+};
+
+struct CheckReport {
+  std::vector<std::string> disc_lines;  // the findings before the files
+  std::vector<CheckedFile> files;
+  std::string count_line;
+};
+
+// A piece line's track, sector and warning as GET words them, after
+// checking that its bytes are the piece's: 512 from a multiple of 512, cut
+// at the end of the file.
+std::string piece_warning(const std::smatch& piece, std::int32_t size) {
+  const std::int32_t first = std::stoi(piece[1]);
+  const std::int32_t last = std::stoi(piece[2]);
+  EXPECT_EQ(first % 512, 0) << piece.str();
+  EXPECT_EQ(last, std::min(first + 512, size) - 1) << piece.str();
+  return "Track " + piece.str(3);
+}
+
+CheckReport parse_check(const std::string& output) {
+  static const std::regex file_line(R"(^(.*) ([ \d]{9}) bytes  (OK|DAMAGED|empty)$)");
+  static const std::regex piece_line(R"(^   - Bytes (\d+)-(\d+): track (.*)$)");
+  CheckReport report;
+  for (const std::string& line : output_lines(output)) {
+    std::smatch match;
+    if (line.starts_with("  + ") || line.starts_with(" + Disc image ")) continue;  // as GET prints them too
+    if (std::regex_match(line, match, file_line)) {
+      report.files.push_back({match[1], std::stoi(match[2]), match[3], {}, {}});
+    } else if (line.starts_with("   - ")) {
+      EXPECT_FALSE(report.files.empty()) << "a detail line before any file: " << line;
+      if (report.files.empty()) continue;
+      CheckedFile& file = report.files.back();
+      if (std::regex_match(line, match, piece_line)) {
+        file.pieces.push_back(piece_warning(match, file.size));
+      } else {
+        file.structure.push_back(line);
+      }
+    } else if (line.starts_with("   ")) {
+      report.count_line = line;
+    } else {
+      EXPECT_TRUE(report.files.empty()) << "a disc line after the files: " << line;
+      report.disc_lines.push_back(line);
+    }
+  }
+  return report;
+}
+
+// One file of GET's run into `dest`: its name and its piece warnings.
+struct GotFile {
+  std::string name;
+  std::vector<std::string> warnings;
+};
+
+std::vector<GotFile> parse_get(const std::string& output, const std::string& dest) {
+  const std::string path_part = " (" + dest + ")";
+  std::vector<GotFile> files;
+  for (const std::string& line : output_lines(output)) {
+    if (line.starts_with("Getting: ") && line.ends_with(path_part)) {
+      files.push_back({line.substr(9, line.size() - 9 - path_part.size()), {}});
+    } else if (!files.empty() && line.starts_with("  + Track ")) {
+      files.back().warnings.push_back(line.substr(4));
+    } else if (!files.empty() && line.starts_with(" + ")) {
+      ADD_FAILURE() << "GET could not write a file: " << line;
+    }
+  }
+  return files;
+}
+
+// The kinds of line CHECK printed, to show that the discs hold every kind
+// of damage.
+void note_kinds(const CheckReport& report, std::set<std::string>& kinds) {
+  static const char* const KINDS[] = {
+      "outside the disc image", "missing from the disc image", "recorded with a read error",
+      "is also claimed by",     "beyond the disc's data area", "holds the directory",
+      "is missing: extent",     "more than its 8 blocks hold", "has no extent 0",
+      "could not be read",
+  };
+  std::vector<std::string> lines = report.disc_lines;
+  for (const CheckedFile& file : report.files) {
+    lines.insert(lines.end(), file.pieces.begin(), file.pieces.end());
+    lines.insert(lines.end(), file.structure.begin(), file.structure.end());
+  }
+  for (const std::string& line : lines) {
+    for (const char* kind : KINDS) {
+      if (line.find(kind) != std::string::npos) kinds.insert(kind);
+    }
+  }
+}
+
+// CHECK's report of one disc against GET's copy of all its files.
+void expect_agreement(const CheckReport& report, const std::vector<GotFile>& got, bool check_failed) {
+  std::int32_t damaged = 0;
+  std::size_t next_got = 0;
+  for (const CheckedFile& file : report.files) {
+    SCOPED_TRACE(file.name);
+    const bool has_lines = !file.pieces.empty() || !file.structure.empty();
+    EXPECT_EQ(file.verdict == "DAMAGED", has_lines);
+    if (!has_lines) {
+      EXPECT_EQ(file.verdict, file.size == 0 ? "empty" : "OK");
+    }
+    if (file.verdict == "DAMAGED") ++damaged;
+    // GET passes over a file without records, and copies every other one.
+    if (file.size == 0) {
+      EXPECT_TRUE(file.pieces.empty());
+      continue;
+    }
+    if (next_got >= got.size()) {
+      ADD_FAILURE() << "GET did not copy the file";
+      continue;
+    }
+    EXPECT_EQ(got[next_got].name, file.name);
+    EXPECT_EQ(got[next_got].warnings, file.pieces) << "CHECK's pieces differ from GET's warnings";
+    ++next_got;
+  }
+  EXPECT_EQ(next_got, got.size()) << "GET copied files that CHECK did not list";
+  const auto checked = static_cast<std::int32_t>(report.files.size());
+  if (checked == 0) {
+    EXPECT_EQ(report.count_line, "   No files found.");
+  } else {
+    EXPECT_EQ(report.count_line, "   " + std::to_string(checked) + (checked == 1 ? " file" : " files") +
+                                     " checked, " + std::to_string(damaged) + " damaged.");
+  }
+  EXPECT_EQ(check_failed, damaged > 0 || !report.disc_lines.empty());
+}
+
+// Discs of both sizes, sound at first: two extents, a small file, a
+// read-only one, one without records, one that shares a block and reaches
+// past the disc, one in the directory's block, and later extents whose
+// chain is broken or whose first extent is gone.
+DiscBuilder varied_disc(std::int32_t tracks, std::int32_t sides) {
+  DiscBuilder disc(tracks, sides);
+  const std::vector<std::int32_t> first_blocks =
+      disc.add_file(disc_file("LONG", "COM", numbered_bytes(20000, 1)));
+  disc.add_file(disc_file("SHORT", "TXT", numbered_bytes(300, 2)));
+  DiscFile locked = disc_file("LOCKED", "SYS", numbered_bytes(3000, 3));
+  locked.read_only = true;
+  disc.add_file(locked);
+  disc.add_file(disc_file("EMPTY", "DAT", {}));
+  const DiscFile reach = disc_file("REACH", "DAT", {});
+  disc.set_entry(disc.next_free_slot(),
+                 make_dir_entry(reach, 0, 48, std::vector{first_blocks[2], 40, 0x2000}));
+  const DiscFile home = disc_file("HOME", "DAT", {});
+  disc.set_entry(disc.next_free_slot(), make_dir_entry(home, 0, 3, disc.directory_blocks()));
+  const DiscFile broken = disc_file("BROKEN", "DAT", {});
+  disc.set_entry(disc.next_free_slot(),
+                 make_dir_entry(broken, 0, 0x84, std::vector{60, 61, 62, 63, 64, 65, 66, 67}));
+  disc.set_entry(disc.next_free_slot(), make_dir_entry(broken, 2, 16, std::vector{68}));
+  const DiscFile lost = disc_file("LOST", "DAT", {});
+  disc.set_entry(disc.next_free_slot(), make_dir_entry(lost, 3, 16, std::vector{69}));
+  return disc;
+}
+
+// The varied discs as DSK images damaged one way each: sectors recorded
+// with each read error (and with bits that are no error), sectors dropped
+// from their tracks, the image cut at many lengths, a track's list out of
+// order, and a directory sector lost.
+std::vector<CorpusDisc> damaged_varied_discs() {
+  struct Status {
+    std::uint8_t st1, st2;
+  };
+  const Status statuses[] = {{0x20, 0x20}, {0x20, 0}, {0, 0x20},   {0x04, 0},
+                             {0x01, 0},    {0, 0x01}, {0x80, 0x40}};
+  std::vector<CorpusDisc> discs;
+  for (const auto& [tracks, sides] : {std::pair{40, 1}, std::pair{80, 2}}) {
+    const std::string name = std::to_string(tracks) + "x" + std::to_string(sides);
+    const DiscBuilder disc = varied_disc(tracks, sides);
+    const Bytes sound = disc.build(ImageFormat::Dsk);
+    discs.push_back({name + "-raw", disc.build(ImageFormat::Raw)});
+    discs.push_back({name + "-sound", sound});
+    // The files lie on the tracks from the first of the data area on.
+    const std::int32_t first_data = 2;
+    for (std::int32_t k = 0; k < 14; ++k) {
+      const Status status = statuses[k % 7];
+      Bytes flagged = sound;
+      dsk_set_sector_status(flagged, first_data + k % 4, (3 * k) % 10, status.st1, status.st2);
+      dsk_set_sector_status(flagged, first_data + 1 + k % 3, (7 * k + 1) % 10, status.st1, status.st2);
+      discs.push_back({name + "-status-" + std::to_string(k), flagged});
+      Bytes dropped = sound;
+      dsk_drop_sector(dropped, first_data + k % 5, (3 * k + 2) % 10);
+      discs.push_back({name + "-dropped-" + std::to_string(k), dropped});
+      Bytes cut = sound;
+      truncate_image(cut, dsk_track_offset(sound, first_data) + static_cast<std::size_t>(k) * 1900);
+      discs.push_back({name + "-cut-" + std::to_string(k), cut});
+    }
+    Bytes shuffled = sound;
+    dsk_shuffle_sectors(shuffled, first_data + 1, {9, 3, 1, 0, 2, 8, 7, 6, 5, 4});
+    discs.push_back({name + "-shuffled", shuffled});
+    Bytes no_directory_sector = sound;
+    dsk_drop_sector(no_directory_sector, disc.directory_track(), 0);
+    discs.push_back({name + "-directory-sector-dropped", no_directory_sector});
+  }
+  return discs;
+}
+
+TEST(CheckAndGet, AgreeOnEveryFileOfEveryDamagedDisc) {
+  std::vector<CorpusDisc> discs = corpus_discs();
+  const std::vector<CorpusDisc> varied = damaged_varied_discs();
+  discs.insert(discs.end(), varied.begin(), varied.end());
+  const ScratchDir scratch;
+  const std::string image = (scratch / "disc.img").string();
+  const std::string dest = (scratch / "all.bin").string();
+  std::set<std::string> kinds;
+  std::size_t loaded = 0;
+  for (const CorpusDisc& disc : discs) {
+    SCOPED_TRACE(disc.name);
+    write_bytes(image, disc.bytes);
+    const HandlerRun check = run_handler(cmd_check, {"CHECK", image});
+    const HandlerRun get = run_handler(cmd_get, {"GET", image, "*.*", dest});
+    if (check.output.starts_with("*** KORLIX HALTED ***")) {
+      EXPECT_EQ(get.output, check.output) << "one loaded the image and the other did not";
+      continue;
+    }
+    ++loaded;
+    const CheckReport report = parse_check(check.output);
+    expect_agreement(report, parse_get(get.output, dest), check.failed);
+    note_kinds(report, kinds);
+  }
+  EXPECT_GT(loaded, discs.size() * 3 / 4);
+  EXPECT_EQ(kinds.size(), 10u) << "some kind of damage was on no disc";
+}
+
+}  // namespace
+}  // namespace korlix::testing
