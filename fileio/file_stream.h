@@ -71,6 +71,11 @@ struct FileStream {
 // memory is short. The caller releases the stream with stream_close.
 FileStream* stream_open(const char* path, std::int32_t mode);
 void stream_close(FileStream* stream);  // flushes a write stream; null is fine
+// A write stream on a new file at path, which nothing had that name
+// before (not even a dangling link). Null when the name is taken, the file
+// cannot be created, or memory is short. Release with stream_close, which
+// removes the file when the stream was not finished.
+FileStream* stream_create_new(const char* path);
 // A write stream that leaves path holding either a complete copy or what
 // it held before. When path names a regular file this process may write,
 // the bytes go to a new temporary file in the same folder, which
