@@ -55,7 +55,9 @@ void report_file_piece(const FilePiece& piece, TrackSector where) {
 
 const std::uint8_t* fetch_file_sector(DiscImage* image, TrackSector where) {
   const FilePiece piece = file_piece(image, where);
-  report_file_piece(piece, where);
+  // Every piece of every file comes through here; only a damaged one has
+  // anything to say.
+  if (piece.status != PieceStatus::Sound) report_file_piece(piece, where);
   return piece.bytes;
 }
 
