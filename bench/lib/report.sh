@@ -36,7 +36,7 @@ memory_limit() {
 }
 
 # Sets figure[DISC/LABEL/...] for each korlix row: limit_ms, factor,
-# target, time (met or missed), limit_kib, memory.
+# target, floors, time (met or missed), limit_kib, memory.
 judge() {
   local disc label limit factor target floors
   for disc in "${DISCS[@]}"; do
