@@ -100,7 +100,8 @@ report_machine() {
     "$(dpkg-query -W -f='${Version}' cpmtools 2>/dev/null || echo '?')"
   printf -- '- time: medians of %s runs per command, in %s hyperfine rounds (3 warm-up runs, %s timed\n' \
     "$(((runs + rounds - 1) / rounds * rounds))" "$rounds" "$(((runs + rounds - 1) / rounds))"
-  printf '  runs each, no shell); every command of a disc side by side in each round\n'
+  printf '  runs each, no shell); every command of a disc side by side in each round; %s\n' \
+    "$([ "$timing_cpu" = none ] && echo 'runs not held to a CPU' || echo "every timed run on CPU $timing_cpu")"
 }
 
 # One row of the summary: a target, its figure on every disc, how many met.
