@@ -25,4 +25,12 @@ std::unique_ptr<std::uint8_t[]> memory_new_bytes(std::size_t count) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count == 0 ? 1 : count]);
 }
 
+void* memory_aligned_bytes(std::size_t count) {
+  return ::operator new(count == 0 ? 1 : count, std::align_val_t{LOAD_ALIGNMENT});
+}
+
+void memory_release_aligned(void* bytes) noexcept {
+  ::operator delete(bytes, std::align_val_t{LOAD_ALIGNMENT});
+}
+
 }  // namespace korlix

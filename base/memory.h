@@ -28,4 +28,16 @@ std::unique_ptr<T> memory_new() {
 // from it), or null when memory is short (or a failure is injected).
 std::unique_ptr<std::uint8_t[]> memory_new_bytes(std::size_t count);
 
+// Where a buffer that a whole file is read into starts: on a page boundary
+// (of the common 4 KiB page; a larger page is a multiple of it). read(2)
+// into a destination a few bytes past a page start costs measurably more
+// than into an aligned one, and malloc puts a large block 16 bytes past one.
+inline constexpr std::size_t LOAD_ALIGNMENT = 4096;
+
+// `count` bytes at a multiple of LOAD_ALIGNMENT, not zero-filled. Throws
+// std::bad_alloc when memory is short, as a container's allocator must. The
+// caller releases them with memory_release_aligned.
+void* memory_aligned_bytes(std::size_t count);
+void memory_release_aligned(void* bytes) noexcept;
+
 }  // namespace korlix

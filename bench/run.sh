@@ -20,7 +20,9 @@
 #
 # Knobs (environment): BENCH_RUNS (timed runs per command, default 300),
 # BENCH_ROUNDS (hyperfine rounds the runs are split over, default 20),
-# BENCH_JOBS (parallel build jobs, default every core).
+# BENCH_JOBS (parallel build jobs, default every core), BENCH_CPU (the CPU
+# every timed run is held to, default the last one; "none" to let them go
+# where the system puts them).
 # shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 
@@ -37,6 +39,7 @@ export LC_ALL=C
 source "$repo/.ci/lib.sh"
 step_prefix="bench: "
 jobs=${BENCH_JOBS:-$jobs}
+timing_cpu=${BENCH_CPU:-$(($(nproc --all) - 1))}
 
 fail() {
   printf 'bench: %s\n' "$*" >&2
@@ -46,7 +49,7 @@ fail() {
 # The targets, each stated once.
 TIME_DIR_MAP=1.05  # DIR and MAP: times the floor
 TIME_COMP=1.2      # COMP: times floor2
-TIME_GET=1.3       # GET *.*: times floor-write (the floor plus writing GET's files)
+TIME_GET=1.3       # GET *.*: times the floor, plus writing GET's files (floor-write - floor)
 DIR_VS_CPMLS=0.5   # DIR's instructions: times cpmls's
 FLAT_SPREAD=1.10   # one more file: the largest cost at most this times the smallest
 MEMORY_SLACK_KIB=1024  # peak memory: the images opened plus 1 MiB
@@ -170,7 +173,7 @@ slope_command() {
 main() {
   started=$(date -u '+%Y-%m-%d %H:%M UTC')
   load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
-  ensure_packages cmake g++ gcc hyperfine cpmtools time strace jq binutils valgrind ||
+  ensure_packages cmake g++ gcc hyperfine cpmtools time strace jq binutils valgrind util-linux ||
     fail "could not install the packages the bench needs; as root, or install them with apt-get"
   build_tools
   make_discs

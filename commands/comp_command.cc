@@ -1,8 +1,10 @@
 // COMP (alias COMPARE): compare two disc images.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "base/console.h"
+#include "base/number_text.h"
 #include "base/report.h"
 #include "commands/commands.h"
 #include "commands/file_sectors.h"
@@ -183,6 +185,24 @@ std::int32_t cursor_piece(const FileCursor& cursor) {
   return std::min(SECTOR_BYTES, cursor.list.total_bytes - cursor.offset);
 }
 
+// "   - Difference at file offset N (Track/Sector TT/SS and TT/SS)": two
+// files that differ throughout bring one for every sector, so the line is
+// built by hand rather than through a format.
+void print_difference(std::int32_t offset, TrackSector where1, TrackSector where2) {
+  std::string line = "   - Difference at file offset ";
+  append_decimal(line, offset);
+  line += " (Track/Sector ";
+  append_decimal(line, where1.track, 2);
+  line += '/';
+  append_decimal(line, where1.sector, 2);
+  line += " and ";
+  append_decimal(line, where2.track, 2);
+  line += '/';
+  append_decimal(line, where2.sector, 2);
+  line += ")\n";
+  console_write(line);
+}
+
 // Compares two files piece by piece over their common length, 512 bytes at
 // a time; the last piece is compared over image 1's piece length, so where
 // image 2's file ends sooner the bytes past its end take part.
@@ -195,8 +215,7 @@ void compare_file_bytes(FileCursor& file1, FileCursor& file2, ReportSection& sec
     const std::int32_t piece1 = cursor_piece(file1);
     if (!sectors_equal(sector1, sector2, piece1)) {
       note_difference(section);
-      console_printf("   - Difference at file offset %d (Track/Sector %02d/%02d and %02d/%02d)\n", file1.offset,
-                     where1.track, where1.sector, where2.track, where2.sector);
+      print_difference(file1.offset, where1, where2);
     }
     file1.offset += piece1;
     file2.offset += cursor_piece(file2);

@@ -1,7 +1,10 @@
 // Fetching a file's sectors by block, shared by GET, DELGET and COMP.
 #include "commands/file_sectors.h"
 
+#include <string>
+
 #include "base/console.h"
+#include "base/number_text.h"
 #include "base/report.h"
 
 namespace korlix {
@@ -25,25 +28,36 @@ FilePiece file_piece(DiscImage* image, TrackSector where) {
   return {found.bytes, found.read_error ? PieceStatus::ReadError : PieceStatus::Sound};
 }
 
-void report_file_piece(const FilePiece& piece, TrackSector where) {
-  switch (piece.status) {
-    case PieceStatus::Sound: return;
-    case PieceStatus::OutsideImage:
-      console_printf("  + Track %02d, sector %02d is outside the disc image\n", where.track, where.sector);
-      break;
-    case PieceStatus::MissingFromImage:
-      console_printf("  + Track %02d, sector %02d is missing from the disc image\n", where.track, where.sector);
-      break;
-    case PieceStatus::ReadError:
-      console_printf("  + Track %02d, sector %02d was recorded with a read error\n", where.track, where.sector);
-      break;
+// What the warning says of a piece in each state but sound.
+const char* piece_verdict(PieceStatus status) {
+  switch (status) {
+    case PieceStatus::Sound: break;
+    case PieceStatus::OutsideImage: return " is outside the disc image\n";
+    case PieceStatus::MissingFromImage: return " is missing from the disc image\n";
+    case PieceStatus::ReadError: return " was recorded with a read error\n";
   }
+  return nullptr;
+}
+
+// A damaged disc can bring a warning for every sector of its files, so the
+// line is built by hand rather than through a format.
+void report_file_piece(const FilePiece& piece, TrackSector where) {
+  const char* verdict = piece_verdict(piece.status);
+  if (verdict == nullptr) return;
+  std::string line = "  + Track ";
+  append_decimal(line, where.track, 2);
+  line += ", sector ";
+  append_decimal(line, where.sector, 2);
+  line += verdict;
+  console_write(line);
   mark_run_failed();
 }
 
 const std::uint8_t* fetch_file_sector(DiscImage* image, TrackSector where) {
   const FilePiece piece = file_piece(image, where);
-  report_file_piece(piece, where);
+  // Every piece of every file comes through here; only a damaged one has
+  // anything to say.
+  if (piece.status != PieceStatus::Sound) report_file_piece(piece, where);
   return piece.bytes;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "base/console.h"
 #include "base/report.h"
@@ -44,7 +43,7 @@ struct ExtractRun {
   const char* image_path = nullptr;
   Destination destination;
   bool folder_failed = false;  // the destination folder could not be created
-  std::vector<std::string> written;
+  WrittenPaths written;
 };
 
 // Copies the file's bytes up to its recorded size, or in text mode up to its
@@ -70,13 +69,35 @@ void copy_file_data(DiscImage* image, const BlockList& list, FileStream* out) {
   }
 }
 
-// The path this entry's file goes to, printed in its "Getting:" line. Files
-// under their own names never share one: a second entry of the same name
-// (another user area, another deleted version) gets a numbered suffix.
-std::string choose_path(const ExtractRun& run, const DirEntry& entry) {
-  const std::string path = destination_path(run.destination, entry);
-  if (run.destination.kind == DestinationKind::File) return path;
-  return unwritten_path(path, run.written);
+// The path this entry's file goes to, printed in its "Getting:" line, from
+// the path its own name gives. Files under their own names never share one:
+// a second entry of the same name (another user area, another deleted
+// version) gets a numbered suffix.
+std::string choose_path(const ExtractRun& run, const std::string& own_path) {
+  if (run.destination.kind == DestinationKind::File) return own_path;
+  return unwritten_path(own_path, run.written);
+}
+
+// True when the destination folder is there. One that must be made is made
+// before the first file, once: every file of the run needs it.
+bool destination_ready(ExtractRun& run) {
+  if (run.destination.must_create) {
+    run.folder_failed = !platform_make_folders(run.destination.path.c_str());
+    run.destination.must_create = false;
+  }
+  return !run.folder_failed;
+}
+
+// The PC file at the path of the entry's own name when nothing has that
+// name yet, created anew; otherwise null. A name that could be created was
+// free, so it is no file written earlier in this run (those all still
+// exist, and a path written before is not tried) and not the image: the
+// common case needs no other question to the file system. A name that is
+// taken goes through choose_path and open_pc_file.
+FileStreamPtr create_at_own_path(ExtractRun& run, const std::string& own_path) {
+  if (run.destination.kind == DestinationKind::File || run.written.contains(own_path)) return nullptr;
+  if (!destination_ready(run)) return nullptr;
+  return FileStreamPtr(stream_create_new(own_path.c_str()));
 }
 
 // The write stream for `path`, or null. A name that came from the disc is
@@ -85,18 +106,31 @@ std::string choose_path(const ExtractRun& run, const DirEntry& entry) {
 // file (it may be /dev/stdout). A regular file is replaced only by a
 // complete copy.
 FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path) {
-  if (run.destination.must_create) {
-    // Made before the first file, once: every file of the run needs it.
-    run.folder_failed = !platform_make_folders(run.destination.path.c_str());
-    run.destination.must_create = false;
-  }
-  if (run.folder_failed) return nullptr;
+  if (!destination_ready(run)) return nullptr;
   if (run.destination.kind == DestinationKind::File && platform_path_kind(path.c_str()) == PathKind::Other) {
     // It may be the console itself: what was printed goes first.
     console_flush();
     return FileStreamPtr(stream_open(path.c_str(), STREAM_WRITE));
   }
   return FileStreamPtr(stream_open_replacing(path.c_str()));
+}
+
+// The write stream for the path of a taken name, or null after its
+// warning line.
+FileStreamPtr open_taken_path(ExtractRun& run, const std::string& path) {
+  // The image is wholly in memory, but writing over its file would still
+  // change it on disc: an image is never changed.
+  if (platform_same_file(path.c_str(), run.image_path)) {
+    console_write(" + Refusing to overwrite the disc image\n");
+    mark_run_failed();
+    return nullptr;
+  }
+  FileStreamPtr out = open_pc_file(run, path);
+  if (!out) {
+    console_write(" + Could not open file for writing\n");
+    mark_run_failed();
+  }
+  return out;
 }
 
 // Writes one file (its extent 0 entry at `index`) to the PC. True when the
@@ -111,24 +145,15 @@ bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
 
   console_write("Getting: ");
   name_print(entry->key());
-  const std::string path = choose_path(run, *entry);
+  const std::string own_path = destination_path(run.destination, *entry);
+  FileStreamPtr out = create_at_own_path(run, own_path);
+  const std::string path = out ? own_path : choose_path(run, own_path);
   console_write(" (");
   console_write(path);
   console_write(")\n");
+  if (!out) out = open_taken_path(run, path);
+  if (!out) return false;
 
-  // The image is wholly in memory, but writing over its file would still
-  // change it on disc: an image is never changed.
-  if (platform_same_file(path.c_str(), run.image_path)) {
-    console_write(" + Refusing to overwrite the disc image\n");
-    mark_run_failed();
-    return false;
-  }
-  const FileStreamPtr out = open_pc_file(run, path);
-  if (!out) {
-    console_write(" + Could not open file for writing\n");
-    mark_run_failed();
-    return false;
-  }
   copy_file_data(run.image, *list, out.get());
   // A full disc or a device error must not pass for a finished copy.
   if (!stream_finish(out.get())) {
@@ -136,7 +161,7 @@ bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
     mark_run_failed();
     return false;
   }
-  run.written.push_back(path);
+  run.written.insert(path);
   return true;
 }
 
@@ -168,6 +193,8 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   run.image = image.get();
   run.image_path = image_path;
   run.destination = destination_from_word(destination_word);
+  // Room for every file at once: the set never grows in the middle of a run.
+  run.written.reserve(static_cast<std::size_t>(dir_file_count(dir.get())));
   std::int32_t extracted = 0;
   EntryIndex index = -1;
   for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;

@@ -37,8 +37,8 @@ bool ends_in_any_separator(const std::string& word) {
 }
 
 // True when `candidate` names a file written earlier in this run.
-bool names_written_file(const std::string& candidate, const std::vector<std::string>& written) {
-  if (std::find(written.begin(), written.end(), candidate) != written.end()) return true;
+bool names_written_file(const std::string& candidate, const WrittenPaths& written) {
+  if (written.contains(candidate)) return true;
   // Every file written in this run still exists, so a name that names
   // nothing is none of them; only an existing one needs the platform's test
   // (which also sees one file under two spellings on a file system that
@@ -97,7 +97,7 @@ std::string destination_path(const Destination& destination, const DirEntry& ent
   return path + pc_file_name(entry);
 }
 
-std::string unwritten_path(const std::string& path, const std::vector<std::string>& written) {
+std::string unwritten_path(const std::string& path, const WrittenPaths& written) {
   if (!names_written_file(path, written)) return path;
   for (std::int32_t suffix = 1;; ++suffix) {
     std::string candidate = path + "." + std::to_string(suffix);

@@ -4,7 +4,7 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_set>
 
 #include "dosdir/directory.h"
 
@@ -39,9 +39,13 @@ bool is_root_path(std::string_view path);
 // The path an entry's file goes to, before any collision in the run.
 std::string destination_path(const Destination& destination, const DirEntry& entry);
 
+// The PC paths a run has written, as their texts: a set, so that a new path
+// is checked against them without a pass over every one.
+using WrittenPaths = std::unordered_set<std::string>;
+
 // path itself, or when it names a file written earlier in this run (the same
 // text, or the same file by the platform's test), the first of path.1,
 // path.2, ... that names none.
-std::string unwritten_path(const std::string& path, const std::vector<std::string>& written);
+std::string unwritten_path(const std::string& path, const WrittenPaths& written);
 
 }  // namespace korlix

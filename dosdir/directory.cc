@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "base/byte_reader.h"
 #include "base/console.h"
 #include "base/memory.h"
+#include "base/number_text.h"
 #include "base/report.h"
 #include "base/settings.h"
+#include "dosdir/extent_links.h"
 #include "image/image_format.h"
 
 namespace korlix {
@@ -50,16 +53,39 @@ std::int32_t data_area_blocks(const DiscImage& image) {
   return bytes / BLOCK_BYTES;
 }
 
-// The lowest extent 0 entry whose name matches key: with '?' in key a
-// wildcard (a pattern), or as the same name (a name from another disc).
-EntryIndex first_file_named(const Directory* dir, NameKeyView key, bool wildcards) {
-  if (dir == nullptr) return -1;
-  for (EntryIndex index = 0; index < dir->entry_count; ++index) {
-    const DirEntry& entry = stored(*dir, index);
-    if (entry.ex() != 0) continue;
-    if (wildcards ? name_match(key, entry.key()) : name_equal(key, entry.key())) return index;
+// Owners of the blocks of the data area, into `table`. A file owns the first
+// blocks of its extents, in chain order, that its byte count reaches: one
+// per 2048 bytes, a part block counting whole. Later files overwrite
+// earlier ones, so a block claimed twice shows the higher file number.
+// Block numbers outside the data area (an entry can name any 16-bit block)
+// own no place in the table.
+void fill_owner_map(const Directory& dir, std::vector<FileNumber>& table) {
+  const auto table_blocks = static_cast<std::int32_t>(table.size());
+  for (FileNumber file = 0; file < dir.file_count; ++file) {
+    const EntryIndex first = dir.files[static_cast<std::size_t>(file)];
+    std::int32_t reached = (dir_file_bytes(&dir, first) + BLOCK_BYTES - 1) / BLOCK_BYTES;
+    for (EntryIndex link = first; link >= 0 && reached > 0; link = dir_next_extent(&dir, link)) {
+      const DirEntry& extent = stored(dir, link);
+      for (std::int32_t slot = 0; slot < extent.used_blocks() && reached > 0; ++slot, --reached) {
+        const std::int32_t block = extent.block(slot);
+        if (block >= 0 && block < table_blocks) table[static_cast<std::size_t>(block)] = file;
+      }
+    }
   }
-  return -1;
+}
+
+// The owner table of the directory's data area. False after a report.
+bool make_owner_map(const Directory& dir) {
+  try {
+    dir.owner_map.assign(static_cast<std::size_t>(std::max(dir.data_blocks, 0)), NO_OWNER);
+  } catch (const std::bad_alloc&) {
+    dir.owner_map.clear();
+    report_error("Cannot allocate memory for directory", nullptr, ErrorClass::Resource);
+    return false;
+  }
+  fill_owner_map(dir, dir.owner_map);
+  dir.owner_map_made = true;
+  return true;
 }
 
 }  // namespace
@@ -80,8 +106,10 @@ std::int32_t DirEntry::block(std::int32_t slot) const {
 Directory* dir_create(std::int32_t capacity) {
   std::unique_ptr<Directory> dir = capacity >= 0 ? memory_new<Directory>() : nullptr;
   if (dir != nullptr) {
+    dir->capacity = capacity;
     try {
       dir->entries.reserve(static_cast<std::size_t>(capacity));
+      links_reserve(*dir);
     } catch (const std::bad_alloc&) {
       dir.reset();
     } catch (const std::length_error&) {
@@ -92,7 +120,6 @@ Directory* dir_create(std::int32_t capacity) {
     report_error("Cannot allocate memory for directory", nullptr, ErrorClass::Resource);
     return nullptr;
   }
-  dir->capacity = capacity;
   return dir.release();
 }
 
@@ -111,9 +138,16 @@ bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_
     report_error("Directory contains too many entries", nullptr, ErrorClass::Resource);
     return false;
   }
-  dir->entries.push_back(entry);  // within the reserved capacity: never reallocates
-  ++dir->entry_count;
-  if (entry.ex() == 0) ++dir->file_count;
+  // Within the reserved capacity: nothing reallocates.
+  const EntryIndex added = dir->entry_count;
+  dir->entries.push_back(entry);
+  dir->next_extent.push_back(-1);
+  dir->next_same_key.push_back(-1);
+  if (entry.ex() == 0) dir->files.push_back(added);
+  dir->entry_count = added + 1;
+  dir->file_count = static_cast<std::int32_t>(dir->files.size());
+  links_add_entry(*dir, added);
+  dir->owner_map_made = false;
   return true;
 }
 
@@ -127,7 +161,7 @@ bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, 
   DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
   if (dir == nullptr) return false;
   add_directory_sectors(image.get(), dir.get(), deleted_mode);
-  if (!dir_build_owner_map(dir.get(), data_area_blocks(*image))) return false;
+  dir->data_blocks = data_area_blocks(*image);
   if (out_dir != nullptr) *out_dir = std::move(dir);
   if (out_image != nullptr) *out_image = std::move(image);
   return true;
@@ -137,13 +171,7 @@ std::int32_t dir_file_count(const Directory* dir) { return dir != nullptr ? dir-
 
 EntryIndex dir_nth_file(const Directory* dir, FileNumber n) {
   if (dir == nullptr || n < 0 || n >= dir->file_count) return -1;
-  FileNumber seen = 0;
-  for (EntryIndex index = 0; index < dir->entry_count; ++index) {
-    if (stored(*dir, index).ex() != 0) continue;
-    if (seen == n) return index;
-    ++seen;
-  }
-  return -1;
+  return dir->files[static_cast<std::size_t>(n)];
 }
 
 const DirEntry* dir_entry(const Directory* dir, EntryIndex index) {
@@ -154,16 +182,10 @@ const DirEntry* dir_entry(const Directory* dir, EntryIndex index) {
 // higher, so a chain can never revisit an entry and has at most 256 links.
 // The names must be the same: a '?' in an entry is a character of the disc,
 // not a wildcard, or an entry named "????????.???" would join every file.
+// Each entry was linked to its next extent as it was added.
 EntryIndex dir_next_extent(const Directory* dir, EntryIndex index) {
   if (!valid_index(dir, index)) return -1;
-  const DirEntry& current = stored(*dir, index);
-  for (EntryIndex other = 0; other < dir->entry_count; ++other) {
-    const DirEntry& candidate = stored(*dir, other);
-    if (other != index && candidate.ex() == current.ex() + 1 && name_equal(current.key(), candidate.key())) {
-      return other;
-    }
-  }
-  return -1;
+  return dir->next_extent[static_cast<std::size_t>(index)];
 }
 
 std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index) {
@@ -204,8 +226,8 @@ SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView p
                           const DirEntry** out_entry) {
   if (dir == nullptr || start < 0 || start >= dir->file_count) return -1;
   for (FileNumber n = start; n < dir->file_count; ++n) {
-    EntryIndex index = dir_nth_file(dir, n);
-    if (index < 0 || !name_match(pattern, stored(*dir, index).key())) continue;
+    const EntryIndex index = dir->files[static_cast<std::size_t>(n)];
+    if (!name_match(pattern, stored(*dir, index).key())) continue;
     if (out_index != nullptr) *out_index = index;
     if (out_entry != nullptr) *out_entry = &stored(*dir, index);
     return n + 1;
@@ -213,45 +235,43 @@ SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView p
   return -1;
 }
 
-EntryIndex dir_find_name(const Directory* dir, NameKeyView key) { return first_file_named(dir, key, true); }
-
-EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key) { return first_file_named(dir, key, false); }
-
-// Later files overwrite earlier ones, so a block claimed twice shows the
-// higher file number. Block numbers outside the data area (an entry can name
-// any 16-bit block) own no place in the table.
-bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks) {
-  if (dir == nullptr) return false;
-  try {
-    dir->owner_map.assign(static_cast<std::size_t>(std::max(data_blocks, 0)), NO_OWNER);
-  } catch (const std::bad_alloc&) {
-    report_error("Cannot allocate memory for directory", nullptr, ErrorClass::Resource);
-    return false;
+// A pattern can match many names, so the files are searched in turn.
+EntryIndex dir_find_name(const Directory* dir, NameKeyView key) {
+  if (dir == nullptr) return -1;
+  for (const EntryIndex index : dir->files) {
+    if (name_match(key, stored(*dir, index).key())) return index;
   }
-  const auto table_blocks = static_cast<std::int32_t>(dir->owner_map.size());
-  for (FileNumber file = 0; file < dir->file_count; ++file) {
-    BlockListPtr list = dir_block_list(dir, dir_nth_file(dir, file));
-    if (list == nullptr) continue;  // an empty file owns nothing
-    for (std::int32_t offset = 0; offset < list->total_bytes && offset / BLOCK_BYTES < list->block_count;
-         offset += BLOCK_BYTES) {
-      std::int32_t block = list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
-      if (block >= 0 && block < table_blocks) dir->owner_map[static_cast<std::size_t>(block)] = file;
-    }
-  }
-  return true;
+  return -1;
 }
 
-const std::vector<FileNumber>& dir_owner_map(const Directory& dir) { return dir.owner_map; }
+// A name without wildcards is looked up in the name index: the lowest
+// extent 0 entry of that name is the first file of it.
+EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key) {
+  return dir != nullptr ? links_first(*dir, key, 0) : -1;
+}
+
+bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks) {
+  if (dir == nullptr) return false;
+  dir->data_blocks = data_blocks;
+  return make_owner_map(*dir);
+}
+
+const std::vector<FileNumber>& dir_owner_map(const Directory& dir) {
+  if (!dir.owner_map_made) make_owner_map(dir);
+  return dir.owner_map;
+}
 
 void dir_print_file(const Directory* dir, EntryIndex index) {
   if (!valid_index(dir, index)) return;
   name_print(stored(*dir, index).key());
   // A part kilobyte counts as a whole one.
-  std::int32_t kilobytes = (dir_file_bytes(dir, index) + KILOBYTE - 1) / KILOBYTE;
-  console_printf(" (%dk)", kilobytes);
-  // One- and two-digit sizes line up.
-  if (kilobytes < 10) console_write(" ");
-  console_write("   ");
+  const std::int32_t kilobytes = (dir_file_bytes(dir, index) + KILOBYTE - 1) / KILOBYTE;
+  // " (%dk)" and the gap to the next field, built by hand: a listing prints
+  // one for every file. One- and two-digit sizes line up.
+  std::string field = " (";
+  append_decimal(field, kilobytes);
+  field += kilobytes < 10 ? "k)    " : "k)   ";
+  console_write(field);
 }
 
 // Blocks count in 512-byte sectors from the start of the data area, ten

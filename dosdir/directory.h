@@ -50,13 +50,34 @@ struct DirEntry {
   NameKeyView key() const { return NameKeyView(bytes.data(), NAME_KEY_BYTES); }
 };
 
+// A place of the directory's name index: the first and the last entry of one
+// name and extent number, in entry order; first is -1 while the place is
+// free.
+struct NameIndexSlot {
+  EntryIndex first = -1;
+  EntryIndex last = -1;
+};
+
 struct Directory {
   std::int32_t capacity = 0;
   std::int32_t entry_count = 0;
   std::int32_t file_count = 0;
-  // One per block of the data area: the file that owns the block, or -1.
-  std::vector<FileNumber> owner_map;
   std::vector<DirEntry> entries;  // entry_count entries in the order added; room for capacity
+  // The extent 0 entry of each file, in entry order: file n is files[n].
+  std::vector<EntryIndex> files;
+  // Per entry: the next extent of its file (-1 after the last), and the next
+  // entry of the same name and extent number (-1 when none follows).
+  std::vector<EntryIndex> next_extent;
+  std::vector<EntryIndex> next_same_key;
+  // Open addressing over name and extent number, twice the capacity in
+  // places (a power of two), so that a place is always free.
+  std::vector<NameIndexSlot> name_index;
+  // Blocks of the data area of the image the directory was loaded from.
+  std::int32_t data_blocks = 0;
+  // One per block of the data area: the file that owns the block, or -1.
+  // Made when first asked for: only some commands read it.
+  mutable std::vector<FileNumber> owner_map;
+  mutable bool owner_map_made = false;
 };
 
 struct BlockList {
@@ -75,7 +96,8 @@ struct DirectoryCloser {
 using DirectoryPtr = std::unique_ptr<Directory, DirectoryCloser>;
 
 // Offers one raw 32-byte entry (normal mode keeps live entries, deleted mode
-// keeps 0xE5 entries as user 0). False after "Directory contains too many
+// keeps 0xE5 entries as user 0). An entry kept is linked at once into its
+// file's chain of extents. False after "Directory contains too many
 // entries".
 bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_entry, bool deleted_mode);
 
@@ -104,10 +126,12 @@ EntryIndex dir_find_name(const Directory* dir, NameKeyView key);
 EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key);
 // Gives every block from 0 to data_blocks - 1 its owner: the highest file
 // number whose block list, within the file's byte count, holds the block.
-// dir_load calls it with the image's data area. False after "Cannot
-// allocate memory for directory".
+// dir_owner_map makes the same table on first use, for the data area that
+// dir_load found. False after "Cannot allocate memory for directory".
 bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks);
-// The owner of every block of the data area, block 0 first (-1: free).
+// The owner of every block of the data area, block 0 first (-1: free). Made
+// on first use unless dir_build_owner_map made it; should memory be short
+// for it, that is reported and the table is empty.
 const std::vector<FileNumber>& dir_owner_map(const Directory& dir);
 // Prints one listing field: name, " (%dk)", a pad space below 10k, "   ".
 void dir_print_file(const Directory* dir, EntryIndex index);

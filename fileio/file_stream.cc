@@ -108,6 +108,19 @@ bool close_written_file(FileStream& stream) {
   return closed && !stream.write_failed;
 }
 
+// A write stream for path with its buffer but no file yet, or null when
+// memory is short.
+std::unique_ptr<FileStream> unopened_write_stream(const char* path) {
+  std::unique_ptr<FileStream> stream = memory_new<FileStream>();
+  if (!stream) return nullptr;
+  stream->mode = STREAM_WRITE;
+  stream->capacity = STREAM_WRITE_BUFFER;
+  stream->buffer = memory_new_bytes(static_cast<std::size_t>(stream->capacity));
+  if (!stream->buffer) return nullptr;
+  stream->target = path;
+  return stream;
+}
+
 }  // namespace
 
 FileStream* stream_open(const char* path, std::int32_t mode) {
@@ -129,27 +142,31 @@ FileStream* stream_open(const char* path, std::int32_t mode) {
   return stream.release();
 }
 
+FileStream* stream_create_new(const char* path) {
+  if (path == nullptr || *path == '\0') return nullptr;
+  std::unique_ptr<FileStream> stream = unopened_write_stream(path);
+  if (!stream) return nullptr;
+  FilePtr file(platform_create_new(path));
+  if (!file) return nullptr;
+  stream->unfinished = stream->target;
+  stream->file = file.release();
+  return stream.release();
+}
+
 // A new name is created for the copy itself: should the copy fail, it is
 // removed again, and nothing is left of it. An existing file keeps its
-// bytes until the finished copy is renamed over it.
+// bytes until the finished copy is renamed over it. Creating the file under
+// its own name comes first: that succeeds exactly when nothing has the
+// name (not even a dangling link), and then the file system need not be
+// asked what the name holds.
 FileStream* stream_open_replacing(const char* path) {
-  if (path == nullptr || *path == '\0') return nullptr;
-  std::unique_ptr<FileStream> stream = memory_new<FileStream>();
+  if (FileStream* created = stream_create_new(path)) return created;
+  // Nothing else is ever written through: links, devices, folders,
+  // read-only files.
+  if (path == nullptr || *path == '\0' || platform_path_kind(path) != PathKind::File) return nullptr;
+  std::unique_ptr<FileStream> stream = unopened_write_stream(path);
   if (!stream) return nullptr;
-  stream->mode = STREAM_WRITE;
-  stream->capacity = STREAM_WRITE_BUFFER;
-  stream->buffer = memory_new_bytes(static_cast<std::size_t>(stream->capacity));
-  if (!stream->buffer) return nullptr;
-  stream->target = path;
-  FilePtr file;
-  switch (platform_path_kind(path)) {
-    case PathKind::Missing:
-      file.reset(platform_create_new(path));
-      stream->unfinished = stream->target;
-      break;
-    case PathKind::File: file = create_temporary_beside(stream->target, stream->unfinished); break;
-    default: return nullptr;  // never written through: links, devices, folders, read-only files
-  }
+  FilePtr file = create_temporary_beside(stream->target, stream->unfinished);
   if (!file) return nullptr;
   stream->file = file.release();
   return stream.release();

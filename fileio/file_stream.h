@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "base/memory.h"
 
 namespace korlix {
 
@@ -18,9 +22,11 @@ inline constexpr std::int32_t STREAM_WRITE = 2;
 inline constexpr std::int32_t STREAM_READ_WINDOW = 131072;
 inline constexpr std::int32_t STREAM_WRITE_BUFFER = 32768;
 
-// A vector whose new elements are left uninitialised: a buffer that a read
-// is about to fill wholly need not be zero-filled first (for an 800 KiB
-// image that costs more than the rest of a listing).
+// The allocator of a loaded file's bytes. New elements are left
+// uninitialised: a buffer that a read is about to fill wholly need not be
+// zero-filled first (for an 800 KiB image that costs more than the rest of a
+// listing). The buffer starts on a page boundary, where read(2) fills it
+// fastest (base/memory.h).
 template <class T>
 struct NoFillAllocator : std::allocator<T> {
   template <class U>
@@ -30,6 +36,11 @@ struct NoFillAllocator : std::allocator<T> {
   NoFillAllocator() = default;
   template <class U>
   NoFillAllocator(const NoFillAllocator<U>& /*other*/) noexcept {}
+  T* allocate(std::size_t count) {
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(memory_aligned_bytes(count * sizeof(T)));
+  }
+  void deallocate(T* place, std::size_t /*count*/) noexcept { memory_release_aligned(place); }
   template <class U>
   void construct(U* place) noexcept {
     ::new (static_cast<void*>(place)) U;
@@ -60,6 +71,11 @@ struct FileStream {
 // memory is short. The caller releases the stream with stream_close.
 FileStream* stream_open(const char* path, std::int32_t mode);
 void stream_close(FileStream* stream);  // flushes a write stream; null is fine
+// A write stream on a new file at path, which nothing had that name
+// before (not even a dangling link). Null when the name is taken, the file
+// cannot be created, or memory is short. Release with stream_close, which
+// removes the file when the stream was not finished.
+FileStream* stream_create_new(const char* path);
 // A write stream that leaves path holding either a complete copy or what
 // it held before. When path names a regular file this process may write,
 // the bytes go to a new temporary file in the same folder, which

@@ -45,11 +45,12 @@ std::FILE* platform_open_read(const char* path) {
 
 std::FILE* platform_open_write(const char* path) { return platform_unbuffered(std::fopen(path, "wb")); }
 
-// O_EXCL makes the name the caller's alone: it fails for any existing name,
-// a symbolic link included, and never follows one.
-std::FILE* platform_create_new(const char* path) {
-  return stream_over(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666), "wb");
-}
+// "x" (O_EXCL) makes the name the caller's alone: the open fails for any
+// existing name, a symbolic link included, and never follows one; "e" is
+// O_CLOEXEC. A file that did not exist is no terminal, so O_NOCTTY has
+// nothing to do. Opened by name rather than over a descriptor: fdopen would
+// ask the system for the descriptor's flags again for every file written.
+std::FILE* platform_create_new(const char* path) { return platform_unbuffered(std::fopen(path, "wbxe")); }
 
 bool platform_replace(const char* from, const char* to) {
   return from != nullptr && to != nullptr && std::rename(from, to) == 0;

@@ -7,11 +7,13 @@
 // its directory loaded in both modes and every file's blocks fetched; and
 // each command's Run path called in-process as the command table would call
 // it. The sanitizers catch a read outside a buffer or a leak; the checks
-// here catch what they cannot see: a block list shorter than its file, an
-// owner outside the directory, a changed image, a file written outside the
-// destination folder, a PC path written twice in one run, a file counted
-// but not there (or there but not counted), a CHECK report that does not
-// hold together or names other pieces than GET warns of.
+// here catch what they cannot see: extent links that break the chain rule
+// (or a chain that repeats an entry or runs past 256 links), a block list
+// shorter than its file, an owner outside the directory, a changed image, a
+// file written outside the destination folder, a PC path written twice in
+// one run, a file counted but not there (or there but not counted), a CHECK
+// report that does not hold together or names other pieces than GET warns
+// of.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -35,6 +37,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
 #include "dosdir/directory.h"
+#include "dosdir/name_key.h"
 #include "fuzz/check_report.h"
 #include "image/disc_image.h"
 
@@ -133,6 +136,22 @@ void exercise_reader(const std::uint8_t* data, std::size_t size) {
   if (borrowed) read_whole_image(borrowed.get());
 }
 
+// The owner of each block of the data area from the files' block lists, one
+// file after another: each 2048 bytes of a file, up to its size, claims the
+// block that holds them.
+std::vector<korlix::FileNumber> owners_by_block_lists(const korlix::Directory* dir) {
+  std::vector<korlix::FileNumber> owners(static_cast<std::size_t>(std::max(dir->data_blocks, 0)), -1);
+  for (korlix::FileNumber file = 0; file < korlix::dir_file_count(dir); ++file) {
+    const korlix::BlockListPtr list = korlix::dir_block_list(dir, korlix::dir_nth_file(dir, file));
+    for (std::int32_t offset = 0; list && offset < list->total_bytes; offset += korlix::BLOCK_BYTES) {
+      const std::int32_t block = list->blocks[static_cast<std::size_t>(offset / korlix::BLOCK_BYTES)];
+      const auto place = static_cast<std::size_t>(block);
+      if (block >= 0 && place < owners.size()) owners[place] = file;
+    }
+  }
+  return owners;
+}
+
 // Every file of the directory: its listing field, size, extent chain and
 // blocks, each block's sectors fetched as GET would fetch them.
 void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
@@ -160,6 +179,52 @@ void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
   for (const korlix::FileNumber owner : korlix::dir_owner_map(*dir)) {
     require(owner >= -1 && owner < files, "owner map names a file that is not there");
   }
+  require(korlix::dir_owner_map(*dir) == owners_by_block_lists(dir),
+          "the owner map differs from the block lists");
+}
+
+// The chain rule itself, by a scan: the lowest other entry whose name is
+// the same on all 12 bytes (low 7 bits) and whose ex is exactly one higher.
+korlix::EntryIndex next_extent_by_scan(const korlix::Directory* dir, korlix::EntryIndex index) {
+  const korlix::DirEntry* current = korlix::dir_entry(dir, index);
+  for (korlix::EntryIndex other = 0; other < dir->entry_count; ++other) {
+    const korlix::DirEntry* candidate = korlix::dir_entry(dir, other);
+    if (other == index || candidate->ex() != current->ex() + 1) continue;
+    if (korlix::name_equal(current->key(), candidate->key())) return other;
+  }
+  return -1;
+}
+
+// The first file of a name, by a scan: the lowest extent 0 entry of it.
+korlix::EntryIndex first_file_by_scan(const korlix::Directory* dir, korlix::NameKeyView key) {
+  for (korlix::EntryIndex index = 0; index < dir->entry_count; ++index) {
+    const korlix::DirEntry* entry = korlix::dir_entry(dir, index);
+    if (entry->ex() == 0 && korlix::name_equal(entry->key(), key)) return index;
+  }
+  return -1;
+}
+
+// The links that the directory made as it loaded agree with scans of it:
+// every entry's next extent with the chain rule, the files with the extent
+// 0 entries in entry order, the first file of each name with the lowest
+// one. Every chain ends without repeating an entry, within 256 links.
+void check_links(const korlix::Directory* dir) {
+  korlix::FileNumber files = 0;
+  for (korlix::EntryIndex index = 0; index < dir->entry_count; ++index) {
+    require(korlix::dir_next_extent(dir, index) == next_extent_by_scan(dir, index),
+            "a next extent differs from the chain rule");
+    const korlix::DirEntry* entry = korlix::dir_entry(dir, index);
+    if (entry->ex() != 0) continue;
+    require(korlix::dir_nth_file(dir, files++) == index, "the files differ from the extent 0 entries");
+    require(korlix::dir_find_same_name(dir, entry->key()) == first_file_by_scan(dir, entry->key()),
+            "the first file of a name is not the lowest one");
+    std::set<korlix::EntryIndex> visited;
+    for (korlix::EntryIndex link = index; link >= 0; link = korlix::dir_next_extent(dir, link)) {
+      require(visited.insert(link).second, "a chain of extents repeats an entry");
+      require(visited.size() <= 256, "a chain of extents has more than 256 links");
+    }
+  }
+  require(files == korlix::dir_file_count(dir), "the file count differs from the extent 0 entries");
 }
 
 void exercise_directory() {
@@ -168,6 +233,7 @@ void exercise_directory() {
     korlix::DiscImagePtr image;
     if (!korlix::dir_load(state->image_path.c_str(), &dir, &image, deleted_mode)) continue;
     require(dir && image, "loading succeeded without handing out what was asked for");
+    check_links(dir.get());
     walk_files(dir.get(), image.get());
   }
 }

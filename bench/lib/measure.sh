@@ -23,15 +23,18 @@ run_words() {
 # command's runs in a block, so on a shared machine a burst of load from
 # elsewhere would land on one command; the runs are therefore split over
 # several rounds, and a command's median is taken over the runs of all
-# rounds.
+# rounds. Every timed run is held to one CPU: on a virtual machine, runs
+# left to move between CPUs came in two speeds, up to 40% apart, in bursts
+# that fell on one command of a round and not on its floor.
 
 time_disc() {
-  local disc=$1 label command round args=()
+  local disc=$1 label command round args=() pin=()
   while IFS=$'\t' read -r label command; do
     args+=(-n "$label" "$command")
   done < <(rows_for "$disc")
+  if [ "$timing_cpu" != none ]; then pin=(taskset -c "$timing_cpu"); fi
   for round in $(seq "$rounds"); do
-    hyperfine -N --style basic --warmup 3 --runs $(((runs + rounds - 1) / rounds)) \
+    "${pin[@]}" hyperfine -N --style basic --warmup 3 --runs $(((runs + rounds - 1) / rounds)) \
       --prepare 'find out -mindepth 1 -delete' \
       --export-json "times-$disc-$round.json" "${args[@]}" >"hyperfine-$disc-$round.log" 2>&1 ||
       fail "hyperfine failed on $disc, see $work/hyperfine-$disc-$round.log"

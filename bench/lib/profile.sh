@@ -37,16 +37,16 @@ worst_disc() {
 }
 
 profile_command() {
-  local disc=$1 label=$2 floor row
-  floor=${figure[$disc/$label/target]#* }
+  local disc=$1 label=$2 row
   printf '\n### %s on %s\n\n' "$label" "$disc"
   printf 'Time %s ms against a limit of %s ms (%s, factor %sx); peak %s KiB against %s KiB' \
     "${figure[$disc/$label/ms]}" "${figure[$disc/$label/limit_ms]}" "${figure[$disc/$label/target]}" \
     "${figure[$disc/$label/factor]}" "${figure[$disc/$label/kib]}" "${figure[$disc/$label/limit_kib]}"
   [ "$label" = DIR ] && printf '; %sx the instructions of cpmls' "${figure[$disc/cpmls/ratio]}"
-  printf '. Beside its floor:\n\n'
+  printf '. Beside its floor%s:\n\n' "$([[ ${figure[$disc/$label/floors]} == *' '* ]] && echo s)"
   printf '| | median ms | instructions | system calls | minor faults | peak KiB |\n|---|---:|---:|---:|---:|---:|\n'
-  for row in "$label" "$floor"; do
+  # shellcheck disable=SC2086  # one word per floor row
+  for row in "$label" ${figure[$disc/$label/floors]}; do
     printf '| %s | %s | %s | %s | %s | %s |\n' "$row" "${figure[$disc/$row/ms]}" \
       "$(thousands "${figure[$disc/$row/ir]}")" "${figure[$disc/$row/calls]}" \
       "${figure[$disc/$row/faults]}" "${figure[$disc/$row/kib]}"

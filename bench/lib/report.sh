@@ -8,18 +8,23 @@ verdict() { if at_most "$1" "$2"; then echo "met"; else echo "**MISSED**"; fi; }
 # 1234567 as 1,234,567.
 thousands() { printf '%s' "$1" | sed ':again; s/^\(-\{0,1\}[0-9]\{1,\}\)\([0-9]\{3\}\)/\1,\2/; t again'; }
 
-# The time target of a korlix row: "LIMIT_MS<TAB>FACTOR<TAB>TARGET", the
-# factor being the row's time over the floor it is held to. GET's floor
-# writes the files GET writes: the floor plus the cost of writing them.
+# The time target of a korlix row: "LIMIT_MS<TAB>FACTOR<TAB>TARGET<TAB>FLOORS",
+# FLOORS being the floor rows the target is made of. DIR, MAP and COMP are
+# held to a multiple of their floor, and the factor is the row's time over
+# it. GET is held to a multiple of the floor plus the cost of writing the
+# files it writes (floor-write less floor), which no program can do
+# without; its factor is its time less that cost, over the floor.
 time_target() {
-  local disc=$1 label=$2 factor floor
+  local disc=$1 label=$2 factor floor=floor write=0 target floors
   case $label in
-    DIR | MAP) factor=$TIME_DIR_MAP floor=floor ;;
+    DIR | MAP) factor=$TIME_DIR_MAP ;;
     COMP) factor=$TIME_COMP floor=floor2 ;;
-    GET) factor=$TIME_GET floor=floor-write ;;
+    GET) factor=$TIME_GET write=$(calc "${figure[$disc/floor-write/ms]} - ${figure[$disc/floor/ms]}") ;;
   esac
-  printf '%s\t%s\t%s\n' "$(calc "$factor * ${figure[$disc/$floor/ms]}")" \
-    "$(calc "${figure[$disc/$label/ms]} / ${figure[$disc/$floor/ms]}")" "${factor}x $floor"
+  target="${factor}x $floor" floors=$floor
+  if [ "$label" = GET ]; then target="${factor}x floor + write" floors="floor floor-write"; fi
+  printf '%s\t%s\t%s\t%s\n' "$(calc "$factor * ${figure[$disc/$floor/ms]} + $write")" \
+    "$(calc "(${figure[$disc/$label/ms]} - $write) / ${figure[$disc/$floor/ms]}")" "$target" "$floors"
 }
 
 # Peak memory allowed a row, in KiB: the images it opens plus the slack.
@@ -31,15 +36,16 @@ memory_limit() {
 }
 
 # Sets figure[DISC/LABEL/...] for each korlix row: limit_ms, factor,
-# target, time (met or missed), limit_kib, memory.
+# target, floors, time (met or missed), limit_kib, memory.
 judge() {
-  local disc label limit factor target
+  local disc label limit factor target floors
   for disc in "${DISCS[@]}"; do
     for label in "${COMMANDS[@]}"; do
-      IFS=$'\t' read -r limit factor target < <(time_target "$disc" "$label")
+      IFS=$'\t' read -r limit factor target floors < <(time_target "$disc" "$label")
       figure[$disc/$label/limit_ms]=$limit
       figure[$disc/$label/factor]=$factor
       figure[$disc/$label/target]=$target
+      figure[$disc/$label/floors]=$floors
       figure[$disc/$label/time]=$(verdict "${figure[$disc/$label/ms]}" "$limit")
       figure[$disc/$label/limit_kib]=$(memory_limit "$disc" "$label")
       figure[$disc/$label/memory]=$(verdict "${figure[$disc/$label/kib]}" "${figure[$disc/$label/limit_kib]}")
@@ -94,7 +100,8 @@ report_machine() {
     "$(dpkg-query -W -f='${Version}' cpmtools 2>/dev/null || echo '?')"
   printf -- '- time: medians of %s runs per command, in %s hyperfine rounds (3 warm-up runs, %s timed\n' \
     "$(((runs + rounds - 1) / rounds * rounds))" "$rounds" "$(((runs + rounds - 1) / rounds))"
-  printf '  runs each, no shell); every command of a disc side by side in each round\n'
+  printf '  runs each, no shell); every command of a disc side by side in each round; %s\n' \
+    "$([ "$timing_cpu" = none ] && echo 'runs not held to a CPU' || echo "every timed run on CPU $timing_cpu")"
 }
 
 # One row of the summary: a target, its figure on every disc, how many met.
@@ -120,7 +127,7 @@ report_summary() {
   summary_row "DIR time <= ${TIME_DIR_MAP}x floor" time DIR
   summary_row "MAP time <= ${TIME_DIR_MAP}x floor" time MAP
   summary_row "COMP time <= ${TIME_COMP}x floor2" time COMP
-  summary_row "GET time <= ${TIME_GET}x floor-write" time GET
+  summary_row "GET time <= ${TIME_GET}x floor + write (floor-write - floor)" time GET
   for label in "${COMMANDS[@]}"; do
     summary_row "$label peak KiB <= image$([ "$label" = COMP ] && echo 's') + $MEMORY_SLACK_KIB KiB" memory "$label"
   done
@@ -135,7 +142,7 @@ report_summary() {
 # One line per disc: each median, and each command's factor over its floor.
 report_times() {
   local disc label
-  printf '\n## Time (median ms; in brackets, times the floor its target names)\n\n'
+  printf '\n## Time (median ms; in brackets, the factor its target judges)\n\n'
   printf '| disc | floor | floor2 | floor-write | DIR | MAP | COMP | GET |\n'
   printf '|---|---:|---:|---:|---:|---:|---:|---:|\n'
   for disc in "${DISCS[@]}"; do
@@ -210,7 +217,8 @@ write_report() {
   printf '\n## Each disc\n\n'
   printf 'The floors: "floor" reads the image, "floor2" reads it twice into two buffers\n'
   printf 'held at once, "floor-write" reads it and writes the files GET writes. "factor"\n'
-  printf 'is the command'"'"'s median over that of the floor its target names. Peak memory\n'
+  printf 'is the command'"'"'s median over that of the floor its target names; for GET, its\n'
+  printf 'median less the cost of writing (floor-write less floor), over the floor. Peak memory\n'
   printf 'is the largest of three runs; instructions and system calls count the whole\n'
   printf 'process.\n'
   local disc

@@ -355,6 +355,41 @@ TEST_F(FileStreamTest, ReplacingStreamWritesNoOtherKindOfPath) {
             (std::set<std::string>{"link.bin", "dangling.bin", "fifo.bin", "folder.bin", "read-only.bin"}));
 }
 
+// A new-file stream takes a free name only: an existing file, a link (even
+// a dangling one), a FIFO or a folder is left as it was. Its file stays when
+// finished and is removed when abandoned.
+TEST_F(FileStreamTest, NewFileStreamTakesOnlyAFreeName) {
+  const std::string file = make_file("file.bin", numbered_bytes(10, 0));
+  fs::create_symlink(file, path("link.bin"));
+  fs::create_symlink(path("absent.bin"), path("dangling.bin"));
+  ASSERT_EQ(mkfifo(path("fifo.bin").c_str(), 0600), 0);
+  fs::create_directory(path("folder.bin"));
+  for (const char* name :
+       {"file.bin", "link.bin", "dangling.bin", "fifo.bin", "folder.bin", "no/such/folder.bin"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(stream_create_new(path(name).c_str()), nullptr);
+  }
+  EXPECT_EQ(stream_create_new(nullptr), nullptr);
+  EXPECT_EQ(stream_create_new(""), nullptr);
+  EXPECT_EQ(read_bytes(file), numbered_bytes(10, 0));
+  const std::set<std::string> before = korlix::testing::folder_names(scratch_.path());
+
+  const auto bytes = numbered_bytes(WRITE_BUFFER + 5, 1);
+  for (const bool finish : {false, true}) {
+    SCOPED_TRACE(finish ? "finished" : "abandoned");
+    FileStreamPtr stream(stream_create_new(path("new.bin").c_str()));
+    ASSERT_NE(stream, nullptr);
+    stream_write(stream.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_EQ(finish && stream_finish(stream.get()), finish);
+    stream.reset();
+    EXPECT_EQ(fs::exists(path("new.bin")), finish);
+  }
+  EXPECT_EQ(read_bytes(path("new.bin")), bytes);
+  std::set<std::string> after = before;
+  after.insert("new.bin");
+  EXPECT_EQ(korlix::testing::folder_names(scratch_.path()), after);
+}
+
 // ---------------------------------------------------------------------------
 // Streams that cannot do what is asked.
 
@@ -494,7 +529,8 @@ TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {
 }
 
 // A file up to the limit is loaded whole, of a longer one only its head;
-// either way its whole length is told, also beyond 2 GiB.
+// either way its whole length is told, also beyond 2 GiB, and the bytes
+// start on a page boundary.
 TEST_F(FileHelpersTest, BoundedLoadTakesTheHeadOfALongFile) {
   const std::string file = make_file("f.bin", numbered_bytes(1000, 0));
   struct Case {
@@ -511,6 +547,9 @@ TEST_F(FileHelpersTest, BoundedLoadTakesTheHeadOfALongFile) {
     const auto expected = numbered_bytes(1000, 0);
     EXPECT_EQ(std::vector<std::uint8_t>(loaded.begin(), loaded.end()),
               std::vector<std::uint8_t>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(c.loaded)));
+    if (!loaded.empty()) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(loaded.data()) % LOAD_ALIGNMENT, 0u);
+    }
   }
   LoadedBytes loaded;
   std::int64_t whole = 0;

@@ -112,7 +112,7 @@ TEST_F(Destinations, SecondFileOfANameGetsTheFirstFreeSuffix) {
   fs::create_hard_link("B.COM", "C.COM");
   const struct {
     const char* path;
-    std::vector<std::string> written;
+    WrittenPaths written;
     std::string chosen;
   } cases[] = {
       {"A.COM", {}, "A.COM"},

@@ -1,0 +1,84 @@
+// The links between the entries of a directory.
+//
+// The next extent of an entry is the lowest other entry whose name is the
+// same on all 12 bytes (low 7 bits) and whose extent number is exactly one
+// higher. An extent number only ever rises along a chain, so a chain never
+// revisits an entry and has at most 256 links. Finding that entry by a scan
+// would cost a pass over the directory per link; instead each entry is
+// linked once, as it is added, through an index of the entries by name and
+// extent number. Entries arrive in index order, so the first one of a name
+// and extent number is also the lowest.
+#include "dosdir/extent_links.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+
+namespace korlix {
+namespace {
+
+constexpr std::uint8_t LOW_SEVEN_BITS = 0x7F;  // bit 7 holds attributes, never part of a name
+constexpr std::uint64_t FNV_OFFSET = 14695981039346656037u;
+constexpr std::uint64_t FNV_PRIME = 1099511628211u;
+
+// A hash of what name_equal compares (the low 7 bits of all 12 bytes) and
+// of the extent number: entries that chain hash alike.
+std::size_t key_hash(NameKeyView key, std::int32_t ex) {
+  std::uint64_t hash = FNV_OFFSET;
+  for (const std::uint8_t byte : key) hash = (hash ^ (byte & LOW_SEVEN_BITS)) * FNV_PRIME;
+  hash = (hash ^ static_cast<std::uint64_t>(ex)) * FNV_PRIME;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+// The place of key and ex in the index: the one that holds them, or the
+// free one where they belong. The index has more places than the directory
+// can hold entries, so the probe always ends.
+std::size_t place_of(const Directory& dir, NameKeyView key, std::int32_t ex) {
+  const std::size_t mask = dir.name_index.size() - 1;
+  for (std::size_t place = key_hash(key, ex) & mask;; place = (place + 1) & mask) {
+    const NameIndexSlot& slot = dir.name_index[place];
+    if (slot.first < 0) return place;
+    const DirEntry& held = dir.entries[static_cast<std::size_t>(slot.first)];
+    if (held.ex() == ex && name_equal(held.key(), key)) return place;
+  }
+}
+
+}  // namespace
+
+void links_reserve(Directory& dir) {
+  const auto entries = static_cast<std::size_t>(std::max(dir.capacity, 0));
+  dir.files.reserve(entries);
+  dir.next_extent.reserve(entries);
+  dir.next_same_key.reserve(entries);
+  // The entries were reserved first, so twice their number fits a size_t.
+  dir.name_index.assign(std::bit_ceil(std::max<std::size_t>(2 * entries, 1)), NameIndexSlot{});
+}
+
+// When the added entry is the first of its name and extent number, it is
+// the next extent of every entry before it of that name and one extent
+// lower: none of those had a next extent until now. So each entry's next
+// extent is set once, and linking the whole directory is linear.
+void links_add_entry(Directory& dir, EntryIndex added) {
+  const DirEntry& entry = dir.entries[static_cast<std::size_t>(added)];
+  NameIndexSlot& own = dir.name_index[place_of(dir, entry.key(), entry.ex())];
+  const bool first_of_its_key = own.first < 0;
+  if (first_of_its_key) {
+    own.first = added;
+  } else {
+    dir.next_same_key[static_cast<std::size_t>(own.last)] = added;
+  }
+  own.last = added;
+  dir.next_extent[static_cast<std::size_t>(added)] = links_first(dir, entry.key(), entry.ex() + 1);
+  if (!first_of_its_key || entry.ex() == 0) return;
+  for (EntryIndex before = links_first(dir, entry.key(), entry.ex() - 1); before >= 0;
+       before = dir.next_same_key[static_cast<std::size_t>(before)]) {
+    dir.next_extent[static_cast<std::size_t>(before)] = added;
+  }
+}
+
+EntryIndex links_first(const Directory& dir, NameKeyView key, std::int32_t ex) {
+  if (dir.name_index.empty()) return -1;
+  return dir.name_index[place_of(dir, key, ex)].first;
+}
+
+}  // namespace korlix
