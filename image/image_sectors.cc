@@ -1,0 +1,131 @@
+// Reaching single sectors of an image: of the loaded cylinder by logical
+// sector (the directory), and anywhere in a memory image by linear track
+// and sector (file data), with what the image says of each.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "base/console.h"
+#include "image/disc_image.h"
+
+namespace korlix {
+namespace {
+
+// The one blank sector of the run; every caller that gets a blank sector
+// gets this buffer.
+std::array<std::uint8_t, SECTOR_BYTES> run_blank_sector{};
+
+// A sector of a DSK track as its Track-Info list describes it.
+struct ListedSector {
+  std::int64_t offset;  // in the file, where its data begins
+  bool read_error;      // its status registers record a failed read
+};
+
+// True when the status registers of the Track-Info list entry at `entry`
+// record that the controller could not read the sector.
+bool records_read_error(std::span<const std::uint8_t> track_info, std::size_t entry) {
+  return (read_u8(track_info, entry + SECTOR_INFO_STATUS1) & STATUS1_READ_ERRORS) != 0 ||
+         (read_u8(track_info, entry + SECTOR_INFO_STATUS2) & STATUS2_READ_ERRORS) != 0;
+}
+
+// The sector with this id, by walking the Track-Info list of the track that
+// starts at track_start; nullopt when the block is not wholly inside the
+// file or lacks the id.
+std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t track_start,
+                                            std::int32_t sector_id) {
+  if (track_start < 0 || track_start > std::int64_t{image.data_size} - HEADER_BLOCK_BYTES)
+    return std::nullopt;
+  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  // No count can make the walk leave the block: only 29 entries fit in it.
+  const std::int32_t listed =
+      std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
+  std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
+  for (std::int32_t index = 0; index < listed; ++index) {
+    const std::size_t entry = sector_info_offset(index);
+    if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) {
+      return ListedSector{offset, records_read_error(track_info, entry)};
+    }
+    offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
+  }
+  return std::nullopt;
+}
+
+// Logical sectors 0-9 are ids 0-9 of side 0, 10-19 ids 0-9 of side 1.
+struct LogicalSector {
+  std::size_t side;
+  std::int32_t sector_id;
+};
+LogicalSector logical_place(std::int32_t logical_sector) {
+  const bool on_side_1 = logical_sector >= SECTORS_PER_TRACK;
+  return {on_side_1 ? 1u : 0u, on_side_1 ? logical_sector - SECTORS_PER_TRACK : logical_sector};
+}
+
+// The list entry of a side of the loaded cylinder that holds the sector id,
+// or -1. The side buffer holds ten sectors, so only the first ten entries
+// can describe data in it, whatever the block's sector count says.
+std::int32_t side_list_index(const ImageSide& side, std::int32_t sector_id) {
+  for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
+    if (read_s8(side.track_info, sector_info_offset(index) + SECTOR_INFO_ID) == sector_id) return index;
+  }
+  return -1;
+}
+
+// 512 readable bytes starting at offset: the image's own bytes, a copy
+// padded with 0xE5 when the end of the file cuts the sector short, or the
+// blank sector when it starts outside the file.
+SectorLookup sector_bytes(DiscImage& image, std::int64_t offset) {
+  if (offset < 0 || offset >= image.data_size) return {blank_sector(), SectorSource::Blank, false};
+  const std::int64_t available = image.data_size - offset;
+  if (available >= SECTOR_BYTES) return {image.data + offset, SectorSource::Recorded, false};
+  image.partial_sector.fill(BLANK_BYTE);
+  std::copy_n(image.data + offset, available, image.partial_sector.begin());
+  return {image.partial_sector.data(), SectorSource::Padded, false};
+}
+}  // namespace
+
+const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cylinder,
+                                      std::int32_t logical_sector) {
+  const LogicalSector place = logical_place(logical_sector);
+  if (image != nullptr) {
+    const ImageSide& side = image->side[place.side];
+    const std::int32_t index = side_list_index(side, place.sector_id);
+    if (index >= 0) return side.track_data.data() + static_cast<std::size_t>(index) * SECTOR_BYTES;
+  }
+  console_printf("  + Track %02d, sector %02d not found\n", reported_cylinder, place.sector_id);
+  return blank_sector();
+}
+
+LoadedSector image_loaded_sector(const DiscImage& image, std::int32_t logical_sector) {
+  const LogicalSector place = logical_place(logical_sector);
+  const ImageSide& side = image.side[place.side];
+  const std::int32_t index = side_list_index(side, place.sector_id);
+  if (index < 0) return {false, side.read_in_full, false};
+  return {true, side.read_in_full, records_read_error(side.track_info, sector_info_offset(index))};
+}
+
+const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
+  return image_lookup_sector(image, linear_track, sector).bytes;
+}
+
+SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
+  if (image == nullptr || image->data == nullptr || linear_track < 0) return {};
+  const std::int32_t linear_tracks = image_tracks(*image) * image_sides(*image);
+  if (linear_track >= linear_tracks || linear_track >= TRACK_SIZE_ENTRIES) return {};
+  const bool dsk = image->format == ImageFormat::Dsk;
+  const std::int64_t track_start =
+      (dsk ? HEADER_BLOCK_BYTES : 0) +
+      std::int64_t{image->track_start_units[static_cast<std::size_t>(linear_track)]} * HEADER_BLOCK_BYTES;
+  if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
+  const std::optional<ListedSector> listed = dsk_find_listed(*image, track_start, sector);
+  if (!listed) return {blank_sector(), SectorSource::Blank, false};
+  SectorLookup found = sector_bytes(*image, listed->offset);
+  found.read_error = listed->read_error;
+  return found;
+}
+
+const std::uint8_t* blank_sector() {
+  run_blank_sector.fill(BLANK_BYTE);
+  return run_blank_sector.data();
+}
+
+}  // namespace korlix
