@@ -195,8 +195,8 @@ DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image) {
   DiscCheck check;
   check.dir = dir;
   check.image = image;
-  // The owner map spans the data area: its size is the block count MAP shows.
-  check.data_blocks = static_cast<std::int32_t>(dir_owner_map(*dir).size());
+  // The data area as MAP shows it: blocks at or beyond it lie off the disc.
+  check.data_blocks = std::max(dir->data_blocks, 0);  // a damaged header can make it negative
   find_directory_blocks(check);
   for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
     check.lists.push_back(dir_block_list(dir, dir_nth_file(dir, file)));
