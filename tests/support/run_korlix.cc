@@ -31,10 +31,29 @@ std::vector<std::string> command_line(const std::vector<std::string>& words) {
   return line;
 }
 
+// True when the runs go through wine (the Windows build's tests).
+bool under_wine(const std::vector<std::string>& line) {
+  const std::string program = std::filesystem::path(line.front()).filename().string();
+  return program == "wine" || program == "wine64";
+}
+
+// A run that ended with status 1 and printed nothing at all: korlix never
+// does that (every path to status 1 prints a help screen or the option
+// error), but wine now and then fails to start a program under load and
+// answers so.
+bool failed_to_start(const RunResult& result) { return result.status == 1 && result.output.empty(); }
+
 }  // namespace
 
 RunResult run_korlix(const std::vector<std::string>& words, const std::filesystem::path& cwd) {
-  return run_process(command_line(words), cwd);
+  const std::vector<std::string> line = command_line(words);
+  RunResult result = run_process(line, cwd);
+  // Two more tries for a program wine did not start; korlix itself is
+  // never retried.
+  for (int retry = 0; retry < 2 && under_wine(line) && failed_to_start(result); ++retry) {
+    result = run_process(line, cwd);
+  }
+  return result;
 }
 
 RunResult run_korlix_after(const std::string& setup, const std::vector<std::string>& words,
