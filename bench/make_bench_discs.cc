@@ -177,11 +177,11 @@ constexpr std::array<FullDisc, 4> FULL_DISCS = {{
     {"ds80", 80, 2, 80, 24, true},
 }};
 
-void write_full_disc(const FullDisc& spec, const std::filesystem::path& folder) {
-  DiscBuilder disc = full_disc(spec.tracks, spec.sides, spec.seed, spec.max_blocks);
-  if (spec.sides == 2) copy_directory_to_block_0(disc);
-  const std::string name = spec.name;
-  if (spec.raw) disc.write(folder / (name + ".img"), ImageFormat::Raw);
+void write_full_disc(const FullDisc& shape, const std::filesystem::path& folder) {
+  DiscBuilder disc = full_disc(shape.tracks, shape.sides, shape.seed, shape.max_blocks);
+  if (shape.sides == 2) copy_directory_to_block_0(disc);
+  const std::string name = shape.name;
+  if (shape.raw) disc.write(folder / (name + ".img"), ImageFormat::Raw);
   disc.write(folder / (name + ".dsk"), ImageFormat::Dsk);
   write_padded_for_cpmtools(disc, folder / (name + "-cpm.img"));
 }
@@ -210,7 +210,7 @@ std::string files_image_name(std::int32_t count) {
 
 void write_bench_discs(const std::filesystem::path& folder, std::span<const std::int32_t> file_counts) {
   std::filesystem::create_directories(folder);
-  for (const FullDisc& spec : FULL_DISCS) write_full_disc(spec, folder);
+  for (const FullDisc& shape : FULL_DISCS) write_full_disc(shape, folder);
   for (const std::int32_t count : file_counts) {
     disc_of_files(count).write(folder / files_image_name(count), ImageFormat::Raw);
   }

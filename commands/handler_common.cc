@@ -26,9 +26,9 @@ const char* image_word(const ArgVector* args) {
   return image;
 }
 
-NameKey search_pattern(const char* specification) {
+NameKey search_pattern(const char* typed) {
   NameKey pattern{};
-  name_parse(specification, pattern);
+  name_parse(typed, pattern);
   pattern[NAME_KEY_DRIVE] = '?';
   return pattern;
 }

@@ -25,9 +25,9 @@ bool answer_help_mode(const CommandText& text, CommandMode mode);
 // supplied" when there is none.
 const char* image_word(const ArgVector* args);
 
-// The pattern of a file specification (null: every name). Its drive byte
-// is '?', so neither a drive prefix in the specification nor the user
-// bytes of the entries restrict a search.
-NameKey search_pattern(const char* specification);
+// The pattern of a file specification as the user typed it (null: every
+// name). Its drive byte is '?', so neither a drive prefix the user typed
+// nor the user bytes of the entries restrict a search.
+NameKey search_pattern(const char* typed);
 
 }  // namespace korlix
