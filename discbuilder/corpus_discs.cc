@@ -53,7 +53,7 @@ DiscBuilder sound_disc(Geometry geometry) {
 // sound files: sizes beyond an entry, blocks beyond the disc, extent gaps
 // and repeats, names that are paths, blank names, names of wildcards,
 // names shared by several entries (other users, deleted versions), control
-// and attribute bytes.
+// and attribute bytes, names that print like other lines of a report.
 void add_hostile_entries(DiscBuilder& disc) {
   const std::int32_t far_blocks[] = {0xFFFF, 0x8000, 300, 0, 1, 2, 3, 4};
   const std::int32_t low_blocks[] = {1, 2};
@@ -80,6 +80,10 @@ void add_hostile_entries(DiscBuilder& disc) {
       {"????????", "???", 1, 3, low_blocks},
       {"", "XBS", 0, 1, low_blocks},
       {"HID\rDEN", "\x1B[2", 0, 1, low_blocks},
+      // Names that print like the lines around them in a listing or a
+      // report: a reader's warning, a detail line.
+      {" + Track", "02,", 0, 1, low_blocks},
+      {"  - Byte", "s 0", 0, 1, low_blocks},
   };
   std::int32_t slot = disc.next_free_slot();
   for (const Hostile& hostile : entries) {

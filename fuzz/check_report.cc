@@ -54,12 +54,16 @@ const char* check_report_fault(const std::string& output, bool failed) {
   bool disc_findings = false;
   std::string count_line;
   for (const std::string& line : output_lines(output)) {
-    if (line.starts_with("  + ") || line.starts_with(" + Disc image ")) continue;  // the reader's lines
+    // A file line is known by its end: its name, which comes from the disc,
+    // may begin like any other line ("  + ", "   - "), but no other line can
+    // end so, whatever a name holds.
     if (ends_with_any(line, {" bytes  OK", " bytes  DAMAGED", " bytes  empty"})) {
       if (details == 0) return "a damaged file without a detail line";
       ++files;
       details = line.ends_with("DAMAGED") ? 0 : -1;
       if (details == 0) ++damaged;
+    } else if (line.starts_with("  + ") || line.starts_with(" + Disc image ")) {
+      continue;  // the reader's lines
     } else if (line.starts_with("   - ")) {
       if (details < 0) return "a detail line under a file that is not damaged";
       ++details;

@@ -80,9 +80,12 @@ CheckReport parse_check(const std::string& output) {
   CheckReport report;
   for (const std::string& line : output_lines(output)) {
     std::smatch match;
-    if (line.starts_with("  + ") || line.starts_with(" + Disc image ")) continue;  // as GET prints them too
+    // A file line first: its name comes from the disc and may begin like
+    // any other line, but no other line ends as a file line does.
     if (std::regex_match(line, match, file_line)) {
       report.files.push_back({match[1], std::stoi(match[2]), match[3], {}, {}});
+    } else if (line.starts_with("  + ") || line.starts_with(" + Disc image ")) {
+      continue;  // the reader's lines, as GET prints them too
     } else if (line.starts_with("   - ")) {
       EXPECT_FALSE(report.files.empty()) << "a detail line before any file: " << line;
       if (report.files.empty()) continue;
