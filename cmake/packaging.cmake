@@ -95,8 +95,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "korlix opens RAW dumps and extended DSK images of floppy discs of the
 Einstein computer, whose DOS keeps a CP/M 2.2 style directory. It lists
 the files and the deleted files of a disc, copies them out to the PC
-(optionally cut at the first end-of-file byte), compares two images and
-prints the block allocation map.
+(optionally cut at the first end-of-file byte), compares two images,
+prints the block allocation map and tells which files of a disc are
+damaged, and how.
 
 No command ever changes an image. Every piece of a file that could not be
 read is named, and a copied file never replaces an existing one until its
