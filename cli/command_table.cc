@@ -23,11 +23,12 @@ constexpr OptionSpec korlix_options[] = {
 // Row order is the order of every command list and of the full help's
 // sections; COMP and COMPARE share a handler in adjacent rows, so the full
 // help shows them as one section. CHECK, the newest, stands last, so the
-// older lists keep their order.
+// older lists keep their order. Each row's count of parameters is that of
+// its handler's parameter line.
 constexpr CommandEntry command_table[] = {
-    {"MAP", cmd_map},       {"COMP", cmd_comp},   {"COMPARE", cmd_comp},
-    {"DIR", cmd_dir},       {"GET", cmd_get},     {"DELDIR", cmd_deldir},
-    {"DELGET", cmd_delget}, {"CHECK", cmd_check}, {nullptr, nullptr},
+    {"MAP", cmd_map, 1},       {"COMP", cmd_comp, 2},   {"COMPARE", cmd_comp, 2},
+    {"DIR", cmd_dir, 2},       {"GET", cmd_get, 3},     {"DELDIR", cmd_deldir, 2},
+    {"DELGET", cmd_delget, 3}, {"CHECK", cmd_check, 2}, {nullptr, nullptr, 0},
 };
 
 namespace {
@@ -108,11 +109,25 @@ void print_help_screen(const ArgVector* args) {
   }
 }
 
+// Runs the command, unless more words follow the command word than its
+// parameter line names: then nothing is opened or written. A word too many
+// is a command line the user did not mean, most often a pattern that the
+// shell expanded into several names, and the handler must neither take it
+// for another parameter nor drop it. A run cannot lack a word and have one
+// too many at once, so the handlers' reports of a missing word stand.
+void run_command(const CommandEntry& entry, ArgVector* args) {
+  if (arg_count(args) - 1 > entry.most_parameters) {
+    report_error("Too many parameters", nullptr, ErrorClass::Syntax);
+    return;
+  }
+  entry.handler(args, CommandMode::Run);
+}
+
 // Runs the command or shows help; returns the exit status.
 int dispatch(ArgVector* args) {
   const CommandEntry* entry = find_command(arg_get(args, 0));
   if (help_requested == 0 && arg_count(args) != 0 && entry != nullptr) {
-    entry->handler(args, CommandMode::Run);
+    run_command(*entry, args);
     // A report printed by the command means it failed: say so to the shell.
     return run_failed() ? 2 : 0;
   }

@@ -11,6 +11,9 @@ namespace korlix {
 struct CommandEntry {
   const char* name;  // command word in capitals
   CommandHandler handler;
+  // The most words after the command word: every parameter that the
+  // handler's parameter line names, the optional ones included.
+  std::int32_t most_parameters;
 };
 
 // MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, then the null row.

@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/case_labels.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -71,6 +73,45 @@ INSTANTIATE_TEST_SUITE_P(
         // its terminator to compare), so "?" stays a word and DIR runs.
         ScreenCase{"empty_word_after_option", {"DIR", "-text", "", "?"}, "cannot_open_empty_name.txt", 2}),
     label_of_case<ScreenCase>);
+
+// One word more than a command's parameter line names (the options are no
+// words of it) and the run is refused before the handler opens anything: a
+// missing image is not reported, and no file or folder is made.
+TEST(FrontEndParameters, AWordTooManyIsRefusedBeforeAnythingIsOpened) {
+  ScratchDir folder;
+  DiscBuilder disc;
+  disc.add_file(disc_file("A", "COM", numbered_bytes(300, 1)));
+  DiscFile old = disc_file("OLD", "TXT", numbered_bytes(200, 2));
+  old.deleted = true;
+  disc.add_file(old);
+  disc.write(folder / "disc.dsk", ImageFormat::Dsk);
+  const std::vector<std::vector<std::string>> command_lines = {
+      {"MAP", "disc.dsk", "x"},
+      {"COMP", "disc.dsk", "disc.dsk", "disc.dsk"},
+      {"compare", "disc.dsk", "disc.dsk", "x"},
+      {"DIR", "disc.dsk", "*.*", "x"},
+      {"DELDIR", "disc.dsk", "*.*", "x"},
+      {"GET", "disc.dsk", "*.*", "out.bin", "x"},
+      {"GET", "disc.dsk", "a.com", "b.com", "c.com"},
+      {"DELGET", "disc.dsk", "*.*", "out/", "x"},
+      {"CHECK", "disc.dsk", "disc.dsk", "disc.dsk"},  // what the shell makes of "CHECK *.dsk"
+      {"GET", "missing.dsk", "*.*", "out.bin", "x"},
+      {"DIR", "disc.dsk", "", ""},  // an empty word is a word
+      {"-text", "DIR", "disc.dsk", "-raw", "*.*", "x"},
+  };
+  for (const std::vector<std::string>& words : command_lines) {
+    SCOPED_TRACE(joined(words));
+    const RunResult run = run_korlix(words, folder.path());
+    EXPECT_EQ(run.output, halted("Syntax", "Too many parameters"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(folder_names(folder.path()), std::set<std::string>{"disc.dsk"});
+  }
+  // Every word the line names may be given, options among them.
+  const RunResult full = run_korlix({"GET", "-text", "disc.dsk", "/raw", "a.com", "b.bin"}, folder.path());
+  EXPECT_EQ(full.output, "Getting:  A       .COM (b.bin)\n   Extracted 1 file.\n");
+  EXPECT_EQ(full.status, 0);
+}
 
 // Argument vectors that must not bring the front end down.
 struct BadInputCase {

@@ -100,7 +100,6 @@ TEST(DirCommand, FileSpecificationsSelectFiles) {
   const std::vector<Case> cases = {
       {{}, all},
       {{"*.*"}, all},
-      {{"*.*", "ignored"}, all},
       {{"*"}, " README  .    (1k)    \n   1 file found.\n"},  // a lone * means a blank extension
       {{"*.com"}, com},
       {{"1:*.com"}, com},  // a drive prefix has no effect

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ TEST(CommandTable, FindsTheFirstRowIgnoringTheCaseOfLetters) {
     ASSERT_NE(entry, nullptr) << label;
     EXPECT_STREQ(entry->name, c.row) << label;
     EXPECT_EQ(entry->handler, c.handler) << label;
+  }
+}
+
+// A row's count of parameters is what its handler's parameter line names:
+// a parameter added to the line, or taken from it, without its row would
+// refuse a word the help offers, or let one through that no handler reads.
+TEST(CommandTable, EachRowTakesTheWordsOfItsParameterLine) {
+  for (const CommandEntry* row = command_table; row->name != nullptr; ++row) {
+    const std::string line = printed_by([&] { row->handler(nullptr, CommandMode::Syntax); });
+    EXPECT_EQ(row->most_parameters, std::count(line.begin(), line.end(), '<')) << row->name << ": " << line;
   }
 }
 
