@@ -36,7 +36,7 @@ constexpr CommandText CHECK_TEXT = {
     "Deleted files are not checked. Nothing is written.\n"
     "\n"
     "The exit status is 0 when nothing is damaged, and 2 when a file or the\n"
-    "directory is.\n"
+    "directory is, or when no file matches <filespec>.\n"
     "\n"
     "Examples:\n"
     "  KORLIX CHECK backup.dsk\n"
@@ -143,7 +143,8 @@ void check_disc(ArgVector* args) {
   const char* image_name = image_word(args);
   if (image_name == nullptr) return;  // already reported
   // No specification gives a pattern that matches every name.
-  const NameKey pattern = search_pattern(arg_get(args, FILESPEC_WORD));
+  const char* filespec = arg_get(args, FILESPEC_WORD);
+  const NameKey pattern = search_pattern(filespec);
   DirectoryPtr dir;
   DiscImagePtr image;
   if (!dir_load(image_name, &dir, &image, false)) return;  // already reported
@@ -166,7 +167,11 @@ void check_disc(ArgVector* args) {
     if (check_file(check, next - 1, index)) ++damaged;
   }
   print_check_count(checked, damaged);
-  if (damaged > 0 || !sectors.empty() || !orphans.empty()) mark_run_failed();
+  // Files asked for by name and not found were not checked: that is no
+  // clean bill (it may be a second disc name that the shell made of
+  // "*.DSK"). A disc without files, asked for whole, has nothing damaged.
+  const bool nothing_matched = filespec != nullptr && checked == 0;
+  if (damaged > 0 || !sectors.empty() || !orphans.empty() || nothing_matched) mark_run_failed();
 }
 
 }  // namespace

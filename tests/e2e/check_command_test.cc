@@ -13,6 +13,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/case_labels.h"
 #include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
 
@@ -110,6 +111,40 @@ TEST_F(CheckCommand, EmptyDiscHasNoFiles) {
   const RunResult result = check(DiscBuilder(40, 1), ImageFormat::Dsk);
   EXPECT_EQ(result.output, image_line(40, 1, ImageFormat::Dsk) + "   No files found.\n");
   EXPECT_EQ(result.status, 0);
+}
+
+// A specification that matches no file leaves nothing checked, and CHECK
+// fails the run; a deleted file is no match, a file without records is.
+// The other commands find nothing to do, and that is no failure.
+TEST_F(CheckCommand, SpecificationThatMatchesNoFileFailsTheRun) {
+  DiscFile old = disc_file("OLD", "BAS", numbered_bytes(300, 4));
+  old.deleted = true;
+  base_disc({old}).write(scratch / "disc.dsk", ImageFormat::Dsk);
+  DiscBuilder(40, 1).write(scratch / "empty.dsk", ImageFormat::Dsk);
+  const std::string disc_line = image_line(40, 1, ImageFormat::Dsk);
+  const std::string none = "   No files found.\n";
+  const struct {
+    std::vector<std::string> words;
+    std::string output;
+    int status;
+  } cases[] = {
+      {{"CHECK", "disc.dsk", "*.bas"}, disc_line + none, 2},
+      {{"CHECK", "disc.dsk", "empty.dsk"}, disc_line + none, 2},  // the shell's "CHECK *.dsk"
+      {{"CHECK", "empty.dsk", "*.*"}, disc_line + none, 2},
+      {{"CHECK", "empty.dsk"}, disc_line + none, 0},
+      {{"CHECK", "disc.dsk", "empty.dat"}, disc_line + EMPTY_LINE + "   1 file checked, 0 damaged.\n", 0},
+      {{"DIR", "disc.dsk", "*.bat"}, none, 0},
+      {{"DELDIR", "disc.dsk", "*.com"}, none, 0},
+      {{"GET", "disc.dsk", "*.bat"}, none, 0},
+      {{"DELGET", "disc.dsk", "*.com"}, none, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.words));
+    const RunResult result = run_korlix(c.words, scratch.path());
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.status, c.status);
+  }
+  EXPECT_EQ(folder_names(scratch.path()), (std::set<std::string>{"disc.dsk", "empty.dsk"}));
 }
 
 // Damage that a directory entry does, the same in a RAW dump and a DSK
@@ -307,7 +342,7 @@ TEST_F(CheckCommand, PatternChoosesTheFilesChecked) {
            "   - Bytes 0-383: block 0x02 is also claimed by  GAME    .COM\n" +
            "   1 file checked, 1 damaged.\n",
        2},
-      {"*.bas", "   No files found.\n", 0},
+      {"*.bas", "   No files found.\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
