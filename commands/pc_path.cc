@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint8_t NAME_PAD = 0x20;        // name fields are padded with spaces
 constexpr std::uint8_t CHARACTER_BITS = 0x7F;  // bit 7 is an attribute
 constexpr char BLANK_NAME = '_';               // stands for a name field with no characters
+constexpr char LEADING_DOT = '_';              // stands for a '.' that would begin the name
 
 // Appends one field of an entry's name (the name or the extension bytes) as
 // PC text. The field ends at its first plain space; a space carrying an
@@ -52,15 +53,17 @@ bool names_written_file(const std::string& candidate, const WrittenPaths& writte
 }  // namespace
 
 // "NAME.EXT", the '.' always written (a blank extension leaves the name
-// ending in '.'). A name field with no characters becomes "_", so that no
-// entry makes a hidden file, "." or "..". A name the platform reserves for a
-// device gets a leading '_'.
+// ending in '.'). A name field with no characters becomes "_", and a '.'
+// that begins the name becomes '_' (the name field "..X" gives "_.X."), so
+// that no entry makes a hidden file, "." or "..". A name the platform
+// reserves for a device gets a leading '_'.
 std::string pc_file_name(const DirEntry& entry) {
   std::string name;
   append_name_field(name, entry, NAME_KEY_NAME, NAME_KEY_NAME_BYTES);
   if (name.empty()) name += BLANK_NAME;
   name += '.';
   append_name_field(name, entry, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES);
+  if (name.front() == '.') name.front() = LEADING_DOT;
   if (platform_is_reserved_name(name.substr(0, name.find('.')))) name.insert(0, 1, '_');
   return name;
 }

@@ -264,7 +264,7 @@ TEST_F(GetCommand, EntryNamesBecomeSafeFileNames) {
     std::string file_name;  // as written
   };
   const std::vector<Case> cases = {
-      {"../PASSW", "D  ", " ../PASSW.D  ", ".._PASSW.D"},
+      {"../PASSW", "D  ", " ../PASSW.D  ", "_._PASSW.D"},
       {std::string("A\x01" "B\x7F\0   ", 8), "T\tT", " A?B??   .T?T", "A_B__.T_T"},
       {"UP\xAFX\xA0Y  ", "\xC3OM", "*UP\xAFX\xA0Y  .COM", "UP_X Y.COM"},
       {"\x9B" "2J\r    ", "\x8A\x07 ", "*?2J?    .?? ", "_2J_.__"},

@@ -31,26 +31,25 @@ constexpr std::uint8_t DELETED_USER = 0xE5;
 struct HostileName {
   std::string name;       // the 8 name bytes
   std::string extension;  // the 3 extension bytes
-  bool names_a_folder;    // the PC name comes out as "..": it cannot be written as a file
 };
 
-// Entries whose names try to climb out of the destination or to name a
-// folder. 0xAE and 0xAF are '.' and '/' with bit 7 set, which the PC name
-// drops.
+// Entries whose names try to climb out of the destination, to name a
+// folder or to hide. 0xAE and 0xAF are '.' and '/' with bit 7 set, which
+// the PC name drops. Each is written, under a name of its own.
 const std::vector<HostileName>& hostile_names() {
   static const std::vector<HostileName> names = {
-      {"../../ET", "C/P", false},
-      {"/ETC/PAS", "SWD", false},
-      {"..      ", "   ", false},  // "...": a plain name
-      {".       ", "   ", true},   // ".."
-      {"        ", ".  ", false},  // a blank name is "_": "_.."
-      {"        ", "   ", false},  // "_."
-      {"\xAE       ", "   ", true},
-      {"\xAE\xAE\xAF\xAE\xAE\xAF" "AB", "\xAE\xAE\xAF", false},
-      {"..\\..\\X ", "   ", false},  // a backslash separates paths on some systems
-      {std::string("\x00\x01\x1F\x7F\x80\x9F\xFF\x8A", 8), "\x0A\x0D\x09", false},
-      {"A\xA0" "B\x1B[2J ", "C\xA0 ", false},
-      {"*?<>|:\"'", ":\\$", false},
+      {"../../ET", "C/P"},
+      {"/ETC/PAS", "SWD"},
+      {"..      ", "   "},  // "..." without its first '.': "_.."
+      {".       ", "   "},  // ".." without its first '.': "_."
+      {"        ", ".  "},  // a blank name is "_": "_.."
+      {"        ", "   "},  // "_."
+      {"\xAE       ", "   "},
+      {"\xAE\xAE\xAF\xAE\xAE\xAF" "AB", "\xAE\xAE\xAF"},
+      {"..\\..\\X ", "   "},  // a backslash separates paths on some systems
+      {std::string("\x00\x01\x1F\x7F\x80\x9F\xFF\x8A", 8), "\x0A\x0D\x09"},
+      {"A\xA0" "B\x1B[2J ", "C\xA0 "},
+      {"*?<>|:\"'", ":\\$"},
   };
   return names;
 }
@@ -111,12 +110,9 @@ std::set<std::string> tags_in(const fs::path& folder) {
   return tags;
 }
 
-std::set<std::string> writable_tags(bool deleted) {
+std::set<std::string> all_tags(bool deleted) {
   std::set<std::string> tags;
-  const auto& names = hostile_names();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!names[i].names_a_folder) tags.insert(entry_tag(deleted, i));
-  }
+  for (std::size_t i = 0; i < hostile_names().size(); ++i) tags.insert(entry_tag(deleted, i));
   return tags;
 }
 
@@ -136,8 +132,8 @@ class NameSafety : public ::testing::Test {
 
 TEST_F(NameSafety, GetAndDelgetWriteOnlyPlainFilesInsideTheDestination) {
   if (korlix_is_windows_build())
-    GTEST_SKIP() << "expects an entry named \"...\" to be written as a file \"...\"; Windows drops trailing "
-                    "dots, which leaves the name of the folder itself";
+    GTEST_SKIP() << "expects names that end in dots (\"_.\", \"_..\") to be written as they are; Windows "
+                    "drops trailing dots";
   struct Case {
     const char* command;
     bool deleted;
@@ -151,10 +147,10 @@ TEST_F(NameSafety, GetAndDelgetWriteOnlyPlainFilesInsideTheDestination) {
     std::vector<std::string> words = {c.command, image.string(), "*.*"};
     if (c.destination_word) words.push_back(destination.string());
     const RunResult result = run_korlix(words, c.destination_word ? scratch.path() : destination);
-    EXPECT_EQ(result.status, 2) << result.output;  // the names of folders could not be written
+    EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(tree(scratch.path(), destination), before);
-    EXPECT_EQ(tags_in(destination), writable_tags(c.deleted));
+    EXPECT_EQ(tags_in(destination), all_tags(c.deleted));
     fs::remove_all(destination);
     fs::create_directory(destination);
   }

@@ -1,6 +1,7 @@
 // Where GET and DELGET put their files, run through the built binary: a
 // destination folder made when it does not exist, one PC file per entry
-// even when entries share a name, and no hidden file from a blank name.
+// even when entries share a name, and no hidden file from a blank name or
+// a leading dot.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -148,25 +149,51 @@ TEST_F(PcPaths, EntriesOfOneNameAreAllWritten) {
   EXPECT_EQ(read_bytes(scratch / "one.txt"), recorded(numbered_bytes(200, 2)));
 }
 
-// A name field without characters gives the name "_": never a hidden file,
-// "." or "..".
-TEST_F(PcPaths, BlankNameGivesAnUnderscore) {
+// No entry makes a hidden file, "." or "..", in a destination folder or
+// in the current one: a name field without characters gives the name "_",
+// and a '.' that would begin the name becomes '_'.
+TEST_F(PcPaths, NoEntryNameMakesAHiddenFileOrAFolderName) {
   if (korlix_is_windows_build()) {
     GTEST_SKIP() << JOINED_WITH_SLASH << ", and reads back \"_.\", whose trailing dot Windows drops";
   }
+  const struct {
+    const char* name;
+    const char* extension;
+    std::string listed;   // as the "Getting:" line shows the entry
+    std::string written;  // the PC name
+  } cases[] = {
+      {"", "XBS", "         .XBS", "_.XBS"},
+      {".", "", " .       .   ", "_."},
+      {"..", "", " ..      .   ", "_.."},
+      {".X", "", " .X      .   ", "_X."},
+      {"..X", "", " ..X     .   ", "_.X."},
+      {".PROFILE", "SH", " .PROFILE.SH ", "_PROFILE.SH"},
+  };
   DiscBuilder disc;
-  disc.add_file(disc_file("        ", "XBS", numbered_bytes(100, 5)));
-  disc.add_file(disc_file("        ", "   ", numbered_bytes(100, 6)));
+  std::uint8_t seed = 0;
+  for (const auto& c : cases) {
+    disc.add_file(disc_file(c.name, c.extension, numbered_bytes(100, ++seed)));
+  }
   disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
   fs::create_directory(scratch / "out");
-  const RunResult result = run({"GET", "disc.dsk", "*.*", "out"});
-  EXPECT_EQ(result.output,
-            "Getting:          .XBS (out/_.XBS)\n"
-            "Getting:          .    (out/_.)\n"
-            "   Extracted 2 files.\n");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(tree_of(scratch / "out"), (std::map<std::string, Bytes>{{"_.XBS", recorded(numbered_bytes(100, 5))},
-                                                                    {"_.", recorded(numbered_bytes(100, 6))}}));
+  fs::create_directory(scratch / "here");
+  for (const bool into_folder : {true, false}) {
+    SCOPED_TRACE(into_folder ? "into a folder" : "into the current folder");
+    const RunResult result = into_folder ? run({"GET", "disc.dsk", "*.*", "out"})
+                                         : run_korlix({"GET", "../disc.dsk", "*.*"}, scratch / "here");
+    const std::string folder = into_folder ? "out/" : "";
+    std::string expected_output;
+    std::map<std::string, Bytes> expected_files;
+    seed = 0;
+    for (const auto& c : cases) {
+      expected_output += "Getting: " + c.listed + " (" + folder + c.written + ")\n";
+      expected_files[c.written] = recorded(numbered_bytes(100, ++seed));
+    }
+    EXPECT_EQ(result.output, expected_output + "   Extracted 6 files.\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(tree_of(scratch / (into_folder ? "out" : "here")), expected_files);
+  }
+  EXPECT_EQ(tree_of(scratch.path()).size(), 3u + 6u + 6u);  // disc.dsk, the two folders and their files
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ const std::vector<NameCase> WINDOWS_NAME_CASES = {
     {"E*F", "T?T", " E*F     .T?T", "E_F.T_T"},
     {"G\"H", "TXT", " G\"H     .TXT", "G_H.TXT"},
     {"I<J>K", "A|B", " I<J>K   .A|B", "I_J_K.A_B"},
-    {"..\\..\\X", "TXT", " ..\\..\\X .TXT", ".._.._X.TXT"},
+    {"..\\..\\X", "TXT", " ..\\..\\X .TXT", "_._.._X.TXT"},
 };
 
 TEST_F(WindowsBuild, ReservedAndUnsafeNamesAreMadeSafe) {

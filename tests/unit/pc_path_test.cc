@@ -27,8 +27,9 @@ DirEntry entry_named(const std::string& name, const std::string& extension) {
   return entry;
 }
 
-// A name field without characters makes no hidden file, "." or "..".
-TEST(PcFileName, BlankNameFieldBecomesAnUnderscore) {
+// No entry makes a hidden file, "." or "..": a name field without
+// characters becomes "_", and so does a '.' that would begin the name.
+TEST(PcFileName, NoEntryMakesAHiddenFileOrAFolderName) {
   const struct {
     std::string name, extension, file_name;
   } cases[] = {
@@ -39,7 +40,14 @@ TEST(PcFileName, BlankNameFieldBecomesAnUnderscore) {
       {"        ", ".  ", "_.."},
       {" HIDDEN ", "TXT", "_.TXT"},  // the field ends at its first space
       {"\xA0       ", "X  ", "\x20.X"},  // a space with bit 7 does not end it
-      {".       ", "   ", ".."},       // a name of its own: refused later, as a folder
+      {".       ", "   ", "_."},
+      {"..      ", "   ", "_.."},
+      {".X      ", "   ", "_X."},
+      {"..X     ", "   ", "_.X."},  // only the first '.' begins the name
+      {".PROFILE", "SH ", "_PROFILE.SH"},
+      {".       ", "X  ", "_.X"},
+      {"\xAE       ", "   ", "_."},  // a '.' with bit 7
+      {"A.B     ", ".  ", "A.B.."},   // a '.' further on stays
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pc_file_name(entry_named(c.name, c.extension)), c.file_name) << c.name << "." << c.extension;
