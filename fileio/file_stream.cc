@@ -83,12 +83,13 @@ std::size_t folder_part_length(const std::string& path) {
   return 0;
 }
 
-// A new hidden file in the folder of `target`; its path goes to `created`.
+// A new hidden file in the folder of `target`, with target's permission
+// bits from the start; its path goes to `created`.
 FilePtr create_temporary_beside(const std::string& target, std::string& created) {
   const std::string folder = target.substr(0, folder_part_length(target));
   for (std::int32_t attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
     std::string candidate = folder + ".korlix-" + std::to_string(next_temporary_number++) + ".tmp";
-    FilePtr file(platform_create_new(candidate.c_str()));
+    FilePtr file(platform_create_replacement(candidate.c_str(), target.c_str()));
     if (file) {
       created = std::move(candidate);
       return file;

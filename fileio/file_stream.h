@@ -78,12 +78,14 @@ void stream_close(FileStream* stream);  // flushes a write stream; null is fine
 FileStream* stream_create_new(const char* path);
 // A write stream that leaves path holding either a complete copy or what
 // it held before. When path names a regular file this process may write,
-// the bytes go to a new temporary file in the same folder, which
-// stream_finish renames over it; when path names nothing, the file is
-// created under its own name. Null for any other path (a link, a FIFO, a
-// device, a folder, a read-only file), when the file cannot be created, or
-// when memory is short. Release with stream_close, which removes the file
-// being written when the stream was not finished.
+// the bytes go to a new temporary file in the same folder, made with the
+// old file's permission bits (POSIX), which stream_finish renames over it:
+// path then names a new file, and a hard link to the old one keeps the old
+// bytes. When path names nothing, the file is created under its own name.
+// Null for any other path (a link, a FIFO, a device, a folder, a read-only
+// file), when the file cannot be created, or when memory is short. Release
+// with stream_close, which removes the file being written when the stream
+// was not finished.
 FileStream* stream_open_replacing(const char* path);
 // Hands every pending byte of a write stream to its file and closes the
 // file; a replacing stream's temporary file then takes the place of its

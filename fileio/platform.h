@@ -32,6 +32,12 @@ std::FILE* platform_open_write(const char* path);
 // Creates path as a new file for binary writing. Null when anything, even a
 // dangling link, already has that name, or it cannot be created.
 std::FILE* platform_create_new(const char* path);
+// Creates path as platform_create_new does, for a copy that is to take the
+// place of the regular file `replaced`: on POSIX it has replaced's
+// permission bits (mode & 0777, never set-user-id, set-group-id or sticky)
+// from the moment it exists, before a byte is written, and it is null when
+// replaced is no regular file. Windows files have no such bits to keep.
+std::FILE* platform_create_replacement(const char* path, const char* replaced);
 // Renames the file `from` to `to`, replacing a file already there. False
 // when that cannot be done; then both keep what they held.
 bool platform_replace(const char* from, const char* to);

@@ -52,6 +52,25 @@ std::FILE* platform_open_write(const char* path) { return platform_unbuffered(st
 // ask the system for the descriptor's flags again for every file written.
 std::FILE* platform_create_new(const char* path) { return platform_unbuffered(std::fopen(path, "wbxe")); }
 
+// The copy is made with the old file's bits, so that it is never open to
+// anyone the old file was closed to, not even while empty; the umask may
+// take bits away then, and fchmod gives them back. Only the bits for
+// reading, writing and running pass: bytes from a disc get no set-user-id,
+// set-group-id or sticky bit. A file system without permission bits may
+// refuse fchmod; the file it made is then no more open than the old one.
+std::FILE* platform_create_replacement(const char* path, const char* replaced) {
+  struct stat status {};
+  if (replaced == nullptr || lstat(replaced, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  const mode_t permissions = status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+  if (descriptor < 0) return nullptr;
+  static_cast<void>(fchmod(descriptor, permissions));
+  std::FILE* file = stream_over(descriptor, "wb");
+  // A file made but not opened as a stream is not left behind.
+  if (file == nullptr) unlink(path);
+  return file;
+}
+
 bool platform_replace(const char* from, const char* to) {
   return from != nullptr && to != nullptr && std::rename(from, to) == 0;
 }

@@ -78,6 +78,12 @@ std::FILE* platform_create_new(const char* path) {
   return platform_unbuffered(file);
 }
 
+// A read-only file is never replaced, and Windows keeps no other bits that
+// a copy could take over.
+std::FILE* platform_create_replacement(const char* path, const char* /*replaced*/) {
+  return platform_create_new(path);
+}
+
 bool platform_replace(const char* from, const char* to) {
   return from != nullptr && to != nullptr && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }

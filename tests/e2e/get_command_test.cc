@@ -472,6 +472,59 @@ TEST_F(GetCommand, CopyThatCannotBeCompletedLeavesTheOldFile) {
   EXPECT_EQ(folder_names(scratch / "out"), std::set<std::string>{"BIG.DAT"});
 }
 
+// A PC file that GET replaces keeps its permission bits, not the umask's,
+// but never a set-user-id, set-group-id or sticky bit; a file made anew
+// takes the umask's. The replaced file is a new file: a hard link to the
+// old one keeps the old bytes.
+TEST_F(GetCommand, ReplacedFileKeepsTheOldFilesPermissionBits) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "POSIX permission bits; " << JOINED_WITH_SLASH;
+  const struct {
+    const char* name;
+    fs::perms old_mode;  // none: the file does not exist yet
+    fs::perms new_mode;
+  } cases[] = {
+      {"PRIVATE", fs::perms(0600), fs::perms(0600)}, {"GROUP", fs::perms(0640), fs::perms(0640)},
+      {"SHARED", fs::perms(0666), fs::perms(0666)},  {"TOOL", fs::perms(0755), fs::perms(0755)},
+      {"SETUID", fs::perms(04755), fs::perms(0755)}, {"SETGID", fs::perms(02750), fs::perms(0750)},
+      {"STICKY", fs::perms(01644), fs::perms(0644)}, {"NEW", fs::perms::none, fs::perms(0600)},
+  };
+  DiscBuilder disc;
+  for (const auto& c : cases) disc.add_file(disc_file(c.name, "DAT", text_bytes(100)));
+  put_disc(disc);
+  fs::create_directory(scratch / "out");
+  const Bytes old_bytes = numbered_bytes(10, 7);
+  for (const auto& c : cases) {
+    if (c.old_mode == fs::perms::none) continue;
+    const fs::path file = scratch / "out" / (std::string(c.name) + ".DAT");
+    write_bytes(file, old_bytes);
+    fs::permissions(file, c.old_mode);
+    ASSERT_EQ(fs::status(file).permissions(), c.old_mode)
+        << c.name << ": this file system does not keep the bits";
+  }
+  fs::create_hard_link(scratch / "out" / "PRIVATE.DAT", scratch / "old-private.dat");
+  write_bytes(scratch / "mine.bin", old_bytes);
+  fs::permissions(scratch / "mine.bin", fs::perms(0600));
+
+  const RunResult into_folder =
+      run_korlix_after("umask 077", {"GET", "disc.dsk", "*.dat", "out"}, scratch.path());
+  EXPECT_EQ(into_folder.status, 0) << into_folder.output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = scratch / "out" / (std::string(c.name) + ".DAT");
+    EXPECT_EQ(read_bytes(file), recorded(text_bytes(100), 128));
+    EXPECT_EQ(fs::status(file).permissions(), c.new_mode);
+  }
+  EXPECT_EQ(read_bytes(scratch / "old-private.dat"), old_bytes);
+  EXPECT_EQ(fs::status(scratch / "old-private.dat").permissions(), fs::perms(0600));
+
+  // A destination file of the user's own, under an open umask.
+  const RunResult named =
+      run_korlix_after("umask 000", {"GET", "disc.dsk", "private.dat", "mine.bin"}, scratch.path());
+  EXPECT_EQ(named.output, "Getting:  PRIVATE .DAT (mine.bin)\n   Extracted 1 file.\n");
+  EXPECT_EQ(read_bytes(scratch / "mine.bin"), recorded(text_bytes(100), 128));
+  EXPECT_EQ(fs::status(scratch / "mine.bin").permissions(), fs::perms(0600));
+}
+
 // Damaged images: reading goes on with the reader's warnings and blank data.
 class GetDamaged : public GetCommand {
  protected:

@@ -327,6 +327,33 @@ TEST_F(FileStreamTest, ReplacingStreamWritesBesideTheOldFile) {
   EXPECT_EQ(read_bytes(file), bytes);
 }
 
+// The copy that is to replace a file is made with the old file's bits
+// before its first byte, so bytes of a file closed to others are never open
+// to them, even with a umask that takes nothing away; the file left in its
+// place keeps those bits.
+TEST_F(FileStreamTest, ReplacingStreamsCopyIsNoMoreOpenThanTheOldFile) {
+  const std::string file = make_file("out.bin", numbered_bytes(10, 0));
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const mode_t old_mask = ::umask(0);
+  FileStreamPtr stream(stream_open_replacing(file.c_str()));
+  ::umask(old_mask);
+  ASSERT_NE(stream, nullptr);
+  std::set<std::string> names = korlix::testing::folder_names(scratch_.path());
+  names.erase("out.bin");
+  ASSERT_EQ(names.size(), 1u);
+  struct stat copy {};
+  ASSERT_EQ(::stat(path(*names.begin()).c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 07777, 0600u);
+  EXPECT_EQ(copy.st_size, 0);
+  const auto bytes = numbered_bytes(100, 1);
+  stream_write(stream.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  EXPECT_TRUE(stream_finish(stream.get()));
+  struct stat replaced {};
+  ASSERT_EQ(::stat(file.c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_mode & 07777, 0600u);
+  EXPECT_EQ(read_bytes(file), bytes);
+}
+
 // Only a regular file this process may write is replaced, and never through
 // a link: nothing at the other end of a link changes, a FIFO is not opened
 // (which would wait for a reader), a read-only file is left alone.

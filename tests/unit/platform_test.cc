@@ -171,6 +171,53 @@ TEST_F(PlatformPaths, ReplaceRenamesOverAFile) {
   EXPECT_FALSE(platform_replace(nullptr, at("file").c_str()));
 }
 
+// All twelve permission bits of a path, 0 when it has none.
+mode_t mode_bits(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The process's umask for as long as it lives.
+class UmaskOf {
+ public:
+  explicit UmaskOf(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskOf() { ::umask(old_); }
+  UmaskOf(const UmaskOf&) = delete;
+  UmaskOf& operator=(const UmaskOf&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// A replacement has the bits of the file it replaces as soon as it exists,
+// whatever the umask takes away, but never a set-user-id, set-group-id or
+// sticky bit. It is made only for a regular file, and under a free name.
+TEST_F(PlatformPaths, ReplacementHasTheBitsOfTheFileItReplaces) {
+  const UmaskOf closed(077);
+  const struct {
+    mode_t old_mode, copy_mode;
+  } cases[] = {
+      {0600, 0600},  {0644, 0644},  {0666, 0666},  {0751, 0751},  {0200, 0200},
+      {04755, 0755}, {02750, 0750}, {01644, 0644}, {07777, 0777},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.old_mode);
+    ASSERT_EQ(::chmod(at("file").c_str(), c.old_mode), 0);
+    ASSERT_EQ(mode_bits(at("file")), c.old_mode) << "this file system does not keep the bits";
+    fs::remove(at("copy"));
+    const FilePtr copy(platform_create_replacement(at("copy").c_str(), at("file").c_str()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(mode_bits(at("copy")), c.copy_mode);
+  }
+  for (const char* name : {"link", "dangling", "folder", "fifo", "missing"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FilePtr(platform_create_replacement(at("new").c_str(), at(name).c_str())), nullptr);
+    EXPECT_FALSE(fs::exists(at("new")));
+  }
+  EXPECT_EQ(FilePtr(platform_create_replacement(at("copy").c_str(), at("file").c_str())), nullptr);
+  EXPECT_EQ(FilePtr(platform_create_replacement(at("new").c_str(), nullptr)), nullptr);
+}
+
 TEST_F(PlatformPaths, FoldersAreMadeWithTheirParents) {
   const struct {
     std::string path;
