@@ -82,6 +82,8 @@ bool platform_replace(const char* from, const char* to) {
   return from != nullptr && to != nullptr && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+bool platform_remove(const char* path) { return path != nullptr && std::remove(path) == 0; }
+
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
   if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
