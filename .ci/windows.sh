@@ -42,6 +42,9 @@ step "wine"
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEDEBUG=-all
+# wine gives a program the command line and the Linux file names in the
+# locale's character set; the tests name files in UTF-8.
+export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
 # A fresh prefix, and wine's server folder beside it (wine puts that in
 # TMPDIR), both removed at the end.

@@ -4,6 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "base/console_window.h"
 
 namespace korlix {
 namespace {
@@ -16,17 +19,58 @@ void note_failure() {
   if (failure_code == 0) failure_code = errno != 0 ? errno : EIO;
 }
 
-}  // namespace
+// A console window refused text; the system says no error number.
+void note_window_failure() {
+  if (failure_code == 0) failure_code = EIO;
+}
 
-void console_write(std::string_view text) {
+// Asked once: what standard output is does not change during a run.
+bool window_present() {
+  static const bool present = console_window_present();
+  return present;
+}
+
+// Text for a console window goes to it at once, past the C library's
+// buffer, which holds nothing then.
+void write_text(std::string_view text, ConsoleText kind) {
   if (text.empty()) return;
+  if (window_present()) {
+    if (!console_window_write(text, kind)) note_window_failure();
+    return;
+  }
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_failure();
 }
+
+// A formatted piece for a console window is made in full before it is shown.
+void print_to_window(const char* format, std::va_list values) {
+  std::va_list measuring;
+  va_copy(measuring, values);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  if (length < 0) {
+    note_window_failure();
+    return;
+  }
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, values);
+  text.pop_back();
+  write_text(text, ConsoleText::Composed);
+}
+
+}  // namespace
+
+void console_write(std::string_view text) { write_text(text, ConsoleText::Composed); }
+
+void console_write_disc_bytes(std::string_view bytes) { write_text(bytes, ConsoleText::FromDisc); }
 
 void console_printf(const char* format, ...) {
   std::va_list values;
   va_start(values, format);
-  if (std::vfprintf(stdout, format, values) < 0) note_failure();
+  if (window_present()) {
+    print_to_window(format, values);
+  } else if (std::vfprintf(stdout, format, values) < 0) {
+    note_failure();
+  }
   va_end(values);
 }
 

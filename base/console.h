@@ -7,8 +7,15 @@
 
 namespace korlix {
 
-// Writes the bytes of text unchanged (no format interpretation).
+// Writes the bytes of text unchanged (no format interpretation). The text
+// is the program's own, UTF-8: a Windows console shows its characters.
 void console_write(std::string_view text);
+
+// Writes bytes that came from a disc (a file name's characters), unchanged
+// as console_write does. A Windows console shows characters, not bytes,
+// and no one knows which character a byte of 0x80 and above stood for on
+// the disc's machine: there such a byte shows as '?'.
+void console_write_disc_bytes(std::string_view bytes);
 
 // Writes a formatted line piece. The format must be a literal of the
 // program, never text that came from a disc or the command line.

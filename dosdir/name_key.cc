@@ -119,7 +119,7 @@ void name_print(NameKeyView entry) {
   std::uint8_t drive = entry[NAME_KEY_DRIVE];
   std::string_view shown(display_template, DISPLAY_BYTES);
   if (drive < '0' || drive > '3') shown.remove_prefix(DISPLAY_READ_ONLY);
-  console_write(shown);
+  console_write_disc_bytes(shown);
 }
 
 }  // namespace korlix

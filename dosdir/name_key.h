@@ -31,7 +31,8 @@ bool name_match(NameKeyView pattern, NameKeyView key);
 // 7 bits. No byte is a wildcard: this compares names found on discs.
 bool name_equal(NameKeyView a, NameKeyView b);
 // Prints "0: VESTRALO.COM" (drive '0'-'3') or " VESTRALO.COM" / "*VESTRALO.COM".
-// Control characters of the name and extension are printed as '?'.
+// Control characters of the name and extension are printed as '?'; the
+// other bytes go out as they are on the disc (console_write_disc_bytes).
 void name_print(NameKeyView entry);
 
 }  // namespace korlix

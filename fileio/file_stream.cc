@@ -180,7 +180,7 @@ bool stream_finish(FileStream* stream) {
     if (complete && stream->unfinished != stream->target) {
       complete = platform_replace(stream->unfinished.c_str(), stream->target.c_str());
     }
-    if (!complete) std::remove(stream->unfinished.c_str());
+    if (!complete) platform_remove(stream->unfinished.c_str());
     stream->unfinished.clear();
   }
   stream->write_failed = stream->write_failed || !complete;
@@ -192,7 +192,7 @@ void stream_close(FileStream* stream) {
   if (!stream->unfinished.empty()) {
     // A replacing stream closed before it was finished is abandoned.
     if (stream->file != nullptr) std::fclose(stream->file);
-    std::remove(stream->unfinished.c_str());
+    platform_remove(stream->unfinished.c_str());
   } else {
     stream_flush(stream);
     if (stream->file != nullptr) std::fclose(stream->file);

@@ -41,6 +41,8 @@ std::FILE* platform_create_replacement(const char* path, const char* replaced);
 // Renames the file `from` to `to`, replacing a file already there. False
 // when that cannot be done; then both keep what they held.
 bool platform_replace(const char* from, const char* to);
+// Removes the file path. False when it cannot be removed.
+bool platform_remove(const char* path);
 
 // Length of an open file in bytes, or -1 when it cannot be told. Leaves the
 // file's place at its start.

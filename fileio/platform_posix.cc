@@ -75,6 +75,8 @@ bool platform_replace(const char* from, const char* to) {
   return from != nullptr && to != nullptr && std::rename(from, to) == 0;
 }
 
+bool platform_remove(const char* path) { return path != nullptr && std::remove(path) == 0; }
+
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
   struct stat status {};

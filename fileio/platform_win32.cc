@@ -14,6 +14,7 @@
 
 #include "base/ascii.h"
 #include "fileio/platform.h"
+#include "fileio/win32_text.h"
 
 namespace korlix {
 
@@ -22,12 +23,28 @@ const bool platform_has_drive_designators = true;
 
 namespace {
 
+// Every path reaches the system through its W functions, which take any
+// name the file system can hold; the A functions would pass it through the
+// ANSI code page, where a character outside that page is lost. The path is
+// UTF-8 (the entry point made the command line so); the result is empty for
+// a null path, an empty one or one that is not valid UTF-8, and each caller
+// then fails as for a name that cannot be opened.
+std::wstring wide_path(const char* path) { return path == nullptr ? std::wstring() : utf8_to_wide(path); }
+
+HANDLE open_handle(const std::wstring& path) {
+  if (path.empty()) return INVALID_HANDLE_VALUE;
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+DWORD attributes_of(const std::wstring& path) {
+  return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+}
+
 // An open file handle, closed when it goes out of scope.
 class FileHandle {
  public:
-  explicit FileHandle(const char* path)
-      : handle_(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+  explicit FileHandle(const char* path) : handle_(open_handle(wide_path(path))) {}
   ~FileHandle() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -57,7 +74,9 @@ bool is_numbered_device(std::string_view stem) {
 // Only a file on a disc is read: a console, a printer port, the NUL device
 // or a pipe is not a disc image (a folder does not open at all).
 std::FILE* platform_open_read(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  const std::wstring wide = wide_path(path);
+  if (wide.empty()) return nullptr;
+  std::FILE* file = _wfopen(wide.c_str(), L"rb");
   if (file == nullptr) return nullptr;
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
@@ -67,11 +86,17 @@ std::FILE* platform_open_read(const char* path) {
   return platform_unbuffered(file);
 }
 
-std::FILE* platform_open_write(const char* path) { return platform_unbuffered(std::fopen(path, "wb")); }
+std::FILE* platform_open_write(const char* path) {
+  const std::wstring wide = wide_path(path);
+  if (wide.empty()) return nullptr;
+  return platform_unbuffered(_wfopen(wide.c_str(), L"wb"));
+}
 
 // _O_EXCL makes the name the caller's alone: it fails for any existing name.
 std::FILE* platform_create_new(const char* path) {
-  const int descriptor = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const std::wstring wide = wide_path(path);
+  if (wide.empty()) return nullptr;
+  const int descriptor = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (descriptor < 0) return nullptr;
   std::FILE* file = _fdopen(descriptor, "wb");
   if (file == nullptr) _close(descriptor);
@@ -85,7 +110,15 @@ std::FILE* platform_create_replacement(const char* path, const char* /*replaced*
 }
 
 bool platform_replace(const char* from, const char* to) {
-  return from != nullptr && to != nullptr && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+  const std::wstring wide_from = wide_path(from);
+  const std::wstring wide_to = wide_path(to);
+  return !wide_from.empty() && !wide_to.empty() &&
+         MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool platform_remove(const char* path) {
+  const std::wstring wide = wide_path(path);
+  return !wide.empty() && DeleteFileW(wide.c_str()) != 0;
 }
 
 std::int64_t platform_file_length(std::FILE* file) {
@@ -103,8 +136,7 @@ bool platform_seek(std::FILE* file, std::int64_t offset) {
 // The file attributes answer for "Z:" and for a folder written with a
 // trailing separator, both of which the C library's stat refuses.
 bool platform_is_directory(const char* path) {
-  if (path == nullptr) return false;
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = attributes_of(wide_path(path));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -116,7 +148,7 @@ PathKind platform_path_kind(const char* path) {
   const std::size_t last = name.find_last_of("\\/:");
   if (last != std::string_view::npos) name.remove_prefix(last + 1);
   if (platform_is_reserved_name(std::string(name))) return PathKind::Other;
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = attributes_of(wide_path(path));
   // A reparse point is a symbolic link or a junction.
   const DWORD not_a_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & not_a_file) != 0) return PathKind::Other;
@@ -136,7 +168,9 @@ bool platform_make_folders(const char* path) {
   for (std::size_t end = 1; end <= whole.size(); ++end) {
     if (end < whole.size() && !platform_is_separator(whole[end])) continue;
     if (platform_is_separator(whole[end - 1]) || whole[end - 1] == ':') continue;
-    CreateDirectoryA(whole.substr(0, end).c_str(), nullptr);
+    // A part of valid UTF-8 that ends before a separator is valid UTF-8.
+    const std::wstring folder = utf8_to_wide(std::string_view(whole).substr(0, end));
+    if (!folder.empty()) CreateDirectoryW(folder.c_str(), nullptr);
   }
   return platform_is_directory(path);
 }

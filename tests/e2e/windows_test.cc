@@ -56,9 +56,10 @@ class WindowsBuild : public ::testing::Test {
     }
   }
 
-  // Writes disc.dsk into the scratch folder holding one file per name,
-  // name i with contents_for(i).
-  void put_disc(const std::vector<std::pair<std::string, std::string>>& names) {
+  // Writes the image (disc.dsk unless named) into the scratch folder
+  // holding one file per name, name i with contents_for(i).
+  void put_disc(const std::vector<std::pair<std::string, std::string>>& names,
+                const std::string& image_name = "disc.dsk") {
     DiscBuilder disc;
     for (std::size_t i = 0; i < names.size(); ++i) {
       DiscFile file;
@@ -67,7 +68,7 @@ class WindowsBuild : public ::testing::Test {
       file.contents = contents_for(i);
       disc.add_file(file);
     }
-    disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+    disc.write(scratch / image_name, ImageFormat::Dsk);
   }
 
   RunResult run(const std::vector<std::string>& words) { return run_korlix(words, scratch.path()); }
@@ -100,6 +101,48 @@ TEST_F(WindowsBuild, DriveDesignatorTakesNoSeparator) {
   EXPECT_EQ(result.status, 0);
   ASSERT_TRUE(fs::exists(scratch / "VESTRALO.COM"));
   EXPECT_EQ(read_bytes(scratch / "VESTRALO.COM"), recorded_for(0));
+}
+
+// Names outside the ANSI code page (1252 under wine, as on a western
+// Windows) reach the files they name: the words come in through the wide
+// entry point, each file operation goes through the wide API, and the paths
+// go out through the pipe as UTF-8. (wine names the Linux files in the
+// locale's character set, which .ci/windows.sh makes UTF-8.) Each
+// destination is written twice: the second run replaces the file the first
+// made.
+TEST_F(WindowsBuild, NamesOutsideTheAnsiCodePageAreOpenedAndWritten) {
+  put_disc({{"VESTRALO", "COM"}}, "日本.dsk");
+  fs::create_directory(scratch / "Ωmega");
+
+  const RunResult listing = run({"DIR", "日本.dsk"});
+  EXPECT_EQ(listing.output, " VESTRALO.COM (1k)    \n   1 file found.\n");
+  EXPECT_EQ(listing.status, 0);
+  const RunResult missing = run({"DIR", "Ωmega\\無.dsk"});
+  EXPECT_EQ(missing.output, halted("File", "Cannot open disc image 'Ωmega\\無.dsk'"));
+  EXPECT_EQ(missing.status, 2);
+
+  const struct {
+    const char* destination;
+    const char* path;  // as the "Getting:" line shows it
+    const char* file;  // the file written, below the scratch folder
+  } cases[] = {
+      {"Ωmega", "Ωmega\\VESTRALO.COM", "Ωmega/VESTRALO.COM"},
+      {"Ωmega\\Σ\\", "Ωmega\\Σ\\VESTRALO.COM", "Ωmega/Σ/VESTRALO.COM"},  // a folder made
+      {"Ωmega\\ρ.com", "Ωmega\\ρ.com", "Ωmega/ρ.com"},                   // a file named
+  };
+  for (const auto& c : cases) {
+    for (int pass = 1; pass <= 2; ++pass) {
+      SCOPED_TRACE(std::string(c.destination) + ", run " + std::to_string(pass));
+      const RunResult result = run({"GET", "日本.dsk", "*.com", c.destination});
+      EXPECT_EQ(result.output, std::string("Getting:  VESTRALO.COM (") + c.path + ")\n   Extracted 1 file.\n");
+      EXPECT_EQ(result.status, 0);
+      ASSERT_TRUE(fs::is_regular_file(scratch / c.file));
+      EXPECT_EQ(read_bytes(scratch / c.file), recorded_for(0));
+    }
+  }
+  // Nothing else was written: no temporary file of a replacement is left.
+  EXPECT_EQ(folder_names(scratch / "Ωmega"), (std::set<std::string>{"VESTRALO.COM", "Σ", "ρ.com"}));
+  EXPECT_EQ(folder_names(scratch / "Ωmega" / "Σ"), (std::set<std::string>{"VESTRALO.COM"}));
 }
 
 // Each entry with the name GET prints and the PC name it must write.
