@@ -79,7 +79,7 @@ bool check_file(const DiscCheck& check, FileNumber file, EntryIndex index) {
   const std::int32_t size = dir_file_bytes(check.dir, index);
   name_print(dir_entry(check.dir, index)->key());
   console_printf(" %9d bytes  ", size);
-  // A file without records is no damage: GET makes no PC file for it.
+  // A file without records is no damage: GET writes it as an empty PC file.
   console_write(!problems.empty() ? "DAMAGED\n" : size == 0 ? "empty\n" : "OK\n");
   for (const FileProblem& problem : problems) print_file_problem(check, problem, "   - ");
   return !problems.empty();

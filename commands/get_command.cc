@@ -135,13 +135,16 @@ FileStreamPtr open_taken_path(ExtractRun& run, const std::string& path) {
 
 // Writes one file (its extent 0 entry at `index`) to the PC. True when the
 // PC file was written in full, at its recorded length (pieces the image
-// could not supply are announced and written as they came); false when the
-// file has no records (then nothing is printed) or its PC file could not be
-// written (which marks the run as failed).
+// could not supply are announced and written as they came); false when its
+// PC file could not be written (which marks the run as failed). A file
+// without records has no blocks: it is written as an empty PC file, so that
+// a copy of the disc keeps every file the directory lists.
 bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
-  const BlockListPtr list = dir_block_list(dir, index);
   const DirEntry* entry = dir_entry(dir, index);
-  if (!list || entry == nullptr) return false;
+  if (entry == nullptr) return false;
+  const BlockListPtr list = dir_block_list(dir, index);
+  // No list for a file with records: memory ran short, and nothing is made.
+  if (!list && dir_file_bytes(dir, index) > 0) return false;
 
   console_write("Getting: ");
   name_print(entry->key());
@@ -154,7 +157,7 @@ bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
   if (!out) out = open_taken_path(run, path);
   if (!out) return false;
 
-  copy_file_data(run.image, *list, out.get());
+  if (list) copy_file_data(run.image, *list, out.get());
   // A full disc or a device error must not pass for a finished copy.
   if (!stream_finish(out.get())) {
     console_write(" + Could not write the whole file\n");

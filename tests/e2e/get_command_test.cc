@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -175,16 +176,61 @@ TEST_F(GetCommand, TextModeEndsAtTheFirstEndOfFileMarkWithinTheSize) {
   }
 }
 
-TEST_F(GetCommand, FileWithoutRecordsIsSkippedSilently) {
+// A file without records (0k in DIR) has no blocks: it is written as an
+// empty PC file, with its "Getting:" line, under the rules of any other
+// file (its own name, a name of the user's, an earlier file replaced), and
+// counted. DELGET does the same for deleted files.
+TEST_F(GetCommand, FileWithoutRecordsIsWrittenEmptyAndCounted) {
   DiscBuilder disc;
   disc.add_file(disc_file("EMPTY", "DAT", {}));
   disc.add_file(disc_file("FULL", "DAT", text_bytes(128)));
-  put_disc(disc);
-  EXPECT_EQ(run({"GET", "disc.dsk", "*.dat"}).output, "Getting:  FULL    .DAT (FULL.DAT)\n   Extracted 1 file.\n");
-  const RunResult only_empty = run({"GET", "disc.dsk", "empty.dat"});
-  EXPECT_EQ(only_empty.output, "   No files found.\n");
-  EXPECT_EQ(only_empty.status, 0);
-  EXPECT_FALSE(fs::exists(scratch / "EMPTY.DAT"));
+  DiscFile gone = disc_file("GONE", "DAT", {});
+  gone.deleted = true;
+  disc.add_file(gone);
+  DiscFile old = disc_file("OLD", "DAT", text_bytes(300));
+  old.deleted = true;
+  disc.add_file(old);
+  using Files = std::map<std::string, Bytes>;
+  struct Case {
+    std::vector<std::string> words;
+    Files before;  // PC files there before the run
+    std::string expected;
+    Files after;  // every file of the folder after it, but the image
+  };
+  const Case cases[] = {
+      {{"GET", "disc.dsk", "*.dat"},
+       {},
+       "Getting:  EMPTY   .DAT (EMPTY.DAT)\nGetting:  FULL    .DAT (FULL.DAT)\n   Extracted 2 files.\n",
+       {{"EMPTY.DAT", {}}, {"FULL.DAT", text_bytes(128)}}},
+      {{"GET", "disc.dsk", "empty.dat"},
+       {},
+       "Getting:  EMPTY   .DAT (EMPTY.DAT)\n   Extracted 1 file.\n",
+       {{"EMPTY.DAT", {}}}},
+      {{"GET", "disc.dsk", "empty.dat"},
+       {{"EMPTY.DAT", text_bytes(50)}},
+       "Getting:  EMPTY   .DAT (EMPTY.DAT)\n   Extracted 1 file.\n",
+       {{"EMPTY.DAT", {}}}},
+      {{"-text", "GET", "disc.dsk", "empty.dat", "mine.bin"},
+       {{"mine.bin", text_bytes(50)}},
+       "Getting:  EMPTY   .DAT (mine.bin)\n   Extracted 1 file.\n",
+       {{"mine.bin", {}}}},
+      {{"DELGET", "disc.dsk", "*.dat"},
+       {},
+       "Getting:  GONE    .DAT (GONE.DAT)\nGetting:  OLD     .DAT (OLD.DAT)\n   Extracted 2 files.\n",
+       {{"GONE.DAT", {}}, {"OLD.DAT", recorded(text_bytes(300), 384)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.words) + (c.before.empty() ? "" : ", over an earlier file"));
+    const ScratchDir work;
+    disc.write(work / "disc.dsk", ImageFormat::Dsk);
+    for (const auto& [name, bytes] : c.before) write_bytes(work / name, bytes);
+    const RunResult result = run_korlix(c.words, work.path());
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, 0);
+    Files after = folder_files(work.path());
+    after.erase("disc.dsk");
+    EXPECT_EQ(after, c.after);
+  }
 }
 
 TEST_F(GetCommand, PathThatCannotBeWrittenFailsTheRun) {

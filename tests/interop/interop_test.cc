@@ -104,23 +104,17 @@ TEST_F(Interop, GetWritesCpmcpBytesPaddedToWholeRecords) {
     const RunResult get = run_on_both(disc.layouts(), {"GET"}, {"*.*", "out"});
     EXPECT_EQ(get.status, 0);
     const std::set<std::string> names = same_files_from_both(disc.layouts());
-    std::size_t with_records = 0;
     for (const auto& [name, tool_bytes] : extracted_by_tools) {
       SCOPED_TRACE(name);
-      // A file without records has no blocks: GET writes nothing for it.
-      if (tool_bytes.empty()) {
-        EXPECT_EQ(names.count(name), 0u);
-        continue;
-      }
-      ++with_records;
       ASSERT_EQ(names.count(name), 1u) << get.output;
+      // A file without records has no blocks: GET writes it empty, as cpmcp does.
       const std::vector<std::uint8_t> korlix_bytes = read_bytes(raw_out(disc.layouts()) / name);
       ASSERT_EQ(korlix_bytes.size(),
                 static_cast<std::size_t>(padded_to_records(static_cast<std::int32_t>(tool_bytes.size()))));
       EXPECT_TRUE(std::equal(tool_bytes.begin(), tool_bytes.end(), korlix_bytes.begin()));
     }
-    EXPECT_EQ(names.size(), with_records);
-    EXPECT_NE(get.output.find("   Extracted " + std::to_string(with_records) + " files.\n"),
+    EXPECT_EQ(names.size(), extracted_by_tools.size());
+    EXPECT_NE(get.output.find("   Extracted " + std::to_string(extracted_by_tools.size()) + " files.\n"),
               std::string::npos);
   }
 }

@@ -207,8 +207,8 @@ TEST_F(RealDisc, CheckFindsEveryFileSound) {
 }
 
 // GET copies each file to the length that its entries record (the sum of
-// rc x 128); files without records are not written. With -text each copy is
-// the binary copy up to its first 0x1A.
+// rc x 128; a file without records is an empty PC file). With -text each
+// copy is the binary copy up to its first 0x1A.
 TEST_F(RealDisc, GetRecoversEachFileAtTheLengthOfItsEntries) {
   for (const RealDiscFacts& disc : REAL_DISCS) {
     SCOPED_TRACE(disc.name);
@@ -221,7 +221,6 @@ TEST_F(RealDisc, GetRecoversEachFileAtTheLengthOfItsEntries) {
     std::set<std::string> expected_names;
     for (const CpmFile& file : files) {
       SCOPED_TRACE(file.name);
-      if (file.bytes == 0) continue;
       expected_names.insert(file.name);
       const std::vector<std::uint8_t> binary = read_bytes(work_ / "binary" / file.name);
       EXPECT_EQ(binary.size(), static_cast<std::size_t>(file.bytes));
@@ -250,7 +249,6 @@ TEST_F(RealDisc, DeldirAndDelgetFindTheDeletedEntriesThatAreThere) {
     run_korlix({"DELGET", image(disc, ".img").string(), "*.*", "deleted"}, work_.path());
     std::set<std::string> expected_names;
     for (const CpmFile& file : deleted) {
-      if (file.bytes == 0) continue;
       expected_names.insert(file.name);
       EXPECT_EQ(fs::file_size(work_ / "deleted" / file.name), static_cast<std::uintmax_t>(file.bytes))
           << file.name;
@@ -300,12 +298,7 @@ TEST_F(RealDisc, CpmtoolsListsAndCopiesTheSameFiles) {
     EXPECT_EQ(copied_by_tools.size(), listed_by_tools.size());
     for (const std::string& tool_name : copied_by_tools) {
       const std::string name = upper_case(tool_name);  // cpmtools writes lower-case names
-      const std::vector<std::uint8_t> by_tools = read_bytes(tools / "cpm" / tool_name);
-      if (by_tools.empty()) {
-        EXPECT_FALSE(fs::exists(tools / "korlix" / name)) << name << " has no records";
-      } else {
-        EXPECT_EQ(read_bytes(tools / "korlix" / name), by_tools) << name;
-      }
+      EXPECT_EQ(read_bytes(tools / "korlix" / name), read_bytes(tools / "cpm" / tool_name)) << name;
     }
   }
 }

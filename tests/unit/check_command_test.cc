@@ -159,10 +159,9 @@ void expect_agreement(const CheckReport& report, const std::vector<GotFile>& got
       EXPECT_EQ(file.verdict, file.size == 0 ? "empty" : "OK");
     }
     if (file.verdict == "DAMAGED") ++damaged;
-    // GET passes over a file without records, and copies every other one.
+    // GET copies every file, one without records as an empty PC file.
     if (file.size == 0) {
       EXPECT_TRUE(file.pieces.empty());
-      continue;
     }
     if (next_got >= got.size()) {
       ADD_FAILURE() << "GET did not copy the file";
