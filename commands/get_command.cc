@@ -178,6 +178,12 @@ void print_extracted_count(std::int32_t count) {
   }
 }
 
+// True when the pattern matches two files or more.
+bool matches_more_than_one(const Directory* dir, NameKeyView pattern) {
+  const SearchStart after_first = dir_find_next(dir, 0, pattern, nullptr, nullptr);
+  return after_first >= 0 && dir_find_next(dir, after_first, pattern, nullptr, nullptr) >= 0;
+}
+
 void extract_files(ArgVector* args, bool deleted_mode) {
   const char* image_path = image_word(args);
   if (image_path == nullptr) return;  // already reported
@@ -196,6 +202,13 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   run.image = image.get();
   run.image_path = image_path;
   run.destination = destination_from_word(destination_word);
+  // Each file would replace the one before, and only the last would be
+  // kept: nothing is written.
+  if (destination_names_one_file(run.destination) && matches_more_than_one(dir.get(), pattern)) {
+    report_error("Destination '%s' names one file, but more than one file matches", destination_word,
+                 ErrorClass::Syntax);
+    return;
+  }
   // Room for every file at once: the set never grows in the middle of a run.
   run.written.reserve(static_cast<std::size_t>(dir_file_count(dir.get())));
   std::int32_t extracted = 0;

@@ -128,16 +128,81 @@ TEST_F(GetCommand, WritesIntoAFolderWhateverItsTrailingSeparator) {
   }
 }
 
-TEST_F(GetCommand, NamedDestinationTakesEveryMatchInTurn) {
+// A destination that names one file (a regular file, a link to one, or a
+// name that does not exist yet) takes one match: for more, each would
+// replace the one before and only the last would be kept, so nothing is
+// written at all. A device takes every match in turn.
+TEST_F(GetCommand, DestinationNamingOneFileTakesOneMatchOnly) {
+  DiscBuilder disc = three_file_disc();
+  for (const std::uint8_t version : {1, 2}) {
+    DiscFile old = disc_file("OLD", "TXT", numbered_bytes(300, version));
+    old.deleted = true;
+    disc.add_file(old);
+  }
+  const Bytes old_bytes = numbered_bytes(10, 7);
+  const Bytes readme = recorded(text_bytes(100), 128);
+  using Files = std::map<std::string, Bytes>;
+  const std::string many = "names one file, but more than one file matches";
+  struct Case {
+    const char* label;
+    std::vector<std::string> words;
+    std::string expected;
+    Files after;  // the regular files of the folder after the run, but the image
+    bool posix_only = false;
+  };
+  const Case cases[] = {
+      {"a new name, one match", {"GET", "disc.dsk", "readme.txt", "new.bin"},
+       "Getting:  README  .TXT (new.bin)\n   Extracted 1 file.\n", {{"new.bin", readme}, {"old.bin", old_bytes}}},
+      {"a new name, several", {"GET", "disc.dsk", "*.*", "new.bin"},
+       halted("Syntax", "Destination 'new.bin' " + many), {{"old.bin", old_bytes}}},
+      {"a new name, no match", {"GET", "disc.dsk", "*.bas", "new.bin"}, "   No files found.\n",
+       {{"old.bin", old_bytes}}},
+      {"an existing file, one match", {"GET", "disc.dsk", "readme.txt", "old.bin"},
+       "Getting:  README  .TXT (old.bin)\n   Extracted 1 file.\n", {{"old.bin", readme}}},
+      {"an existing file, several", {"DELGET", "disc.dsk", "*.*", "old.bin"},
+       halted("Syntax", "Destination 'old.bin' " + many), {{"old.bin", old_bytes}}},
+      {"a link to a file, one match", {"GET", "disc.dsk", "readme.txt", "link.bin"},
+       "Getting:  README  .TXT (link.bin)\n   Extracted 1 file.\n", {{"old.bin", readme}}, true},
+      {"a link to a file, several", {"GET", "disc.dsk", "*.*", "link.bin"},
+       halted("Syntax", "Destination 'link.bin' " + many), {{"old.bin", old_bytes}}, true},
+      {"a link to nothing, several", {"GET", "disc.dsk", "*.*", "dangling.bin"},
+       halted("Syntax", "Destination 'dangling.bin' " + many), {{"old.bin", old_bytes}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.posix_only && korlix_is_windows_build()) continue;
+    const ScratchDir work;
+    disc.write(work / "disc.dsk", ImageFormat::Dsk);
+    write_bytes(work / "old.bin", old_bytes);
+    if (c.posix_only) {
+      fs::create_symlink("old.bin", work / "link.bin");
+      fs::create_symlink("absent.bin", work / "dangling.bin");
+    }
+    const RunResult result = run_korlix(c.words, work.path());
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, c.expected.starts_with(HALTED_BANNER) ? 2 : 0);
+    Files after = folder_files(work.path());
+    after.erase("disc.dsk");
+    EXPECT_EQ(after, c.after);
+    if (c.posix_only) {
+      EXPECT_TRUE(fs::is_symlink(work / "link.bin"));
+    }
+  }
+}
+
+// A device is no one file: /dev/stdout prints every match in turn.
+TEST_F(GetCommand, DeviceDestinationTakesEveryMatchInTurn) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "/dev/stdout as POSIX systems have it";
   put_disc(three_file_disc());
-  const RunResult result = run({"GET", "disc.dsk", "*.*", "out.bin"});
-  EXPECT_EQ(result.output,
-            "Getting:  VESTRALO.COM (out.bin)\n"
-            "Getting:  README  .TXT (out.bin)\n"
-            "Getting:  NOTES   .    (out.bin)\n"
-            "   Extracted 3 files.\n");
+  const RunResult result = run({"GET", "disc.dsk", "*.*", "/dev/stdout"});
+  const auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  EXPECT_EQ(result.output, "Getting:  VESTRALO.COM (/dev/stdout)\n" +
+                               text(recorded(numbered_bytes(20000, 1), 157 * 128)) +
+                               "Getting:  README  .TXT (/dev/stdout)\n" + text(recorded(text_bytes(100), 128)) +
+                               "Getting:  NOTES   .    (/dev/stdout)\n" + text(recorded(numbered_bytes(300, 9), 384)) +
+                               "   Extracted 3 files.\n");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(read_bytes(scratch / "out.bin"), recorded(numbered_bytes(300, 9), 384));
+  EXPECT_EQ(folder_names(scratch.path()), std::set<std::string>{"disc.dsk"});
 }
 
 TEST_F(GetCommand, TextModeEndsAtTheFirstEndOfFileMarkWithinTheSize) {
@@ -241,9 +306,8 @@ TEST_F(GetCommand, PathThatCannotBeWrittenFailsTheRun) {
   const std::string too_long_name(300, 'x');  // longer than any file system takes
   for (const std::string& destination : {std::string("missing/out.bin"), too_long_name}) {
     SCOPED_TRACE(destination.substr(0, 20));
-    const RunResult result = run({"GET", "disc.dsk", "*.com", destination});
+    const RunResult result = run({"GET", "disc.dsk", "a.com", destination});
     EXPECT_EQ(result.output, "Getting:  A       .COM (" + destination + ")\n + Could not open file for writing\n" +
-                                 "Getting:  B       .COM (" + destination + ")\n + Could not open file for writing\n" +
                                  "   No files found.\n");
     EXPECT_EQ(result.status, 2);
   }
@@ -352,15 +416,15 @@ TEST_F(GetCommand, RefusesToWriteOverTheImage) {
   };
   const std::string refused = " + Refusing to overwrite the disc image\n";
   const Case cases[] = {
+      {{"GET", "DISC.DSK", "other.txt", "DISC.DSK"},
+       "Getting:  OTHER   .TXT (DISC.DSK)\n" + refused + "   No files found.\n"},
+      {{"GET", "DISC.DSK", "other.txt", "./DISC.DSK"},
+       "Getting:  OTHER   .TXT (./DISC.DSK)\n" + refused + "   No files found.\n"},
+      {{"GET", "DISC.DSK", "other.txt", "link.dsk"},
+       "Getting:  OTHER   .TXT (link.dsk)\n" + refused + "   No files found.\n"},
+      // Named as the one file for many, it is refused before any is written.
       {{"GET", "DISC.DSK", "*.*", "DISC.DSK"},
-       "Getting:  DISC    .DSK (DISC.DSK)\n" + refused + "Getting:  OTHER   .TXT (DISC.DSK)\n" + refused +
-           "   No files found.\n"},
-      {{"GET", "DISC.DSK", "*.*", "./DISC.DSK"},
-       "Getting:  DISC    .DSK (./DISC.DSK)\n" + refused + "Getting:  OTHER   .TXT (./DISC.DSK)\n" + refused +
-           "   No files found.\n"},
-      {{"GET", "DISC.DSK", "*.*", "link.dsk"},
-       "Getting:  DISC    .DSK (link.dsk)\n" + refused + "Getting:  OTHER   .TXT (link.dsk)\n" + refused +
-           "   No files found.\n"},
+       halted("Syntax", "Destination 'DISC.DSK' names one file, but more than one file matches")},
       // The entry's own name, alone or in the folder that holds the image.
       {{"GET", "DISC.DSK", "disc.dsk"}, "Getting:  DISC    .DSK (DISC.DSK)\n" + refused + "   No files found.\n"},
       {{"GET", "./DISC.DSK", "*.*", "."},

@@ -15,7 +15,7 @@ std::set<std::string> folder_names(const std::filesystem::path& folder) {
 std::map<std::string, std::vector<std::uint8_t>> folder_files(const std::filesystem::path& folder) {
   std::map<std::string, std::vector<std::uint8_t>> files;
   for (const auto& item : std::filesystem::directory_iterator(folder)) {
-    if (item.is_regular_file()) files[item.path().filename().string()] = discbuilder::read_bytes(item.path());
+    if (item.is_regular_file() && !item.is_symlink()) files[item.path().filename().string()] = discbuilder::read_bytes(item.path());
   }
   return files;
 }

@@ -257,7 +257,8 @@ TEST(CheckAndGet, AgreeOnEveryFileOfEveryDamagedDisc) {
   discs.insert(discs.end(), varied.begin(), varied.end());
   const ScratchDir scratch;
   const std::string image = (scratch / "disc.img").string();
-  const std::string dest = (scratch / "all.bin").string();
+  // A device takes every match in turn, whatever names the disc holds.
+  const std::string dest = "/dev/null";
   std::set<std::string> kinds;
   std::size_t loaded = 0;
   for (const CorpusDisc& disc : discs) {
