@@ -96,7 +96,10 @@ void add_piece_problems(const DiscCheck& check, const BlockList& list, std::int3
   }
 }
 
-void add_data_problems(const DiscCheck& check, FileNumber file, std::vector<FileProblem>& problems) {
+// The problems of each block of the file, and with `with_pieces` those of
+// the pieces of each block as well.
+void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces,
+                       std::vector<FileProblem>& problems) {
   const BlockList* list = check.lists[static_cast<std::size_t>(file)].get();
   if (list == nullptr) return;
   for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
@@ -104,7 +107,7 @@ void add_data_problems(const DiscCheck& check, FileNumber file, std::vector<File
     block_problem.first_byte = offset;
     block_problem.last_byte = std::min(offset + BLOCK_BYTES, list->total_bytes) - 1;
     add_block_problems(check, file, block_at(*list, offset), block_problem, problems);
-    add_piece_problems(check, *list, offset, problems);
+    if (with_pieces) add_piece_problems(check, *list, offset, problems);
   }
 }
 
@@ -161,6 +164,20 @@ std::int32_t problem_rank(FileProblemKind kind) {
   return 2;
 }
 
+// The file's problems in file order; those of its pieces with `with_pieces`.
+std::vector<FileProblem> sorted_problems(const DiscCheck& check, FileNumber file, bool with_pieces) {
+  std::vector<FileProblem> problems;
+  const EntryIndex first = dir_nth_file(check.dir, file);
+  if (first < 0) return problems;
+  add_extent_problems(check, first, problems);
+  add_data_problems(check, file, with_pieces, problems);
+  std::stable_sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) {
+    if (a.first_byte != b.first_byte) return a.first_byte < b.first_byte;
+    return problem_rank(a.kind) < problem_rank(b.kind);
+  });
+  return problems;
+}
+
 }  // namespace
 
 std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& image) {
@@ -206,16 +223,14 @@ DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image) {
 }
 
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file) {
-  std::vector<FileProblem> problems;
-  const EntryIndex first = dir_nth_file(check.dir, file);
-  if (first < 0) return problems;
-  add_extent_problems(check, first, problems);
-  add_data_problems(check, file, problems);
-  std::stable_sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) {
-    if (a.first_byte != b.first_byte) return a.first_byte < b.first_byte;
-    return problem_rank(a.kind) < problem_rank(b.kind);
-  });
-  return problems;
+  return sorted_problems(check, file, true);
+}
+
+// Without the pieces the other problems are found in the same order and
+// sorted by the same stable sort: they come out exactly as file_problems
+// lists them.
+std::vector<FileProblem> file_entry_problems(const DiscCheck& check, FileNumber file) {
+  return sorted_problems(check, file, false);
 }
 
 }  // namespace korlix

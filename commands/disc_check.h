@@ -78,4 +78,9 @@ DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image);
 // affects). None for a sound file.
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file);
 
+// The problems of the file's entries alone (its extents and its blocks),
+// exactly those of file_problems and in its order, without the pieces: GET
+// and DELGET find those as they read them.
+std::vector<FileProblem> file_entry_problems(const DiscCheck& check, FileNumber file);
+
 }  // namespace korlix

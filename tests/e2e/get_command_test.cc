@@ -341,9 +341,10 @@ TEST_F(GetCommand, WriteErrorIsNotCountedAsACopy) {
   EXPECT_EQ(result.status, 2);
 }
 
-// Block numbers come from the disc: one beyond the disc reads as blank
-// bytes, announced for each piece, and the copy keeps its recorded length;
-// the run fails, since the file is not what the disc held.
+// Block numbers come from the disc: one beyond the disc is named as CHECK
+// names it, reads as blank bytes, announced for each piece, and the copy
+// keeps its recorded length; the run fails, since the file is not what the
+// disc held.
 TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
   DiscBuilder disc;
   DiscFile file = disc_file("FAR", "DAT", numbered_bytes(4096, 5));
@@ -353,6 +354,7 @@ TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
   const RunResult result = run({"GET", "disc.dsk", "far.dat"});
   EXPECT_EQ(result.output,
             "Getting:  FAR     .DAT (FAR.DAT)\n"
+            "  + Bytes 2048-4095: block 0x12c lies beyond the disc's data area\n"
             "  + Track 122, sector 00 is outside the disc image\n"
             "  + Track 122, sector 01 is outside the disc image\n"
             "  + Track 122, sector 02 is outside the disc image\n"
@@ -580,6 +582,136 @@ TEST_F(GetCommand, CopyThatCannotBeCompletedLeavesTheOldFile) {
   EXPECT_EQ(replaced.status, 0);
   EXPECT_EQ(read_bytes(scratch / "out" / "BIG.DAT"), recorded(numbered_bytes(20000, 4), 157 * 128));
   EXPECT_EQ(folder_names(scratch / "out"), std::set<std::string>{"BIG.DAT"});
+}
+
+// An entry the builder would not make, live or deleted, in the next free
+// slot.
+struct RawEntry {
+  const char* name;
+  const char* extension;
+  std::int32_t extent;
+  std::int32_t rc;
+  std::vector<std::int32_t> blocks;
+};
+
+void put_entry(DiscBuilder& disc, const RawEntry& raw, bool deleted) {
+  DiscFile file = disc_file(raw.name, raw.extension, {});
+  file.deleted = deleted;
+  disc.set_entry(disc.next_free_slot(), make_dir_entry(file, raw.extent, raw.rc, raw.blocks));
+}
+
+// Every problem of a file's entries that CHECK names, GET and DELGET name
+// in CHECK's words right after the file's "Getting:" line, in CHECK's
+// order, before the pieces they could not read and whatever -text cuts. The
+// file is still written and counted; the run fails. A deleted file is
+// checked as if it were live beside the live files: GAME.COM in blocks 1
+// to 3 and NOTES.TXT in block 4.
+TEST_F(GetCommand, ProblemsOfTheEntriesAreNamedAsCheckNamesThem) {
+  const std::vector<std::int32_t> eight_blocks = {5, 6, 7, 8, 9, 10, 11, 12};
+  const std::string far_pieces =
+      "  + Track 122, sector 00 is outside the disc image\n"
+      "  + Track 122, sector 01 is outside the disc image\n"
+      "  + Track 122, sector 02 is outside the disc image\n"
+      "  + Track 122, sector 03 is outside the disc image\n";
+  std::string directory_blocks;
+  for (std::int32_t block = 0; block < 8; ++block) {
+    directory_blocks += "  + Bytes " + std::to_string(block * 2048) + "-" + std::to_string(block * 2048 + 2047) +
+                        ": block 0x00 holds the directory\n";
+  }
+  struct Case {
+    const char* label;
+    std::vector<RawEntry> entries;  // of the one file fetched, named as the first
+    std::string problems;           // under its "Getting:" line
+    std::string pieces = "";        // after them
+    std::int32_t size = 0;          // of the PC file
+    bool text_cut = false;          // the file begins with 0x1A: -text writes nothing and reads no piece
+    std::int32_t tracks = 40;
+    std::int32_t sides = 1;
+  };
+  const Case cases[] = {
+      {"a block that another file claims",
+       {{"SHARE", "DAT", 0, 3, {2}}},
+       "  + Bytes 0-383: block 0x02 is also claimed by  GAME    .COM\n",
+       "",
+       384},
+      {"a block beyond the disc",
+       {{"FAR", "DAT", 0, 32, {5, 300}}},
+       "  + Bytes 2048-4095: block 0x12c lies beyond the disc's data area\n",
+       far_pieces,
+       4096},
+      {"a block of the directory, one side",
+       {{"DIRBLK", "DAT", 0, 1, {0}}},
+       "  + Bytes 0-127: block 0x00 holds the directory\n",
+       "",
+       128},
+      {"a block of the directory, two sides",
+       {{"DIRBLK", "DAT", 0, 1, {5}}},
+       "  + Bytes 0-127: block 0x05 holds the directory\n",
+       "",
+       128,
+       false,
+       80,
+       2},
+      {"an extent missing from the chain",
+       {{"GAP", "DAT", 0, 128, eight_blocks}, {"GAP", "DAT", 2, 16, {20}}, {"GAP", "DAT", 3, 16, {21}}},
+       "  + Extent 1 is missing: extent 2 and those after it are not read\n",
+       "",
+       16384},
+      {"a record count above 128",
+       {{"BIG", "DAT", 0, 0x90, eight_blocks}},
+       "  + Extent 0 records 144 records, more than its 8 blocks hold\n",
+       "",
+       16384},
+      // As a real dump has it: the copy is the directory's own sectors.
+      {"a record count of 0xE5 and no block numbers",
+       {{"JUNK", "DAT", 0, 0xE5, {}}},
+       "  + Extent 0 records 229 records, more than its 8 blocks hold\n" + directory_blocks,
+       "",
+       16384},
+      {"every kind at once, -text cut at the first byte",
+       {{"MANY", "DAT", 0, 0x81, {5, 6, 4, 8, 9, 10, 11, 300}}, {"MANY", "DAT", 2, 16, {20}}},
+       "  + Extent 0 records 129 records, more than its 8 blocks hold\n"
+       "  + Bytes 4096-6143: block 0x04 is also claimed by  NOTES   .TXT\n"
+       "  + Bytes 14336-16383: block 0x12c lies beyond the disc's data area\n"
+       "  + Extent 1 is missing: extent 2 and those after it are not read\n",
+       far_pieces,
+       16384,
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const bool deleted : {false}) {
+      DiscBuilder disc(c.tracks, c.sides);
+      disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
+      disc.add_file(disc_file("NOTES", "TXT", numbered_bytes(300, 2)));
+      for (const RawEntry& entry : c.entries) put_entry(disc, entry, deleted);
+      if (c.text_cut) disc.write_block(c.entries[0].blocks[0], Bytes{EOF_MARK});
+      const ScratchDir work;
+      disc.write(work / "disc.dsk", ImageFormat::Dsk);
+      const std::string name = c.entries[0].name;
+      Bytes binary;
+      for (const bool text : {false, true}) {
+        std::vector<std::string> words = {deleted ? "DELGET" : "GET", "disc.dsk", name + ".dat"};
+        if (text) words.insert(words.begin(), "-text");
+        SCOPED_TRACE(std::string(c.label) + ": " + joined(words));
+        const RunResult result = run_korlix(words, work.path());
+        const std::string getting = "Getting:  " + name + std::string(8 - name.size(), ' ') + ".DAT (" + name + ".DAT)\n";
+        const bool cut = text && c.text_cut;
+        EXPECT_EQ(result.output, getting + c.problems + (cut ? "" : c.pieces) + "   Extracted 1 file.\n");
+        EXPECT_EQ(result.status, 2);
+        const std::map<std::string, Bytes> files = folder_files(work.path());
+        EXPECT_EQ(files.size(), 2u);
+        ASSERT_EQ(files.count(name + ".DAT"), 1u);
+        const Bytes& copy = files.at(name + ".DAT");
+        if (!text) {
+          EXPECT_EQ(copy.size(), static_cast<std::size_t>(c.size));
+          binary = copy;
+        } else {
+          EXPECT_EQ(copy, Bytes(binary.begin(), std::find(binary.begin(), binary.end(), EOF_MARK)));
+          EXPECT_EQ(copy.empty(), c.text_cut);
+        }
+      }
+    }
+  }
 }
 
 // Damaged images: reading goes on with the reader's warnings and blank data.
