@@ -38,12 +38,22 @@ std::int32_t block_at(const BlockList& list, std::int32_t offset) {
   return list.blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
 }
 
-// Every file that claims each block of the data area, within its byte count
-// (as the owner map counts claims), in file order.
-void find_claimants(DiscCheck& check) {
+// The block list of every file of `dir`, by file number.
+std::vector<BlockListPtr> block_lists(const Directory* dir) {
+  std::vector<BlockListPtr> lists;
+  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
+    lists.push_back(dir_block_list(dir, dir_nth_file(dir, file)));
+  }
+  return lists;
+}
+
+// Every file of `lists` (the claiming files) that claims each block of the
+// data area, within its byte count (as the owner map counts claims), in
+// file order.
+void find_claimants(DiscCheck& check, const std::vector<BlockListPtr>& lists) {
   check.claimants.assign(static_cast<std::size_t>(check.data_blocks), {});
-  for (std::size_t file = 0; file < check.lists.size(); ++file) {
-    const BlockList* list = check.lists[file].get();
+  for (std::size_t file = 0; file < lists.size(); ++file) {
+    const BlockList* list = lists[file].get();
     if (list == nullptr) continue;
     for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
       const std::int32_t block = block_at(*list, offset);
@@ -71,8 +81,8 @@ void add_block_problems(const DiscCheck& check, FileNumber file, std::int32_t bl
   } else {
     problem.kind = FileProblemKind::SharedBlock;
     for (const FileNumber other : check.claimants[static_cast<std::size_t>(block)]) {
-      if (other == file) continue;
-      problem.other = dir_nth_file(check.dir, other);
+      if (check.claiming == check.dir && other == file) continue;
+      problem.other = dir_nth_file(check.claiming, other);
       problems.push_back(problem);
     }
   }
@@ -164,6 +174,20 @@ std::int32_t problem_rank(FileProblemKind kind) {
   return 2;
 }
 
+// A check of the files of `dir` against those of `claiming`, all but the
+// claims themselves.
+DiscCheck check_without_claims(const Directory* dir, const Directory* claiming, DiscImage* image) {
+  DiscCheck check;
+  check.dir = dir;
+  check.claiming = claiming;
+  check.image = image;
+  // The data area as MAP shows it: blocks at or beyond it lie off the disc.
+  check.data_blocks = std::max(dir->data_blocks, 0);  // a damaged header can make it negative
+  find_directory_blocks(check);
+  check.lists = block_lists(dir);
+  return check;
+}
+
 // The file's problems in file order; those of its pieces with `with_pieces`.
 std::vector<FileProblem> sorted_problems(const DiscCheck& check, FileNumber file, bool with_pieces) {
   std::vector<FileProblem> problems;
@@ -209,16 +233,17 @@ std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView patt
 }
 
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image) {
-  DiscCheck check;
-  check.dir = dir;
-  check.image = image;
-  // The data area as MAP shows it: blocks at or beyond it lie off the disc.
-  check.data_blocks = std::max(dir->data_blocks, 0);  // a damaged header can make it negative
-  find_directory_blocks(check);
-  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
-    check.lists.push_back(dir_block_list(dir, dir_nth_file(dir, file)));
-  }
-  find_claimants(check);
+  DiscCheck check = check_without_claims(dir, dir, image);
+  find_claimants(check, check.lists);
+  return check;
+}
+
+// The deleted directory holds every deleted entry, so its chains, and the
+// extents that a chain leaves out, are those of the deleted files; only the
+// claims come from the live directory.
+DiscCheck disc_check_prepare_deleted(const Directory* deleted, const Directory* live, DiscImage* image) {
+  DiscCheck check = check_without_claims(deleted, live, image);
+  find_claimants(check, block_lists(live));
   return check;
 }
 

@@ -50,7 +50,7 @@ void print_file_problem(const DiscCheck& check, const FileProblem& problem, std:
     case FileProblemKind::UnsoundPiece: print_piece_problem(problem); break;
     case FileProblemKind::DirectoryBlock:
     case FileProblemKind::BeyondDataArea:
-    case FileProblemKind::SharedBlock: print_block_problem(check.dir, problem); break;
+    case FileProblemKind::SharedBlock: print_block_problem(check.claiming, problem); break;
   }
 }
 

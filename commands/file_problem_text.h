@@ -11,8 +11,8 @@
 namespace korlix {
 
 // Prints `lead`, then the problem's text and the line end. A block that
-// another file also claims is named by that file's entry in the check's
-// directory of claiming files.
+// another file also claims names that file as the check's claiming files
+// hold it.
 void print_file_problem(const DiscCheck& check, const FileProblem& problem, std::string_view lead);
 
 }  // namespace korlix

@@ -211,8 +211,11 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   const char* destination_word = arg_count(args) >= 4 ? arg_get(args, 3) : nullptr;
 
   DirectoryPtr dir;
+  DirectoryPtr live;  // DELGET: the live files, beside which each deleted one is checked
   DiscImagePtr image;
-  if (!dir_load(image_path, &dir, &image, deleted_mode)) return;
+  const bool loaded =
+      deleted_mode ? dir_load_both(image_path, &live, &dir, &image) : dir_load(image_path, &dir, &image, false);
+  if (!loaded) return;
 
   ExtractRun run;
   run.image = image.get();
@@ -225,7 +228,8 @@ void extract_files(ArgVector* args, bool deleted_mode) {
                  ErrorClass::Syntax);
     return;
   }
-  run.check = disc_check_prepare(dir.get(), image.get());
+  run.check = deleted_mode ? disc_check_prepare_deleted(dir.get(), live.get(), image.get())
+                           : disc_check_prepare(dir.get(), image.get());
   // Room for every file at once: the set never grows in the middle of a run.
   run.written.reserve(static_cast<std::size_t>(dir_file_count(dir.get())));
   std::int32_t extracted = 0;
@@ -237,6 +241,7 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   }
   print_extracted_count(extracted);
   dir.reset();
+  live.reset();
   image.reset();
 }
 

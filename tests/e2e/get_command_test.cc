@@ -679,7 +679,7 @@ TEST_F(GetCommand, ProblemsOfTheEntriesAreNamedAsCheckNamesThem) {
        true},
   };
   for (const Case& c : cases) {
-    for (const bool deleted : {false}) {
+    for (const bool deleted : {false, true}) {
       DiscBuilder disc(c.tracks, c.sides);
       disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
       disc.add_file(disc_file("NOTES", "TXT", numbered_bytes(300, 2)));
@@ -712,6 +712,43 @@ TEST_F(GetCommand, ProblemsOfTheEntriesAreNamedAsCheckNamesThem) {
       }
     }
   }
+}
+
+// A deleted file is checked beside the live files only: a block that a
+// live file took over since is named, a block that another deleted file
+// also names is not (the two cannot both be recovered whole, but neither
+// has a claim on it now), and only a later deleted extent of its name makes
+// one missing. The live files are not checked against deleted ones.
+TEST_F(GetCommand, DelgetNamesTheLiveFileThatReusesABlock) {
+  DiscBuilder disc;
+  DiscFile old = disc_file("OLD", "DAT", numbered_bytes(4096, 1), {6, 7});
+  old.deleted = true;
+  disc.add_file(old);
+  DiscFile older = disc_file("OLDER", "DAT", numbered_bytes(2048, 2), {6});
+  older.deleted = true;
+  disc.add_file(older);
+  disc.add_file(disc_file("NEW", "DAT", numbered_bytes(2048, 3), {7}));
+  // A live extent 1 of a deleted file's name is no extent of that file.
+  put_entry(disc, {"PART", "DAT", 0, 16, {30}}, true);
+  put_entry(disc, {"PART", "DAT", 1, 16, {31}}, false);
+  put_disc(disc);
+  const RunResult delget = run({"DELGET", "disc.dsk", "*.*"});
+  EXPECT_EQ(delget.output,
+            "Getting:  OLD     .DAT (OLD.DAT)\n"
+            "  + Bytes 2048-4095: block 0x07 is also claimed by  NEW     .DAT\n"
+            "Getting:  OLDER   .DAT (OLDER.DAT)\n"
+            "Getting:  PART    .DAT (PART.DAT)\n"
+            "   Extracted 3 files.\n");
+  EXPECT_EQ(delget.status, 2);
+  Bytes old_now = numbered_bytes(2048, 2);  // OLDER wrote block 6 after OLD, and NEW block 7
+  const Bytes new_bytes = numbered_bytes(2048, 3);
+  old_now.insert(old_now.end(), new_bytes.begin(), new_bytes.end());
+  EXPECT_EQ(read_bytes(scratch / "OLD.DAT"), old_now);
+  EXPECT_EQ(read_bytes(scratch / "OLDER.DAT"), numbered_bytes(2048, 2));
+
+  const RunResult get = run({"GET", "disc.dsk", "*.*"});
+  EXPECT_EQ(get.output, "Getting:  NEW     .DAT (NEW.DAT)\n   Extracted 1 file.\n");
+  EXPECT_EQ(get.status, 0);
 }
 
 // Damaged images: reading goes on with the reader's warnings and blank data.
