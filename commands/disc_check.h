@@ -73,8 +73,13 @@ struct DiscCheck {
   std::int32_t first_directory_block = 0;
   std::int32_t last_directory_block = 0;
   std::vector<BlockListPtr> lists;  // of dir's files, by file number; null for no records
-  // By block of the data area: the files of `claiming` that claim it, each once.
-  std::vector<std::vector<FileNumber>> claimants;
+  // Each block of the data area and the files of `claiming` that claim it,
+  // each once, in file order: those of block b are claims[claim_start[b]]
+  // up to claims[claim_start[b + 1]].
+  std::vector<std::int32_t> claim_start;  // data_blocks + 1 places
+  std::vector<FileNumber> claims;
+  // The entries of dir that no extent chain reaches, in entry order.
+  std::vector<EntryIndex> unchained;
 };
 
 // The check of the live files of `dir`, each against the others.
