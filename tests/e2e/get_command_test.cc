@@ -714,6 +714,33 @@ TEST_F(GetCommand, ProblemsOfTheEntriesAreNamedAsCheckNamesThem) {
   }
 }
 
+// The problems of a file's entries are named for a file that is being
+// written: before a write that then fails, never for one that could not be
+// opened.
+TEST_F(GetCommand, ProblemsOfTheEntriesComeOnlyWithAFileBeingWritten) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
+  put_entry(disc, {"SHARE", "DAT", 0, 3, {2}}, false);
+  put_disc(disc);
+  const std::string shared = "  + Bytes 0-383: block 0x02 is also claimed by  GAME    .COM\n";
+  struct Case {
+    const char* destination;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {"missing/out.bin", "Getting:  SHARE   .DAT (missing/out.bin)\n + Could not open file for writing\n"},
+  };
+  if (fs::exists("/dev/full")) {
+    cases.push_back({"/dev/full", "Getting:  SHARE   .DAT (/dev/full)\n" + shared + " + Could not write the whole file\n"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    const RunResult result = run({"GET", "disc.dsk", "share.dat", c.destination});
+    EXPECT_EQ(result.output, c.expected + "   No files found.\n");
+    EXPECT_EQ(result.status, 2);
+  }
+}
+
 // A deleted file is checked beside the live files only: a block that a
 // live file took over since is named, a block that another deleted file
 // also names is not (the two cannot both be recovered whole, but neither
