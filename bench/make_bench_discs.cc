@@ -12,8 +12,8 @@
 //   files-NN.img         for each FILE_COUNT given, a 40-track single-sided
 //                        disc holding that many files of one block each
 //
-// "Full" means every allocation block holds file data; the directory has
-// room to spare. The files-NN discs differ only in how many files they
+// "Full" means every allocation block of the data area holds file data; the
+// directory has room to spare. The files-NN discs differ only in how many files they
 // hold, so the difference between two of them is the cost of the files
 // alone. The contents come from a fixed number sequence, so every run
 // writes the same bytes and the discs never need to be kept.
@@ -101,11 +101,20 @@ Bytes binary_contents(std::int32_t size, Sequence& numbers) {
 
 std::int32_t entries_for(std::int32_t blocks) { return (blocks + BLOCKS_IN_EXTENT - 1) / BLOCKS_IN_EXTENT; }
 
+// The blocks after the system tracks that lie past the data area as KORLIX
+// counts it (MAP shows every side of each cylinder but the first two): five
+// on a two-sided disc, none on one side. They stay free, since CHECK and GET
+// call a file with a block there damaged.
+std::int32_t blocks_past_data_area(const DiscBuilder& disc) {
+  const std::int32_t data_area = disc.sides() * (disc.tracks() - 2) * korlix::TRACK_DATA_BYTES / BLOCK_BYTES;
+  return std::max(disc.block_count() - data_area, 0);
+}
+
 // How many blocks the next file takes: a random size up to max_blocks, or
 // everything left when a smaller file would leave too few directory slots
 // for the blocks still free.
 std::int32_t next_file_blocks(const DiscBuilder& disc, Sequence& numbers, std::int32_t max_blocks) {
-  const std::int32_t free_blocks = disc.free_block_count();
+  const std::int32_t free_blocks = disc.free_block_count() - blocks_past_data_area(disc);
   const std::int32_t slots_left = DIRECTORY_SLOTS - disc.next_free_slot();
   const std::int32_t blocks = std::min(free_blocks, 1 + static_cast<std::int32_t>(numbers.next(max_blocks)));
   const std::int32_t slots_after = slots_left - entries_for(blocks);
@@ -113,11 +122,12 @@ std::int32_t next_file_blocks(const DiscBuilder& disc, Sequence& numbers, std::i
   return blocks;
 }
 
-// Fills every free block of the disc with files of up to max_blocks blocks
-// each; the last block of a file holds 1 to 16 records.
+// Fills every free block of the data area with files of up to max_blocks
+// blocks each; the last block of a file holds 1 to 16 records. Blocks are
+// given lowest first, so those past the data area are left.
 void fill_disc(DiscBuilder& disc, std::uint32_t seed, std::int32_t max_blocks) {
   Sequence numbers(seed);
-  for (std::int32_t number = 0; disc.free_block_count() > 0; ++number) {
+  for (std::int32_t number = 0; disc.free_block_count() > blocks_past_data_area(disc); ++number) {
     const std::int32_t blocks = next_file_blocks(disc, numbers, max_blocks);
     const std::int32_t unused_records = static_cast<std::int32_t>(numbers.next(RECORDS_IN_BLOCK));
     const std::int32_t size = blocks * BLOCK_BYTES - unused_records * RECORD_BYTES;

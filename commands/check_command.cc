@@ -9,7 +9,7 @@
 #include "base/report.h"
 #include "commands/commands.h"
 #include "commands/disc_check.h"
-#include "commands/file_sectors.h"
+#include "commands/file_problem_text.h"
 #include "commands/handler_common.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
@@ -73,59 +73,15 @@ void print_orphans(const Directory* dir, const std::vector<OrphanExtents>& orpha
   }
 }
 
-void print_piece_problem(const FileProblem& problem) {
-  console_printf("   - Bytes %d-%d: track %02d, sector %02d ", problem.first_byte, problem.last_byte,
-                 problem.where.track, problem.where.sector);
-  switch (problem.piece) {
-    case PieceStatus::Sound: break;
-    case PieceStatus::OutsideImage: console_write("is outside the disc image\n"); break;
-    case PieceStatus::MissingFromImage: console_write("is missing from the disc image\n"); break;
-    case PieceStatus::ReadError: console_write("was recorded with a read error\n"); break;
-  }
-}
-
-void print_block_problem(const Directory* dir, const FileProblem& problem) {
-  // Block numbers in hexadecimal, as MAP shows them.
-  console_printf("   - Bytes %d-%d: block 0x%02x ", problem.first_byte, problem.last_byte,
-                 static_cast<unsigned>(problem.block));
-  if (problem.kind == FileProblemKind::DirectoryBlock) {
-    console_write("holds the directory\n");
-  } else if (problem.kind == FileProblemKind::BeyondDataArea) {
-    console_write("lies beyond the disc's data area\n");
-  } else {
-    // The space keeps the name's read-only '*' off the word before it.
-    console_write("is also claimed by ");
-    name_print(dir_entry(dir, problem.other)->key());
-    console_write("\n");
-  }
-}
-
-void print_problem(const Directory* dir, const FileProblem& problem) {
-  switch (problem.kind) {
-    case FileProblemKind::OverfullExtent:
-      console_printf("   - Extent %d records %d records, more than its 8 blocks hold\n", problem.extent,
-                     problem.value);
-      break;
-    case FileProblemKind::MissingExtent:
-      console_printf("   - Extent %d is missing: extent %d and those after it are not read\n", problem.extent,
-                     problem.value);
-      break;
-    case FileProblemKind::UnsoundPiece: print_piece_problem(problem); break;
-    case FileProblemKind::DirectoryBlock:
-    case FileProblemKind::BeyondDataArea:
-    case FileProblemKind::SharedBlock: print_block_problem(dir, problem); break;
-  }
-}
-
 // Prints the file's line and its problems; true when it is damaged.
 bool check_file(const DiscCheck& check, FileNumber file, EntryIndex index) {
   const std::vector<FileProblem> problems = file_problems(check, file);
   const std::int32_t size = dir_file_bytes(check.dir, index);
   name_print(dir_entry(check.dir, index)->key());
   console_printf(" %9d bytes  ", size);
-  // A file without records is no damage: GET makes no PC file for it.
+  // A file without records is no damage: GET writes it as an empty PC file.
   console_write(!problems.empty() ? "DAMAGED\n" : size == 0 ? "empty\n" : "OK\n");
-  for (const FileProblem& problem : problems) print_problem(check.dir, problem);
+  for (const FileProblem& problem : problems) print_file_problem(check, problem, "   - ");
   return !problems.empty();
 }
 

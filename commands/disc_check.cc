@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "base/settings.h"
 #include "image/image_format.h"
@@ -38,22 +39,79 @@ std::int32_t block_at(const BlockList& list, std::int32_t offset) {
   return list.blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
 }
 
-// Every file that claims each block of the data area, within its byte count
-// (as the owner map counts claims), in file order.
-void find_claimants(DiscCheck& check) {
-  check.claimants.assign(static_cast<std::size_t>(check.data_blocks), {});
-  for (std::size_t file = 0; file < check.lists.size(); ++file) {
-    const BlockList* list = check.lists[file].get();
+// The block list of every file of `dir`, by file number.
+std::vector<BlockListPtr> block_lists(const Directory* dir) {
+  std::vector<BlockListPtr> lists;
+  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
+    lists.push_back(dir_block_list(dir, dir_nth_file(dir, file)));
+  }
+  return lists;
+}
+
+// Calls claim(block, file) for every block of the data area that a file of
+// `lists` claims within its byte count (as the owner map counts claims),
+// in file order, each file once for a block. `last_claim` (one place per
+// block, -1 at first) remembers the last file that claimed each block.
+template <class Claim>
+void for_each_claim(const std::vector<BlockListPtr>& lists, std::vector<FileNumber>& last_claim, Claim claim) {
+  const auto data_blocks = static_cast<std::int32_t>(last_claim.size());
+  for (std::size_t file = 0; file < lists.size(); ++file) {
+    const BlockList* list = lists[file].get();
     if (list == nullptr) continue;
     for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
       const std::int32_t block = block_at(*list, offset);
-      if (block < 0 || block >= check.data_blocks) continue;
-      std::vector<FileNumber>& claims = check.claimants[static_cast<std::size_t>(block)];
-      if (claims.empty() || claims.back() != static_cast<FileNumber>(file)) {
-        claims.push_back(static_cast<FileNumber>(file));
-      }
+      if (block < 0 || block >= data_blocks) continue;
+      FileNumber& last = last_claim[static_cast<std::size_t>(block)];
+      if (last == static_cast<FileNumber>(file)) continue;
+      last = static_cast<FileNumber>(file);
+      claim(static_cast<std::size_t>(block), last);
     }
   }
+}
+
+// Every file of `lists` (the claiming files) that claims each block of the
+// data area, block by block in file order. Counted first and then placed,
+// so that the table is two arrays however many blocks the disc has: GET
+// makes it for every run.
+void find_claimants(DiscCheck& check, const std::vector<BlockListPtr>& lists) {
+  const auto blocks = static_cast<std::size_t>(check.data_blocks);
+  std::vector<FileNumber> last_claim(blocks, -1);
+  check.claim_start.assign(blocks + 1, 0);
+  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) { ++check.claim_start[block + 1]; });
+  for (std::size_t block = 0; block < blocks; ++block) check.claim_start[block + 1] += check.claim_start[block];
+  check.claims.resize(static_cast<std::size_t>(check.claim_start[blocks]));
+  std::vector<std::int32_t> next_place(check.claim_start.begin(), check.claim_start.end() - 1);
+  last_claim.assign(blocks, -1);
+  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber file) {
+    check.claims[static_cast<std::size_t>(next_place[block]++)] = file;
+  });
+}
+
+// The files of the claiming directory that claim `block` of the data area.
+std::span<const FileNumber> block_claimants(const DiscCheck& check, std::int32_t block) {
+  const auto first = static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block)]);
+  const auto end = static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block) + 1]);
+  return std::span<const FileNumber>(check.claims).subspan(first, end - first);
+}
+
+// The entries of extent 1 or more that no chain from an extent 0 entry
+// reaches, in entry order. Every entry of a name and extent number chains
+// to the lowest entry of the name and the next extent number, so all the
+// chains of a name stop at the same gap, and an entry of the name beyond
+// that gap is one of these.
+std::vector<EntryIndex> unchained_entries(const Directory* dir) {
+  std::vector<bool> chained(static_cast<std::size_t>(std::max(dir->entry_count, 0)), false);
+  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
+    for (EntryIndex link = dir_nth_file(dir, file); link >= 0 && !chained[static_cast<std::size_t>(link)];
+         link = dir_next_extent(dir, link)) {
+      chained[static_cast<std::size_t>(link)] = true;
+    }
+  }
+  std::vector<EntryIndex> unchained;
+  for (EntryIndex index = 0; index < dir->entry_count; ++index) {
+    if (!chained[static_cast<std::size_t>(index)]) unchained.push_back(index);
+  }
+  return unchained;
 }
 
 // The problems of one block of a file: where it lies, or who else claims it.
@@ -70,9 +128,9 @@ void add_block_problems(const DiscCheck& check, FileNumber file, std::int32_t bl
     problems.push_back(problem);
   } else {
     problem.kind = FileProblemKind::SharedBlock;
-    for (const FileNumber other : check.claimants[static_cast<std::size_t>(block)]) {
-      if (other == file) continue;
-      problem.other = dir_nth_file(check.dir, other);
+    for (const FileNumber other : block_claimants(check, block)) {
+      if (check.claiming == check.dir && other == file) continue;
+      problem.other = dir_nth_file(check.claiming, other);
       problems.push_back(problem);
     }
   }
@@ -96,7 +154,10 @@ void add_piece_problems(const DiscCheck& check, const BlockList& list, std::int3
   }
 }
 
-void add_data_problems(const DiscCheck& check, FileNumber file, std::vector<FileProblem>& problems) {
+// The problems of each block of the file, and with `with_pieces` those of
+// the pieces of each block as well.
+void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces,
+                       std::vector<FileProblem>& problems) {
   const BlockList* list = check.lists[static_cast<std::size_t>(file)].get();
   if (list == nullptr) return;
   for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
@@ -104,15 +165,17 @@ void add_data_problems(const DiscCheck& check, FileNumber file, std::vector<File
     block_problem.first_byte = offset;
     block_problem.last_byte = std::min(offset + BLOCK_BYTES, list->total_bytes) - 1;
     add_block_problems(check, file, block_at(*list, offset), block_problem, problems);
-    add_piece_problems(check, *list, offset, problems);
+    if (with_pieces) add_piece_problems(check, *list, offset, problems);
   }
 }
 
-// The lowest extent number above `after` among the entries named as `key`,
-// or -1.
-std::int32_t next_extent_present(const Directory* dir, NameKeyView key, std::int32_t after) {
+// The lowest extent number above `after`, the last extent of a chain,
+// among the entries named as `key`, or -1. Such an entry is one that no
+// chain reaches, so only those are looked at: none on a sound disc.
+std::int32_t next_extent_present(const DiscCheck& check, NameKeyView key, std::int32_t after) {
   std::int32_t lowest = -1;
-  for (EntryIndex index = 0; const DirEntry* entry = dir_entry(dir, index); ++index) {
+  for (const EntryIndex index : check.unchained) {
+    const DirEntry* entry = dir_entry(check.dir, index);
     if (entry->ex() > after && name_equal(entry->key(), key) && (lowest < 0 || entry->ex() < lowest)) {
       lowest = entry->ex();
     }
@@ -138,7 +201,7 @@ void add_extent_problems(const DiscCheck& check, EntryIndex first, std::vector<F
     extent_start += entry.records() * RECORD_BYTES;
     last_extent = entry.ex();
   }
-  const std::int32_t next = next_extent_present(check.dir, dir_entry(check.dir, first)->key(), last_extent);
+  const std::int32_t next = next_extent_present(check, dir_entry(check.dir, first)->key(), last_extent);
   if (next < 0) return;
   FileProblem problem{FileProblemKind::MissingExtent};
   problem.first_byte = extent_start;
@@ -159,6 +222,35 @@ std::int32_t problem_rank(FileProblemKind kind) {
     case FileProblemKind::UnsoundPiece: return 2;
   }
   return 2;
+}
+
+// A check of the files of `dir` against those of `claiming`, all but the
+// claims themselves.
+DiscCheck check_without_claims(const Directory* dir, const Directory* claiming, DiscImage* image) {
+  DiscCheck check;
+  check.dir = dir;
+  check.claiming = claiming;
+  check.image = image;
+  // The data area as MAP shows it: blocks at or beyond it lie off the disc.
+  check.data_blocks = std::max(dir->data_blocks, 0);  // a damaged header can make it negative
+  find_directory_blocks(check);
+  check.lists = block_lists(dir);
+  check.unchained = unchained_entries(dir);
+  return check;
+}
+
+// The file's problems in file order; those of its pieces with `with_pieces`.
+std::vector<FileProblem> sorted_problems(const DiscCheck& check, FileNumber file, bool with_pieces) {
+  std::vector<FileProblem> problems;
+  const EntryIndex first = dir_nth_file(check.dir, file);
+  if (first < 0) return problems;
+  add_extent_problems(check, first, problems);
+  add_data_problems(check, file, with_pieces, problems);
+  std::stable_sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) {
+    if (a.first_byte != b.first_byte) return a.first_byte < b.first_byte;
+    return problem_rank(a.kind) < problem_rank(b.kind);
+  });
+  return problems;
 }
 
 }  // namespace
@@ -192,30 +284,29 @@ std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView patt
 }
 
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image) {
-  DiscCheck check;
-  check.dir = dir;
-  check.image = image;
-  // The data area as MAP shows it: blocks at or beyond it lie off the disc.
-  check.data_blocks = std::max(dir->data_blocks, 0);  // a damaged header can make it negative
-  find_directory_blocks(check);
-  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
-    check.lists.push_back(dir_block_list(dir, dir_nth_file(dir, file)));
-  }
-  find_claimants(check);
+  DiscCheck check = check_without_claims(dir, dir, image);
+  find_claimants(check, check.lists);
+  return check;
+}
+
+// The deleted directory holds every deleted entry, so its chains, and the
+// extents that a chain leaves out, are those of the deleted files; only the
+// claims come from the live directory.
+DiscCheck disc_check_prepare_deleted(const Directory* deleted, const Directory* live, DiscImage* image) {
+  DiscCheck check = check_without_claims(deleted, live, image);
+  find_claimants(check, block_lists(live));
   return check;
 }
 
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file) {
-  std::vector<FileProblem> problems;
-  const EntryIndex first = dir_nth_file(check.dir, file);
-  if (first < 0) return problems;
-  add_extent_problems(check, first, problems);
-  add_data_problems(check, file, problems);
-  std::stable_sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) {
-    if (a.first_byte != b.first_byte) return a.first_byte < b.first_byte;
-    return problem_rank(a.kind) < problem_rank(b.kind);
-  });
-  return problems;
+  return sorted_problems(check, file, true);
+}
+
+// Without the pieces the other problems are found in the same order and
+// sorted by the same stable sort: they come out exactly as file_problems
+// lists them.
+std::vector<FileProblem> file_entry_problems(const DiscCheck& check, FileNumber file) {
+  return sorted_problems(check, file, false);
 }
 
 }  // namespace korlix

@@ -51,7 +51,7 @@ struct FileProblem {
   std::int32_t first_byte = 0;  // the bytes of the file it affects, inclusive
   std::int32_t last_byte = 0;
   std::int32_t block = 0;  // the block kinds: the block number
-  EntryIndex other = -1;   // SharedBlock: the other file's extent 0 entry
+  EntryIndex other = -1;   // SharedBlock: the other file's extent 0 entry, in the claiming files
   TrackSector where{};     // UnsoundPiece: where GET reads the piece
   PieceStatus piece = PieceStatus::Sound;
   // OverfullExtent: the extent and its rc. MissingExtent: the missing extent
@@ -63,19 +63,42 @@ struct FileProblem {
 // The facts every file's check needs, gathered once: the data area, the
 // directory's blocks, each file's block list and every claim of a block.
 struct DiscCheck {
-  const Directory* dir = nullptr;
+  const Directory* dir = nullptr;  // the files checked
+  // The files whose claims on blocks count: dir itself, or the live files
+  // when deleted ones are checked. A shared block's other file is one of
+  // them.
+  const Directory* claiming = nullptr;
   DiscImage* image = nullptr;
   std::int32_t data_blocks = 0;  // blocks of the data area, as MAP shows them
   std::int32_t first_directory_block = 0;
   std::int32_t last_directory_block = 0;
-  std::vector<BlockListPtr> lists;                 // by file number; null for no records
-  std::vector<std::vector<FileNumber>> claimants;  // by block of the data area, each file once
+  std::vector<BlockListPtr> lists;  // of dir's files, by file number; null for no records
+  // Each block of the data area and the files of `claiming` that claim it,
+  // each once, in file order: those of block b are claims[claim_start[b]]
+  // up to claims[claim_start[b + 1]].
+  std::vector<std::int32_t> claim_start;  // data_blocks + 1 places
+  std::vector<FileNumber> claims;
+  // The entries of dir that no extent chain reaches, in entry order.
+  std::vector<EntryIndex> unchained;
 };
 
+// The check of the live files of `dir`, each against the others.
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image);
+
+// The check of the deleted files of `deleted`, each as CHECK would check it
+// if it alone were live beside the live files of `live`: a block that a live
+// file claims is shared, one that only other deleted files name is not (none
+// of them has a claim on it), and an extent is missing when a later deleted
+// extent of the name is there.
+DiscCheck disc_check_prepare_deleted(const Directory* deleted, const Directory* live, DiscImage* image);
 
 // Every problem of file number `file`, in file order (by the first byte it
 // affects). None for a sound file.
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file);
+
+// The problems of the file's entries alone (its extents and its blocks),
+// exactly those of file_problems and in its order, without the pieces: GET
+// and DELGET find those as they read them.
+std::vector<FileProblem> file_entry_problems(const DiscCheck& check, FileNumber file);
 
 }  // namespace korlix

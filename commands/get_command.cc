@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
+#include "commands/disc_check.h"
+#include "commands/file_problem_text.h"
 #include "commands/file_sectors.h"
 #include "commands/handler_common.h"
 #include "commands/pc_path.h"
@@ -36,10 +39,12 @@ constexpr CommandText EXTRACT_TEXT = {
 
 constexpr std::uint8_t END_OF_TEXT = 0x1A;  // CP/M marks the end of a text file with it
 
-// One run of GET or DELGET: where its files go, and every PC path it has
-// written, so that no file is written twice.
+// One run of GET or DELGET: what CHECK finds in the files' entries, where
+// the files go, and every PC path it has written, so that no file is
+// written twice.
 struct ExtractRun {
   DiscImage* image = nullptr;
+  DiscCheck check;
   const char* image_path = nullptr;
   Destination destination;
   bool folder_failed = false;  // the destination folder could not be created
@@ -133,15 +138,28 @@ FileStreamPtr open_taken_path(ExtractRun& run, const std::string& path) {
   return out;
 }
 
-// Writes one file (its extent 0 entry at `index`) to the PC. True when the
-// PC file was written in full, at its recorded length (pieces the image
-// could not supply are announced and written as they came); false when the
-// file has no records (then nothing is printed) or its PC file could not be
-// written (which marks the run as failed).
-bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
-  const BlockListPtr list = dir_block_list(dir, index);
+// Names every problem of the file's entries that CHECK names, in CHECK's
+// words and order, and fails the run when there is one: the copy is
+// written all the same, but it is not what the file held.
+void report_entry_problems(const ExtractRun& run, FileNumber file) {
+  const std::vector<FileProblem> problems = file_entry_problems(run.check, file);
+  for (const FileProblem& problem : problems) print_file_problem(run.check, problem, "  + ");
+  if (!problems.empty()) mark_run_failed();
+}
+
+// Writes file number `file` (its extent 0 entry at `index`) to the PC. True
+// when the PC file was written in full, at its recorded length (the
+// problems of its entries are named first, and pieces the image could not
+// supply are announced and written as they came); false when its PC file
+// could not be written (which marks the run as failed). A file without
+// records has no blocks: it is written as an empty PC file, so that a copy
+// of the disc keeps every file the directory lists.
+bool extract_file(ExtractRun& run, const Directory* dir, FileNumber file, EntryIndex index) {
   const DirEntry* entry = dir_entry(dir, index);
-  if (!list || entry == nullptr) return false;
+  if (entry == nullptr) return false;
+  const BlockList* list = run.check.lists[static_cast<std::size_t>(file)].get();
+  // No list for a file with records: memory ran short, and nothing is made.
+  if (list == nullptr && dir_file_bytes(dir, index) > 0) return false;
 
   console_write("Getting: ");
   name_print(entry->key());
@@ -154,7 +172,8 @@ bool extract_file(ExtractRun& run, const Directory* dir, EntryIndex index) {
   if (!out) out = open_taken_path(run, path);
   if (!out) return false;
 
-  copy_file_data(run.image, *list, out.get());
+  report_entry_problems(run, file);
+  if (list != nullptr) copy_file_data(run.image, *list, out.get());
   // A full disc or a device error must not pass for a finished copy.
   if (!stream_finish(out.get())) {
     console_write(" + Could not write the whole file\n");
@@ -175,6 +194,12 @@ void print_extracted_count(std::int32_t count) {
   }
 }
 
+// True when the pattern matches two files or more.
+bool matches_more_than_one(const Directory* dir, NameKeyView pattern) {
+  const SearchStart after_first = dir_find_next(dir, 0, pattern, nullptr, nullptr);
+  return after_first >= 0 && dir_find_next(dir, after_first, pattern, nullptr, nullptr) >= 0;
+}
+
 void extract_files(ArgVector* args, bool deleted_mode) {
   const char* image_path = image_word(args);
   if (image_path == nullptr) return;  // already reported
@@ -186,23 +211,37 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   const char* destination_word = arg_count(args) >= 4 ? arg_get(args, 3) : nullptr;
 
   DirectoryPtr dir;
+  DirectoryPtr live;  // DELGET: the live files, beside which each deleted one is checked
   DiscImagePtr image;
-  if (!dir_load(image_path, &dir, &image, deleted_mode)) return;
+  const bool loaded =
+      deleted_mode ? dir_load_both(image_path, &live, &dir, &image) : dir_load(image_path, &dir, &image, false);
+  if (!loaded) return;
 
   ExtractRun run;
   run.image = image.get();
   run.image_path = image_path;
   run.destination = destination_from_word(destination_word);
+  // Each file would replace the one before, and only the last would be
+  // kept: nothing is written.
+  if (destination_names_one_file(run.destination) && matches_more_than_one(dir.get(), pattern)) {
+    report_error("Destination '%s' names one file, but more than one file matches", destination_word,
+                 ErrorClass::Syntax);
+    return;
+  }
+  run.check = deleted_mode ? disc_check_prepare_deleted(dir.get(), live.get(), image.get())
+                           : disc_check_prepare(dir.get(), image.get());
   // Room for every file at once: the set never grows in the middle of a run.
   run.written.reserve(static_cast<std::size_t>(dir_file_count(dir.get())));
   std::int32_t extracted = 0;
   EntryIndex index = -1;
   for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
        next = dir_find_next(dir.get(), next, pattern, &index, nullptr)) {
-    if (extract_file(run, dir.get(), index)) ++extracted;
+    // The search goes on after the file it found.
+    if (extract_file(run, dir.get(), next - 1, index)) ++extracted;
   }
   print_extracted_count(extracted);
   dir.reset();
+  live.reset();
   image.reset();
 }
 

@@ -37,6 +37,11 @@ bool ends_in_any_separator(const std::string& word) {
   return !word.empty() && (word.back() == '/' || word.back() == '\\');
 }
 
+// True for a path such as "A:" on Windows: the current folder of a drive.
+bool ends_in_drive_designator(const std::string& path) {
+  return platform_has_drive_designators && !path.empty() && path.back() == ':';
+}
+
 // True when `candidate` names a file written earlier in this run.
 bool names_written_file(const std::string& candidate, const WrittenPaths& written) {
   if (written.contains(candidate)) return true;
@@ -86,6 +91,12 @@ Destination destination_from_word(const char* word) {
   return destination;
 }
 
+bool destination_names_one_file(const Destination& destination) {
+  if (destination.kind != DestinationKind::File) return false;
+  if (ends_in_drive_designator(destination.path)) return false;
+  return platform_target_kind(destination.path.c_str()) != PathKind::Other;
+}
+
 std::string destination_path(const Destination& destination, const DirEntry& entry) {
   switch (destination.kind) {
     case DestinationKind::OwnName: return pc_file_name(entry);
@@ -95,8 +106,7 @@ std::string destination_path(const Destination& destination, const DirEntry& ent
   std::string path = destination.path;
   // "A:" names the current folder of a drive and a root ends in its
   // separator already: neither takes another.
-  const bool drive_designator = platform_has_drive_designators && !path.empty() && path.back() == ':';
-  if (!drive_designator && !is_root_path(path)) path += platform_path_separator;
+  if (!ends_in_drive_designator(path) && !is_root_path(path)) path += platform_path_separator;
   return path + pc_file_name(entry);
 }
 

@@ -17,7 +17,7 @@ std::string pc_file_name(const DirEntry& entry);
 enum class DestinationKind {
   OwnName,  // no destination: each file under its own name in the current folder
   Folder,   // each file under its own name in this folder
-  File,     // one file named by the user: every match written to it in turn
+  File,     // one file named by the user
 };
 
 struct Destination {
@@ -31,6 +31,12 @@ struct Destination {
 // does too; any other word names a file. One trailing separator is dropped,
 // except from a root ("/", "\", "C:\"), which keeps it.
 Destination destination_from_word(const char* word);
+
+// True when the destination names one PC file that only one disc file can
+// go to: a file destination (no folder, no trailing separator), not a
+// drive ("A:" on Windows), that leads to a regular file or to nothing yet.
+// A device or a FIFO takes any number of files, one after another.
+bool destination_names_one_file(const Destination& destination);
 
 // True for a path that is a root: one separator, on Windows also after a
 // drive ("C:\").

@@ -30,8 +30,10 @@ const DirEntry& stored(const Directory& dir, EntryIndex index) {
 }
 
 // Offers the 64 raw entries of logical sectors 0 to 3 of the loaded
-// directory cylinder. Entries passed over still count towards the 64.
-void add_directory_sectors(DiscImage* image, Directory* dir, bool deleted_mode) {
+// directory cylinder to `live` and to `deleted` (either may be null), each
+// in its own mode, from one reading of each sector. Entries passed over
+// still count towards the 64.
+void add_directory_sectors(DiscImage* image, Directory* live, Directory* deleted) {
   std::int32_t offered = 0;
   for (std::int32_t sector = 0; offered < DIRECTORY_ENTRIES; ++sector) {
     const std::uint8_t* data = image_find_sector(image, RESERVED_TRACKS, sector);
@@ -39,9 +41,22 @@ void add_directory_sectors(DiscImage* image, Directory* dir, bool deleted_mode) 
     std::span<const std::uint8_t> bytes(data, SECTOR_BYTES);
     for (std::int32_t slot = 0; slot < ENTRIES_PER_SECTOR && offered < DIRECTORY_ENTRIES; ++slot, ++offered) {
       auto raw = bytes.subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES)).first<DIR_ENTRY_BYTES>();
-      dir_add(dir, raw, deleted_mode);
+      if (live != nullptr) dir_add(live, raw, false);
+      if (deleted != nullptr) dir_add(deleted, raw, true);
     }
   }
+}
+
+// The image at path, read up to the directory's cylinder; null after a
+// report.
+DiscImagePtr open_to_directory(const char* path) {
+  DiscImagePtr image(image_open(path, true, false));
+  if (image == nullptr) return nullptr;
+  // Cylinder 0, then RESERVED_TRACKS more: the buffers then hold the first
+  // cylinder after the system tracks, where the directory lives. A bad track
+  // has been reported by the reader as it was read.
+  for (std::int32_t read = 0; read <= RESERVED_TRACKS; ++read) image_read_cylinder(image.get());
+  return image;
 }
 
 // Blocks of the data area: every track after the system tracks, on every
@@ -152,18 +167,30 @@ bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_
 }
 
 bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
-  DiscImagePtr image(image_open(path, true, false));
+  DiscImagePtr image = open_to_directory(path);
   if (image == nullptr) return false;
-  // Cylinder 0, then RESERVED_TRACKS more: the buffers then hold the first
-  // cylinder after the system tracks, where the directory lives. A bad track
-  // has been reported by the reader as it was read.
-  for (std::int32_t read = 0; read <= RESERVED_TRACKS; ++read) image_read_cylinder(image.get());
   DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
   if (dir == nullptr) return false;
-  add_directory_sectors(image.get(), dir.get(), deleted_mode);
+  add_directory_sectors(image.get(), deleted_mode ? nullptr : dir.get(), deleted_mode ? dir.get() : nullptr);
   dir->data_blocks = data_area_blocks(*image);
   if (out_dir != nullptr) *out_dir = std::move(dir);
   if (out_image != nullptr) *out_image = std::move(image);
+  return true;
+}
+
+bool dir_load_both(const char* path, DirectoryPtr* out_live, DirectoryPtr* out_deleted, DiscImagePtr* out_image) {
+  DiscImagePtr image = open_to_directory(path);
+  if (image == nullptr) return false;
+  DirectoryPtr live(dir_create(DIRECTORY_ENTRIES));
+  if (live == nullptr) return false;
+  DirectoryPtr deleted(dir_create(DIRECTORY_ENTRIES));
+  if (deleted == nullptr) return false;
+  add_directory_sectors(image.get(), live.get(), deleted.get());
+  live->data_blocks = data_area_blocks(*image);
+  deleted->data_blocks = live->data_blocks;
+  *out_live = std::move(live);
+  *out_deleted = std::move(deleted);
+  *out_image = std::move(image);
   return true;
 }
 

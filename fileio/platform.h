@@ -58,6 +58,9 @@ bool platform_is_directory(const char* path);
 // link, a FIFO, a device, a folder).
 enum class PathKind { Missing, File, ReadOnlyFile, Other };
 PathKind platform_path_kind(const char* path);
+// What a path leads to, a link followed: as platform_path_kind tells it of
+// the file a link points to (Missing when it points to nothing).
+PathKind platform_target_kind(const char* path);
 
 // Creates the folder path and any missing parents. True when path names a
 // folder afterwards.

@@ -100,6 +100,13 @@ PathKind platform_path_kind(const char* path) {
   return access(path, W_OK) == 0 ? PathKind::File : PathKind::ReadOnlyFile;
 }
 
+PathKind platform_target_kind(const char* path) {
+  struct stat status {};
+  if (path == nullptr || stat(path, &status) != 0) return PathKind::Missing;
+  if (!S_ISREG(status.st_mode)) return PathKind::Other;
+  return access(path, W_OK) == 0 ? PathKind::File : PathKind::ReadOnlyFile;
+}
+
 // Each folder on the way is made in turn; one that exists already is
 // passed, and only the outcome for the whole path counts.
 bool platform_make_folders(const char* path) {

@@ -69,6 +69,15 @@ bool is_numbered_device(std::string_view stem) {
   return equal_ignoring_case(word, "COM") || equal_ignoring_case(word, "LPT");
 }
 
+// A device name opens the device in every folder, whether or not a file of
+// that name is listed there.
+bool names_device(const char* path) {
+  std::string_view name(path);
+  const std::size_t last = name.find_last_of("\\/:");
+  if (last != std::string_view::npos) name.remove_prefix(last + 1);
+  return platform_is_reserved_name(std::string(name));
+}
+
 }  // namespace
 
 // Only a file on a disc is read: a console, a printer port, the NUL device
@@ -142,12 +151,7 @@ bool platform_is_directory(const char* path) {
 
 PathKind platform_path_kind(const char* path) {
   if (path == nullptr) return PathKind::Missing;
-  // A device name opens the device in every folder, whether or not a file
-  // of that name is listed there.
-  std::string_view name(path);
-  const std::size_t last = name.find_last_of("\\/:");
-  if (last != std::string_view::npos) name.remove_prefix(last + 1);
-  if (platform_is_reserved_name(std::string(name))) return PathKind::Other;
+  if (names_device(path)) return PathKind::Other;
   const DWORD attributes = attributes_of(wide_path(path));
   // A reparse point is a symbolic link or a junction.
   const DWORD not_a_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
@@ -157,6 +161,19 @@ PathKind platform_path_kind(const char* path) {
   if (file.opened() && !file.on_disc()) return PathKind::Other;
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? PathKind::ReadOnlyFile : PathKind::File;
+}
+
+// Opening follows a symbolic link to its target, and a link that points to
+// nothing does not open.
+PathKind platform_target_kind(const char* path) {
+  if (path == nullptr) return PathKind::Missing;
+  if (names_device(path)) return PathKind::Other;
+  const FileHandle file(path);
+  if (!file.opened()) return PathKind::Missing;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.on_disc() || !file.information(info)) return PathKind::Other;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Other;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? PathKind::ReadOnlyFile : PathKind::File;
 }
 
 // Each folder on the way is made in turn; a drive ("C:"), one that exists

@@ -17,6 +17,46 @@ std::string expected_count_line(std::int32_t files, std::int32_t damaged) {
          std::to_string(damaged) + " damaged.";
 }
 
+// A file line of a CHECK report is known by its end: its name, which comes
+// from the disc, may begin like any other line ("  + ", "   - "), but no
+// other line can end so, whatever a name holds.
+bool is_file_line(const std::string& line) {
+  return ends_with_any(line, {" bytes  OK", " bytes  DAMAGED", " bytes  empty"});
+}
+
+std::vector<std::vector<std::string>> check_problem_lines(const std::string& output) {
+  std::vector<std::vector<std::string>> files;
+  std::vector<std::string> pieces;  // of the last file, after its other lines
+  for (const std::string& line : output_lines(output)) {
+    if (is_file_line(line)) {
+      if (!files.empty()) files.back().insert(files.back().end(), pieces.begin(), pieces.end());
+      files.emplace_back();
+      pieces.clear();
+    } else if (!files.empty() && line.starts_with("   - ")) {
+      const std::size_t track = line.find(": track ");
+      if (line.starts_with("   - Bytes ") && track != std::string::npos) {
+        pieces.push_back("  + Track " + line.substr(track + 8));
+      } else {
+        files.back().push_back("  + " + line.substr(5));
+      }
+    }
+  }
+  if (!files.empty()) files.back().insert(files.back().end(), pieces.begin(), pieces.end());
+  return files;
+}
+
+std::vector<std::vector<std::string>> get_problem_lines(const std::string& output) {
+  std::vector<std::vector<std::string>> files;
+  for (const std::string& line : output_lines(output)) {
+    if (line.starts_with("Getting: ")) {
+      files.emplace_back();
+    } else if (!files.empty() && line.starts_with("  + ")) {
+      files.back().push_back(line);
+    }
+  }
+  return files;
+}
+
 }  // namespace
 
 std::vector<std::string> output_lines(const std::string& output) {
@@ -29,19 +69,21 @@ std::vector<std::string> output_lines(const std::string& output) {
   return lines;
 }
 
-std::vector<std::string> piece_warnings(const std::string& output, bool check_report) {
-  std::vector<std::string> pieces;
+std::vector<std::vector<std::string>> problem_lines(const std::string& output, bool check_report) {
+  return check_report ? check_problem_lines(output) : get_problem_lines(output);
+}
+
+const char* extract_report_fault(const std::string& output, bool failed) {
+  const bool halted = output.find("*** KORLIX HALTED ***") != std::string::npos;
+  bool in_files = false;
+  bool named_problem = false;
   for (const std::string& line : output_lines(output)) {
-    const std::size_t track = line.find(": track ");
-    if (check_report && line.starts_with("   - Bytes ") && track != std::string::npos) {
-      pieces.push_back("Track " + line.substr(track + 8));
-    } else if (!check_report && line.starts_with("  + Track ") &&
-               ends_with_any(
-                   line, {"outside the disc image", "missing from the disc image", "with a read error"})) {
-      pieces.push_back(line.substr(4));
-    }
+    if (line.starts_with("Getting: ")) in_files = true;
+    if (in_files && (line.starts_with(" + ") || line.starts_with("  + "))) named_problem = true;
   }
-  return pieces;
+  if (halted && in_files) return "a run that halted named a file";
+  if (failed != (halted || named_problem)) return "the exit status of GET or DELGET differs from its report";
+  return nullptr;
 }
 
 const char* check_report_fault(const std::string& output, bool failed) {
@@ -54,10 +96,7 @@ const char* check_report_fault(const std::string& output, bool failed) {
   bool disc_findings = false;
   std::string count_line;
   for (const std::string& line : output_lines(output)) {
-    // A file line is known by its end: its name, which comes from the disc,
-    // may begin like any other line ("  + ", "   - "), but no other line can
-    // end so, whatever a name holds.
-    if (ends_with_any(line, {" bytes  OK", " bytes  DAMAGED", " bytes  empty"})) {
+    if (is_file_line(line)) {
       if (details == 0) return "a damaged file without a detail line";
       ++files;
       details = line.ends_with("DAMAGED") ? 0 : -1;

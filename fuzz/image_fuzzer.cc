@@ -11,9 +11,11 @@
 // (or a chain that repeats an entry or runs past 256 links), a block list
 // shorter than its file, an owner outside the directory, a changed image, a
 // file written outside the destination folder, a PC path written twice in
-// one run, a file counted but not there (or there but not counted), a CHECK
-// report that does not hold together or names other pieces than GET warns
-// of.
+// one run, a file counted but not there (or there but not counted), a run
+// of GET or DELGET whose exit status differs from what it reported, a
+// destination that names one file given more than one, a CHECK report that
+// does not hold together or names other problems of a file (of its entries
+// or its pieces) than GET does.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -272,8 +274,9 @@ std::string getting_path(const std::string& line) {
 }
 
 // The paths GET or DELGET wrote, from what it printed: each "Getting:" line
-// not followed by a " + " line (the piece warnings "  + Track" do not stop
-// a file). Checks that no path comes twice and that the count line agrees.
+// not followed by a " + " line (the lines "  + " that name the problems of
+// a written file do not stop it). Checks that no path comes twice and that
+// the count line agrees.
 std::vector<std::string> written_paths(const std::string& output) {
   std::vector<std::string> written;
   std::string pending;
@@ -316,24 +319,45 @@ void check_and_empty_destination(const std::vector<std::string>& written, const 
   for (const auto& item : fs::directory_iterator(state->out_path)) fs::remove_all(item.path());
 }
 
-void extract_into(Handler handler, const char* command, const std::string& destination, const std::string& made) {
+// Runs GET or DELGET of every file into `destination`; checks that its
+// exit status agrees with its report and what it wrote with what it says.
+// Gives what it printed.
+std::string extract_into(Handler handler, const char* command, const std::string& destination,
+                         const std::string& made) {
+  korlix::reset_run_status();
   const std::string printed = run_captured(handler, {command, state->image_path, "*.*", destination});
+  const char* fault = korlix::fuzz::extract_report_fault(printed, korlix::run_failed());
+  require(fault == nullptr, fault);
   check_and_empty_destination(written_paths(printed), made);
+  return printed;
 }
 
-// CHECK writes nothing, its report holds together, and it names exactly
-// the pieces that GET warns of, in GET's order.
+// A destination that names one file takes one match at most: for more, the
+// run halts before anything is written.
+void check_one_file_destination() {
+  const std::string printed = extract_into(korlix::cmd_get, "GET", state->out_path + "/one.bin", "");
+  std::size_t files = 0;
+  for (const std::string& line : korlix::fuzz::output_lines(printed)) {
+    if (line.rfind("Getting: ", 0) == 0) ++files;
+  }
+  const bool refused = printed.find("names one file, but more than one file matches") != std::string::npos;
+  require(refused ? files == 0 : files <= 1, "a destination that names one file took more than one file");
+}
+
+// CHECK writes nothing, its report holds together, and for every file it
+// names exactly the problems that GET names, of the entries and of the
+// pieces, in GET's order. GET copies to a device, which takes every file
+// whatever its name.
 void check_agrees_with_get() {
   korlix::reset_run_status();
   const std::string report = run_captured(korlix::cmd_check, {"CHECK", state->image_path});
   const char* fault = korlix::fuzz::check_report_fault(report, korlix::run_failed());
   require(fault == nullptr, fault);
   check_and_empty_destination({}, "");
-  const std::string copy = state->out_path + "/all.bin";
-  const std::string got = run_captured(korlix::cmd_get, {"GET", state->image_path, "*.*", copy});
-  require(korlix::fuzz::piece_warnings(report, true) == korlix::fuzz::piece_warnings(got, false),
-          "CHECK and GET disagree on a piece");
-  fs::remove(copy);
+  const std::string got = run_captured(korlix::cmd_get, {"GET", state->image_path, "*.*", "/dev/null"});
+  require(korlix::fuzz::problem_lines(report, true) == korlix::fuzz::problem_lines(got, false),
+          "CHECK and GET disagree on a problem of a file");
+  check_and_empty_destination({}, "");
 }
 
 void exercise_commands() {
@@ -352,6 +376,7 @@ void exercise_commands() {
   }
   korlix::text_mode = 0;
   extract_into(korlix::cmd_get, "GET", state->out_path + "/" + MADE_FOLDER + "/", MADE_FOLDER);
+  check_one_file_destination();
   check_agrees_with_get();
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,16 +128,81 @@ TEST_F(GetCommand, WritesIntoAFolderWhateverItsTrailingSeparator) {
   }
 }
 
-TEST_F(GetCommand, NamedDestinationTakesEveryMatchInTurn) {
+// A destination that names one file (a regular file, a link to one, or a
+// name that does not exist yet) takes one match: for more, each would
+// replace the one before and only the last would be kept, so nothing is
+// written at all. A device takes every match in turn.
+TEST_F(GetCommand, DestinationNamingOneFileTakesOneMatchOnly) {
+  DiscBuilder disc = three_file_disc();
+  for (const std::uint8_t version : {1, 2}) {
+    DiscFile old = disc_file("OLD", "TXT", numbered_bytes(300, version));
+    old.deleted = true;
+    disc.add_file(old);
+  }
+  const Bytes old_bytes = numbered_bytes(10, 7);
+  const Bytes readme = recorded(text_bytes(100), 128);
+  using Files = std::map<std::string, Bytes>;
+  const std::string many = "names one file, but more than one file matches";
+  struct Case {
+    const char* label;
+    std::vector<std::string> words;
+    std::string expected;
+    Files after;  // the regular files of the folder after the run, but the image
+    bool posix_only = false;
+  };
+  const Case cases[] = {
+      {"a new name, one match", {"GET", "disc.dsk", "readme.txt", "new.bin"},
+       "Getting:  README  .TXT (new.bin)\n   Extracted 1 file.\n", {{"new.bin", readme}, {"old.bin", old_bytes}}},
+      {"a new name, several", {"GET", "disc.dsk", "*.*", "new.bin"},
+       halted("Syntax", "Destination 'new.bin' " + many), {{"old.bin", old_bytes}}},
+      {"a new name, no match", {"GET", "disc.dsk", "*.bas", "new.bin"}, "   No files found.\n",
+       {{"old.bin", old_bytes}}},
+      {"an existing file, one match", {"GET", "disc.dsk", "readme.txt", "old.bin"},
+       "Getting:  README  .TXT (old.bin)\n   Extracted 1 file.\n", {{"old.bin", readme}}},
+      {"an existing file, several", {"DELGET", "disc.dsk", "*.*", "old.bin"},
+       halted("Syntax", "Destination 'old.bin' " + many), {{"old.bin", old_bytes}}},
+      {"a link to a file, one match", {"GET", "disc.dsk", "readme.txt", "link.bin"},
+       "Getting:  README  .TXT (link.bin)\n   Extracted 1 file.\n", {{"old.bin", readme}}, true},
+      {"a link to a file, several", {"GET", "disc.dsk", "*.*", "link.bin"},
+       halted("Syntax", "Destination 'link.bin' " + many), {{"old.bin", old_bytes}}, true},
+      {"a link to nothing, several", {"GET", "disc.dsk", "*.*", "dangling.bin"},
+       halted("Syntax", "Destination 'dangling.bin' " + many), {{"old.bin", old_bytes}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.posix_only && korlix_is_windows_build()) continue;
+    const ScratchDir work;
+    disc.write(work / "disc.dsk", ImageFormat::Dsk);
+    write_bytes(work / "old.bin", old_bytes);
+    if (c.posix_only) {
+      fs::create_symlink("old.bin", work / "link.bin");
+      fs::create_symlink("absent.bin", work / "dangling.bin");
+    }
+    const RunResult result = run_korlix(c.words, work.path());
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, c.expected.starts_with(HALTED_BANNER) ? 2 : 0);
+    Files after = folder_files(work.path());
+    after.erase("disc.dsk");
+    EXPECT_EQ(after, c.after);
+    if (c.posix_only) {
+      EXPECT_TRUE(fs::is_symlink(work / "link.bin"));
+    }
+  }
+}
+
+// A device is no one file: /dev/stdout prints every match in turn.
+TEST_F(GetCommand, DeviceDestinationTakesEveryMatchInTurn) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "/dev/stdout as POSIX systems have it";
   put_disc(three_file_disc());
-  const RunResult result = run({"GET", "disc.dsk", "*.*", "out.bin"});
-  EXPECT_EQ(result.output,
-            "Getting:  VESTRALO.COM (out.bin)\n"
-            "Getting:  README  .TXT (out.bin)\n"
-            "Getting:  NOTES   .    (out.bin)\n"
-            "   Extracted 3 files.\n");
+  const RunResult result = run({"GET", "disc.dsk", "*.*", "/dev/stdout"});
+  const auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  EXPECT_EQ(result.output, "Getting:  VESTRALO.COM (/dev/stdout)\n" +
+                               text(recorded(numbered_bytes(20000, 1), 157 * 128)) +
+                               "Getting:  README  .TXT (/dev/stdout)\n" + text(recorded(text_bytes(100), 128)) +
+                               "Getting:  NOTES   .    (/dev/stdout)\n" + text(recorded(numbered_bytes(300, 9), 384)) +
+                               "   Extracted 3 files.\n");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(read_bytes(scratch / "out.bin"), recorded(numbered_bytes(300, 9), 384));
+  EXPECT_EQ(folder_names(scratch.path()), std::set<std::string>{"disc.dsk"});
 }
 
 TEST_F(GetCommand, TextModeEndsAtTheFirstEndOfFileMarkWithinTheSize) {
@@ -175,16 +241,61 @@ TEST_F(GetCommand, TextModeEndsAtTheFirstEndOfFileMarkWithinTheSize) {
   }
 }
 
-TEST_F(GetCommand, FileWithoutRecordsIsSkippedSilently) {
+// A file without records (0k in DIR) has no blocks: it is written as an
+// empty PC file, with its "Getting:" line, under the rules of any other
+// file (its own name, a name of the user's, an earlier file replaced), and
+// counted. DELGET does the same for deleted files.
+TEST_F(GetCommand, FileWithoutRecordsIsWrittenEmptyAndCounted) {
   DiscBuilder disc;
   disc.add_file(disc_file("EMPTY", "DAT", {}));
   disc.add_file(disc_file("FULL", "DAT", text_bytes(128)));
-  put_disc(disc);
-  EXPECT_EQ(run({"GET", "disc.dsk", "*.dat"}).output, "Getting:  FULL    .DAT (FULL.DAT)\n   Extracted 1 file.\n");
-  const RunResult only_empty = run({"GET", "disc.dsk", "empty.dat"});
-  EXPECT_EQ(only_empty.output, "   No files found.\n");
-  EXPECT_EQ(only_empty.status, 0);
-  EXPECT_FALSE(fs::exists(scratch / "EMPTY.DAT"));
+  DiscFile gone = disc_file("GONE", "DAT", {});
+  gone.deleted = true;
+  disc.add_file(gone);
+  DiscFile old = disc_file("OLD", "DAT", text_bytes(300));
+  old.deleted = true;
+  disc.add_file(old);
+  using Files = std::map<std::string, Bytes>;
+  struct Case {
+    std::vector<std::string> words;
+    Files before;  // PC files there before the run
+    std::string expected;
+    Files after;  // every file of the folder after it, but the image
+  };
+  const Case cases[] = {
+      {{"GET", "disc.dsk", "*.dat"},
+       {},
+       "Getting:  EMPTY   .DAT (EMPTY.DAT)\nGetting:  FULL    .DAT (FULL.DAT)\n   Extracted 2 files.\n",
+       {{"EMPTY.DAT", {}}, {"FULL.DAT", text_bytes(128)}}},
+      {{"GET", "disc.dsk", "empty.dat"},
+       {},
+       "Getting:  EMPTY   .DAT (EMPTY.DAT)\n   Extracted 1 file.\n",
+       {{"EMPTY.DAT", {}}}},
+      {{"GET", "disc.dsk", "empty.dat"},
+       {{"EMPTY.DAT", text_bytes(50)}},
+       "Getting:  EMPTY   .DAT (EMPTY.DAT)\n   Extracted 1 file.\n",
+       {{"EMPTY.DAT", {}}}},
+      {{"-text", "GET", "disc.dsk", "empty.dat", "mine.bin"},
+       {{"mine.bin", text_bytes(50)}},
+       "Getting:  EMPTY   .DAT (mine.bin)\n   Extracted 1 file.\n",
+       {{"mine.bin", {}}}},
+      {{"DELGET", "disc.dsk", "*.dat"},
+       {},
+       "Getting:  GONE    .DAT (GONE.DAT)\nGetting:  OLD     .DAT (OLD.DAT)\n   Extracted 2 files.\n",
+       {{"GONE.DAT", {}}, {"OLD.DAT", recorded(text_bytes(300), 384)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.words) + (c.before.empty() ? "" : ", over an earlier file"));
+    const ScratchDir work;
+    disc.write(work / "disc.dsk", ImageFormat::Dsk);
+    for (const auto& [name, bytes] : c.before) write_bytes(work / name, bytes);
+    const RunResult result = run_korlix(c.words, work.path());
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, 0);
+    Files after = folder_files(work.path());
+    after.erase("disc.dsk");
+    EXPECT_EQ(after, c.after);
+  }
 }
 
 TEST_F(GetCommand, PathThatCannotBeWrittenFailsTheRun) {
@@ -195,9 +306,8 @@ TEST_F(GetCommand, PathThatCannotBeWrittenFailsTheRun) {
   const std::string too_long_name(300, 'x');  // longer than any file system takes
   for (const std::string& destination : {std::string("missing/out.bin"), too_long_name}) {
     SCOPED_TRACE(destination.substr(0, 20));
-    const RunResult result = run({"GET", "disc.dsk", "*.com", destination});
+    const RunResult result = run({"GET", "disc.dsk", "a.com", destination});
     EXPECT_EQ(result.output, "Getting:  A       .COM (" + destination + ")\n + Could not open file for writing\n" +
-                                 "Getting:  B       .COM (" + destination + ")\n + Could not open file for writing\n" +
                                  "   No files found.\n");
     EXPECT_EQ(result.status, 2);
   }
@@ -231,9 +341,10 @@ TEST_F(GetCommand, WriteErrorIsNotCountedAsACopy) {
   EXPECT_EQ(result.status, 2);
 }
 
-// Block numbers come from the disc: one beyond the disc reads as blank
-// bytes, announced for each piece, and the copy keeps its recorded length;
-// the run fails, since the file is not what the disc held.
+// Block numbers come from the disc: one beyond the disc is named as CHECK
+// names it, reads as blank bytes, announced for each piece, and the copy
+// keeps its recorded length; the run fails, since the file is not what the
+// disc held.
 TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
   DiscBuilder disc;
   DiscFile file = disc_file("FAR", "DAT", numbered_bytes(4096, 5));
@@ -243,6 +354,7 @@ TEST_F(GetCommand, BlockBeyondTheDiscReadsBlankAndIsAnnounced) {
   const RunResult result = run({"GET", "disc.dsk", "far.dat"});
   EXPECT_EQ(result.output,
             "Getting:  FAR     .DAT (FAR.DAT)\n"
+            "  + Bytes 2048-4095: block 0x12c lies beyond the disc's data area\n"
             "  + Track 122, sector 00 is outside the disc image\n"
             "  + Track 122, sector 01 is outside the disc image\n"
             "  + Track 122, sector 02 is outside the disc image\n"
@@ -306,15 +418,15 @@ TEST_F(GetCommand, RefusesToWriteOverTheImage) {
   };
   const std::string refused = " + Refusing to overwrite the disc image\n";
   const Case cases[] = {
+      {{"GET", "DISC.DSK", "other.txt", "DISC.DSK"},
+       "Getting:  OTHER   .TXT (DISC.DSK)\n" + refused + "   No files found.\n"},
+      {{"GET", "DISC.DSK", "other.txt", "./DISC.DSK"},
+       "Getting:  OTHER   .TXT (./DISC.DSK)\n" + refused + "   No files found.\n"},
+      {{"GET", "DISC.DSK", "other.txt", "link.dsk"},
+       "Getting:  OTHER   .TXT (link.dsk)\n" + refused + "   No files found.\n"},
+      // Named as the one file for many, it is refused before any is written.
       {{"GET", "DISC.DSK", "*.*", "DISC.DSK"},
-       "Getting:  DISC    .DSK (DISC.DSK)\n" + refused + "Getting:  OTHER   .TXT (DISC.DSK)\n" + refused +
-           "   No files found.\n"},
-      {{"GET", "DISC.DSK", "*.*", "./DISC.DSK"},
-       "Getting:  DISC    .DSK (./DISC.DSK)\n" + refused + "Getting:  OTHER   .TXT (./DISC.DSK)\n" + refused +
-           "   No files found.\n"},
-      {{"GET", "DISC.DSK", "*.*", "link.dsk"},
-       "Getting:  DISC    .DSK (link.dsk)\n" + refused + "Getting:  OTHER   .TXT (link.dsk)\n" + refused +
-           "   No files found.\n"},
+       halted("Syntax", "Destination 'DISC.DSK' names one file, but more than one file matches")},
       // The entry's own name, alone or in the folder that holds the image.
       {{"GET", "DISC.DSK", "disc.dsk"}, "Getting:  DISC    .DSK (DISC.DSK)\n" + refused + "   No files found.\n"},
       {{"GET", "./DISC.DSK", "*.*", "."},
@@ -523,6 +635,200 @@ TEST_F(GetCommand, ReplacedFileKeepsTheOldFilesPermissionBits) {
   EXPECT_EQ(named.output, "Getting:  PRIVATE .DAT (mine.bin)\n   Extracted 1 file.\n");
   EXPECT_EQ(read_bytes(scratch / "mine.bin"), recorded(text_bytes(100), 128));
   EXPECT_EQ(fs::status(scratch / "mine.bin").permissions(), fs::perms(0600));
+}
+
+// An entry the builder would not make, live or deleted, in the next free
+// slot.
+struct RawEntry {
+  const char* name;
+  const char* extension;
+  std::int32_t extent;
+  std::int32_t rc;
+  std::vector<std::int32_t> blocks;
+};
+
+void put_entry(DiscBuilder& disc, const RawEntry& raw, bool deleted) {
+  DiscFile file = disc_file(raw.name, raw.extension, {});
+  file.deleted = deleted;
+  disc.set_entry(disc.next_free_slot(), make_dir_entry(file, raw.extent, raw.rc, raw.blocks));
+}
+
+// Every problem of a file's entries that CHECK names, GET and DELGET name
+// in CHECK's words right after the file's "Getting:" line, in CHECK's
+// order, before the pieces they could not read and whatever -text cuts. The
+// file is still written and counted; the run fails. A deleted file is
+// checked as if it were live beside the live files: GAME.COM in blocks 1
+// to 3 and NOTES.TXT in block 4.
+TEST_F(GetCommand, ProblemsOfTheEntriesAreNamedAsCheckNamesThem) {
+  const std::vector<std::int32_t> eight_blocks = {5, 6, 7, 8, 9, 10, 11, 12};
+  const std::string far_pieces =
+      "  + Track 122, sector 00 is outside the disc image\n"
+      "  + Track 122, sector 01 is outside the disc image\n"
+      "  + Track 122, sector 02 is outside the disc image\n"
+      "  + Track 122, sector 03 is outside the disc image\n";
+  std::string directory_blocks;
+  for (std::int32_t block = 0; block < 8; ++block) {
+    directory_blocks += "  + Bytes " + std::to_string(block * 2048) + "-" + std::to_string(block * 2048 + 2047) +
+                        ": block 0x00 holds the directory\n";
+  }
+  struct Case {
+    const char* label;
+    std::vector<RawEntry> entries;  // of the one file fetched, named as the first
+    std::string problems;           // under its "Getting:" line
+    std::string pieces = "";        // after them
+    std::int32_t size = 0;          // of the PC file
+    bool text_cut = false;          // the file begins with 0x1A: -text writes nothing and reads no piece
+    std::int32_t tracks = 40;
+    std::int32_t sides = 1;
+  };
+  const Case cases[] = {
+      {"a block that another file claims",
+       {{"SHARE", "DAT", 0, 3, {2}}},
+       "  + Bytes 0-383: block 0x02 is also claimed by  GAME    .COM\n",
+       "",
+       384},
+      {"a block beyond the disc",
+       {{"FAR", "DAT", 0, 32, {5, 300}}},
+       "  + Bytes 2048-4095: block 0x12c lies beyond the disc's data area\n",
+       far_pieces,
+       4096},
+      {"a block of the directory, one side",
+       {{"DIRBLK", "DAT", 0, 1, {0}}},
+       "  + Bytes 0-127: block 0x00 holds the directory\n",
+       "",
+       128},
+      {"a block of the directory, two sides",
+       {{"DIRBLK", "DAT", 0, 1, {5}}},
+       "  + Bytes 0-127: block 0x05 holds the directory\n",
+       "",
+       128,
+       false,
+       80,
+       2},
+      {"an extent missing from the chain",
+       {{"GAP", "DAT", 0, 128, eight_blocks}, {"GAP", "DAT", 2, 16, {20}}, {"GAP", "DAT", 3, 16, {21}}},
+       "  + Extent 1 is missing: extent 2 and those after it are not read\n",
+       "",
+       16384},
+      {"a record count above 128",
+       {{"BIG", "DAT", 0, 0x90, eight_blocks}},
+       "  + Extent 0 records 144 records, more than its 8 blocks hold\n",
+       "",
+       16384},
+      // As a real dump has it: the copy is the directory's own sectors.
+      {"a record count of 0xE5 and no block numbers",
+       {{"JUNK", "DAT", 0, 0xE5, {}}},
+       "  + Extent 0 records 229 records, more than its 8 blocks hold\n" + directory_blocks,
+       "",
+       16384},
+      {"every kind at once, -text cut at the first byte",
+       {{"MANY", "DAT", 0, 0x81, {5, 6, 4, 8, 9, 10, 11, 300}}, {"MANY", "DAT", 2, 16, {20}}},
+       "  + Extent 0 records 129 records, more than its 8 blocks hold\n"
+       "  + Bytes 4096-6143: block 0x04 is also claimed by  NOTES   .TXT\n"
+       "  + Bytes 14336-16383: block 0x12c lies beyond the disc's data area\n"
+       "  + Extent 1 is missing: extent 2 and those after it are not read\n",
+       far_pieces,
+       16384,
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const bool deleted : {false, true}) {
+      DiscBuilder disc(c.tracks, c.sides);
+      disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
+      disc.add_file(disc_file("NOTES", "TXT", numbered_bytes(300, 2)));
+      for (const RawEntry& entry : c.entries) put_entry(disc, entry, deleted);
+      if (c.text_cut) disc.write_block(c.entries[0].blocks[0], Bytes{EOF_MARK});
+      const ScratchDir work;
+      disc.write(work / "disc.dsk", ImageFormat::Dsk);
+      const std::string name = c.entries[0].name;
+      Bytes binary;
+      for (const bool text : {false, true}) {
+        std::vector<std::string> words = {deleted ? "DELGET" : "GET", "disc.dsk", name + ".dat"};
+        if (text) words.insert(words.begin(), "-text");
+        SCOPED_TRACE(std::string(c.label) + ": " + joined(words));
+        const RunResult result = run_korlix(words, work.path());
+        const std::string getting = "Getting:  " + name + std::string(8 - name.size(), ' ') + ".DAT (" + name + ".DAT)\n";
+        const bool cut = text && c.text_cut;
+        EXPECT_EQ(result.output, getting + c.problems + (cut ? "" : c.pieces) + "   Extracted 1 file.\n");
+        EXPECT_EQ(result.status, 2);
+        const std::map<std::string, Bytes> files = folder_files(work.path());
+        EXPECT_EQ(files.size(), 2u);
+        ASSERT_EQ(files.count(name + ".DAT"), 1u);
+        const Bytes& copy = files.at(name + ".DAT");
+        if (!text) {
+          EXPECT_EQ(copy.size(), static_cast<std::size_t>(c.size));
+          binary = copy;
+        } else {
+          EXPECT_EQ(copy, Bytes(binary.begin(), std::find(binary.begin(), binary.end(), EOF_MARK)));
+          EXPECT_EQ(copy.empty(), c.text_cut);
+        }
+      }
+    }
+  }
+}
+
+// The problems of a file's entries are named for a file that is being
+// written: before a write that then fails, never for one that could not be
+// opened.
+TEST_F(GetCommand, ProblemsOfTheEntriesComeOnlyWithAFileBeingWritten) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
+  put_entry(disc, {"SHARE", "DAT", 0, 3, {2}}, false);
+  put_disc(disc);
+  const std::string shared = "  + Bytes 0-383: block 0x02 is also claimed by  GAME    .COM\n";
+  struct Case {
+    const char* destination;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {"missing/out.bin", "Getting:  SHARE   .DAT (missing/out.bin)\n + Could not open file for writing\n"},
+  };
+  if (fs::exists("/dev/full")) {
+    cases.push_back({"/dev/full", "Getting:  SHARE   .DAT (/dev/full)\n" + shared + " + Could not write the whole file\n"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    const RunResult result = run({"GET", "disc.dsk", "share.dat", c.destination});
+    EXPECT_EQ(result.output, c.expected + "   No files found.\n");
+    EXPECT_EQ(result.status, 2);
+  }
+}
+
+// A deleted file is checked beside the live files only: a block that a
+// live file took over since is named, a block that another deleted file
+// also names is not (the two cannot both be recovered whole, but neither
+// has a claim on it now), and only a later deleted extent of its name makes
+// one missing. The live files are not checked against deleted ones.
+TEST_F(GetCommand, DelgetNamesTheLiveFileThatReusesABlock) {
+  DiscBuilder disc;
+  DiscFile old = disc_file("OLD", "DAT", numbered_bytes(4096, 1), {6, 7});
+  old.deleted = true;
+  disc.add_file(old);
+  DiscFile older = disc_file("OLDER", "DAT", numbered_bytes(2048, 2), {6});
+  older.deleted = true;
+  disc.add_file(older);
+  disc.add_file(disc_file("NEW", "DAT", numbered_bytes(2048, 3), {7}));
+  // A live extent 1 of a deleted file's name is no extent of that file.
+  put_entry(disc, {"PART", "DAT", 0, 16, {30}}, true);
+  put_entry(disc, {"PART", "DAT", 1, 16, {31}}, false);
+  put_disc(disc);
+  const RunResult delget = run({"DELGET", "disc.dsk", "*.*"});
+  EXPECT_EQ(delget.output,
+            "Getting:  OLD     .DAT (OLD.DAT)\n"
+            "  + Bytes 2048-4095: block 0x07 is also claimed by  NEW     .DAT\n"
+            "Getting:  OLDER   .DAT (OLDER.DAT)\n"
+            "Getting:  PART    .DAT (PART.DAT)\n"
+            "   Extracted 3 files.\n");
+  EXPECT_EQ(delget.status, 2);
+  Bytes old_now = numbered_bytes(2048, 2);  // OLDER wrote block 6 after OLD, and NEW block 7
+  const Bytes new_bytes = numbered_bytes(2048, 3);
+  old_now.insert(old_now.end(), new_bytes.begin(), new_bytes.end());
+  EXPECT_EQ(read_bytes(scratch / "OLD.DAT"), old_now);
+  EXPECT_EQ(read_bytes(scratch / "OLDER.DAT"), numbered_bytes(2048, 2));
+
+  const RunResult get = run({"GET", "disc.dsk", "*.*"});
+  EXPECT_EQ(get.output, "Getting:  NEW     .DAT (NEW.DAT)\n   Extracted 1 file.\n");
+  EXPECT_EQ(get.status, 0);
 }
 
 // Damaged images: reading goes on with the reader's warnings and blank data.

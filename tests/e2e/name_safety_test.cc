@@ -156,16 +156,24 @@ TEST_F(NameSafety, GetAndDelgetWriteOnlyPlainFilesInsideTheDestination) {
   }
 }
 
-// The one file name that all matches go to, when the destination is not a
-// folder, comes from the user and not from the disc: it is taken as given.
+// The name of a destination that is not a folder comes from the user and
+// not from the disc: it is taken as given for the one file that matches,
+// and for many nothing is written at all.
 TEST_F(NameSafety, NamedDestinationFileIsTheOnlyFileWritten) {
   const auto before = tree(scratch.path(), destination);
-  const RunResult result = run_korlix({"GET", image.string(), "*.*", (destination / "all.bin").string()});
-  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string one_file = (destination / "one.bin").string();
+  const RunResult many = run_korlix({"GET", image.string(), "*.*", one_file});
+  EXPECT_EQ(many.output, halted("Syntax", "Destination '" + one_file + "' names one file, but more than one file matches"));
+  EXPECT_EQ(many.status, 2);
+  EXPECT_TRUE(fs::is_empty(destination));
+  // Only "A\xA0B\x1B[2J .C\xA0 " matches.
+  const RunResult one = run_korlix({"GET", image.string(), "a?b*.c*", one_file});
+  EXPECT_EQ(one.status, 0) << one.output;
   EXPECT_EQ(tree(scratch.path(), destination), before);
   const std::vector<fs::path> written(fs::directory_iterator(destination), fs::directory_iterator{});
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].filename(), "all.bin");
+  EXPECT_EQ(written[0].filename(), "one.bin");
+  EXPECT_EQ(tags_in(destination), std::set<std::string>{entry_tag(false, 10)});
 }
 
 }  // namespace

@@ -88,9 +88,13 @@ TEST_F(PcPaths, FolderNamedByItsSeparatorIsMadeAsNeeded) {
   // Nothing is made when no file is written.
   EXPECT_EQ(run({"GET", "disc.dsk", "*.txt", "empty/"}).output, "   No files found.\n");
   EXPECT_FALSE(fs::exists(scratch / "empty"));
-  // A word without a separator that names no folder is still one file.
+  // A word without a separator that names no folder is still one file:
+  // for one match, and never for two.
   EXPECT_EQ(run({"GET", "disc.dsk", "*.com", "single"}).output,
-            "Getting:  A       .COM (single)\nGetting:  B       .COM (single)\n" + written);
+            halted("Syntax", "Destination 'single' names one file, but more than one file matches"));
+  EXPECT_FALSE(fs::exists(scratch / "single"));
+  EXPECT_EQ(run({"GET", "disc.dsk", "b.com", "single"}).output,
+            "Getting:  B       .COM (single)\n   Extracted 1 file.\n");
   EXPECT_EQ(read_bytes(scratch / "single"), recorded(numbered_bytes(200, 2)));
 }
 
@@ -142,11 +146,10 @@ TEST_F(PcPaths, EntriesOfOneNameAreAllWritten) {
             "Getting:  OLD     .BAK (OLD.BAK)\n"
             "Getting:  OLD     .BAK (OLD.BAK.1)\n"
             "   Extracted 2 files.\n");
-  // A file named by the user still takes every match in turn.
+  // One file named by the user cannot take them all: nothing is written.
   EXPECT_EQ(run({"GET", "disc.dsk", "same.txt", "one.txt"}).output,
-            "Getting:  SAME    .TXT (one.txt)\nGetting:  SAME    .TXT (one.txt)\nGetting:  SAME    .TXT (one.txt)\n"
-            "   Extracted 3 files.\n");
-  EXPECT_EQ(read_bytes(scratch / "one.txt"), recorded(numbered_bytes(200, 2)));
+            halted("Syntax", "Destination 'one.txt' names one file, but more than one file matches"));
+  EXPECT_FALSE(fs::exists(scratch / "one.txt"));
 }
 
 // No entry makes a hidden file, "." or "..", in a destination folder or

@@ -79,9 +79,11 @@ TEST(Readme, ExamplesShowWhatKorlixPrintsForTheSampleDiscs) {
     words.erase(words.begin());
     const RunResult result = run_korlix(words, scratch.path());
     EXPECT_EQ(result.output, example.expected);
-    // A failure halts the run; CHECK fails a run that found damage.
+    // A failure halts the run; CHECK fails a run that found damage, GET one
+    // that named a problem of a file ("  + " lines).
     const bool reports_failure = example.expected.find("*** KORLIX HALTED ***") != std::string::npos ||
-                                 example.expected.find("  DAMAGED\n") != std::string::npos;
+                                 example.expected.find("  DAMAGED\n") != std::string::npos ||
+                                 example.expected.find("\n  + ") != std::string::npos;
     EXPECT_EQ(result.status, reports_failure ? 2 : 0);
   }
 }

@@ -104,23 +104,17 @@ TEST_F(Interop, GetWritesCpmcpBytesPaddedToWholeRecords) {
     const RunResult get = run_on_both(disc.layouts(), {"GET"}, {"*.*", "out"});
     EXPECT_EQ(get.status, 0);
     const std::set<std::string> names = same_files_from_both(disc.layouts());
-    std::size_t with_records = 0;
     for (const auto& [name, tool_bytes] : extracted_by_tools) {
       SCOPED_TRACE(name);
-      // A file without records has no blocks: GET writes nothing for it.
-      if (tool_bytes.empty()) {
-        EXPECT_EQ(names.count(name), 0u);
-        continue;
-      }
-      ++with_records;
       ASSERT_EQ(names.count(name), 1u) << get.output;
+      // A file without records has no blocks: GET writes it empty, as cpmcp does.
       const std::vector<std::uint8_t> korlix_bytes = read_bytes(raw_out(disc.layouts()) / name);
       ASSERT_EQ(korlix_bytes.size(),
                 static_cast<std::size_t>(padded_to_records(static_cast<std::int32_t>(tool_bytes.size()))));
       EXPECT_TRUE(std::equal(tool_bytes.begin(), tool_bytes.end(), korlix_bytes.begin()));
     }
-    EXPECT_EQ(names.size(), with_records);
-    EXPECT_NE(get.output.find("   Extracted " + std::to_string(with_records) + " files.\n"),
+    EXPECT_EQ(names.size(), extracted_by_tools.size());
+    EXPECT_NE(get.output.find("   Extracted " + std::to_string(extracted_by_tools.size()) + " files.\n"),
               std::string::npos);
   }
 }
@@ -187,15 +181,25 @@ TEST_F(Interop, DeletedFilesAreListedAndRecoveredWhereTheirBlocksSurvive) {
   EXPECT_EQ(parse_listing(listing.output), expected) << listing.output;
   EXPECT_NE(listing.output.find("   2 files found.\n"), std::string::npos);
 
-  const RunResult get = run_on_both(disc.layouts(), {"DELGET"}, {"*.*", "out"});
-  EXPECT_NE(get.output.find("   Extracted 2 files.\n"), std::string::npos) << get.output;
+  // DELGET names each block of a deleted file that a live file took back,
+  // and that file.
+  const std::vector<CpmFile> live = directory_files(entries, false);
+  std::string expected_get;
+  for (const CpmFile& file : deleted) {
+    expected_get += std::string("Getting: ") + (file.read_only ? "*" : " ") + file.display + " (out/" + file.name +
+                    ")\n" + reused_block_lines(file, live);
+  }
+  expected_get += "   Extracted 2 files.\n";
+  const RunResult get = run_on_both(disc.layouts(), {"DELGET"}, {"*.*", "out"}, false);
+  EXPECT_EQ(get.output, expected_get);
+  EXPECT_NE(get.output.find(" is also claimed by  NEW     .BIN\n"), std::string::npos);
+  EXPECT_EQ(get.status, 2);
   EXPECT_EQ(same_files_from_both(disc.layouts()), (std::set<std::string>{"SECOND.BIN", "LAST.BIN"}));
 
   // Every block of a deleted file that no live file took back holds the
   // file's own bytes; LAST.BIN kept all of its blocks.
   std::set<std::int32_t> live_blocks;
-  for (const CpmFile& file : directory_files(entries, false))
-    live_blocks.insert(file.blocks.begin(), file.blocks.end());
+  for (const CpmFile& file : live) live_blocks.insert(file.blocks.begin(), file.blocks.end());
   for (const CpmFile& file : deleted) {
     SCOPED_TRACE(file.name);
     const auto original = std::find_if(originals.begin(), originals.end(), [&](const HostFile& host) {

@@ -96,8 +96,23 @@ std::string count_line(std::size_t count) {
   return "   " + std::to_string(count) + " files found.\n";
 }
 
+// What DELGET prints for the deleted files of a disc into "out": each
+// file's line, and under it the blocks that live files took over since.
+std::string delget_report(const std::vector<CpmEntry>& entries) {
+  const std::vector<CpmFile> live = directory_files(entries, false);
+  const std::vector<CpmFile> deleted = directory_files(entries, true);
+  std::string report;
+  for (const CpmFile& file : deleted) {
+    report += std::string("Getting: ") + (file.read_only ? "*" : " ") + file.display + " (out/" + file.name + ")\n" +
+              reused_block_lines(file, live);
+  }
+  if (deleted.empty()) return report + "   No files found.\n";
+  return report + "   Extracted " + std::to_string(deleted.size()) + (deleted.size() == 1 ? " file.\n" : " files.\n");
+}
+
 // Every command on both layouts: no reader warning, the same output and the
-// same files from each.
+// same files from each. DELGET names the blocks of deleted files that live
+// files took over since, and fails the run for them.
 TEST_F(RealDisc, EveryCommandRunsWithoutWarningsAndBothLayoutsAgree) {
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> commands = {
       {{"DIR"}, {}},
@@ -111,8 +126,15 @@ TEST_F(RealDisc, EveryCommandRunsWithoutWarningsAndBothLayoutsAgree) {
   for (const RealDiscFacts& disc : REAL_DISCS) {
     for (const auto& [before_image, after_image] : commands) {
       SCOPED_TRACE(std::string(disc.name) + " " + before_image.front() + " " + before_image.back());
-      const RunResult run = run_on_both(layouts(disc), before_image, after_image);
-      EXPECT_EQ(run.status, 0) << run.output;
+      const bool delget = before_image.back() == "DELGET";
+      const RunResult run = run_on_both(layouts(disc), before_image, after_image, !delget);
+      if (delget) {
+        const std::string expected = delget_report(entries(disc));
+        EXPECT_EQ(run.output, expected);
+        EXPECT_EQ(run.status, expected.find("\n  + ") != std::string::npos ? 2 : 0);
+      } else {
+        EXPECT_EQ(run.status, 0) << run.output;
+      }
       same_files_from_both(layouts(disc));
       clear_outputs(layouts(disc));
     }
@@ -207,8 +229,8 @@ TEST_F(RealDisc, CheckFindsEveryFileSound) {
 }
 
 // GET copies each file to the length that its entries record (the sum of
-// rc x 128); files without records are not written. With -text each copy is
-// the binary copy up to its first 0x1A.
+// rc x 128; a file without records is an empty PC file). With -text each
+// copy is the binary copy up to its first 0x1A.
 TEST_F(RealDisc, GetRecoversEachFileAtTheLengthOfItsEntries) {
   for (const RealDiscFacts& disc : REAL_DISCS) {
     SCOPED_TRACE(disc.name);
@@ -221,7 +243,6 @@ TEST_F(RealDisc, GetRecoversEachFileAtTheLengthOfItsEntries) {
     std::set<std::string> expected_names;
     for (const CpmFile& file : files) {
       SCOPED_TRACE(file.name);
-      if (file.bytes == 0) continue;
       expected_names.insert(file.name);
       const std::vector<std::uint8_t> binary = read_bytes(work_ / "binary" / file.name);
       EXPECT_EQ(binary.size(), static_cast<std::size_t>(file.bytes));
@@ -250,7 +271,6 @@ TEST_F(RealDisc, DeldirAndDelgetFindTheDeletedEntriesThatAreThere) {
     run_korlix({"DELGET", image(disc, ".img").string(), "*.*", "deleted"}, work_.path());
     std::set<std::string> expected_names;
     for (const CpmFile& file : deleted) {
-      if (file.bytes == 0) continue;
       expected_names.insert(file.name);
       EXPECT_EQ(fs::file_size(work_ / "deleted" / file.name), static_cast<std::uintmax_t>(file.bytes))
           << file.name;
@@ -300,12 +320,7 @@ TEST_F(RealDisc, CpmtoolsListsAndCopiesTheSameFiles) {
     EXPECT_EQ(copied_by_tools.size(), listed_by_tools.size());
     for (const std::string& tool_name : copied_by_tools) {
       const std::string name = upper_case(tool_name);  // cpmtools writes lower-case names
-      const std::vector<std::uint8_t> by_tools = read_bytes(tools / "cpm" / tool_name);
-      if (by_tools.empty()) {
-        EXPECT_FALSE(fs::exists(tools / "korlix" / name)) << name << " has no records";
-      } else {
-        EXPECT_EQ(read_bytes(tools / "korlix" / name), by_tools) << name;
-      }
+      EXPECT_EQ(read_bytes(tools / "korlix" / name), read_bytes(tools / "cpm" / tool_name)) << name;
     }
   }
 }

@@ -1,5 +1,8 @@
 #include "tests/support/einstein_facts.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace korlix::testing {
 namespace {
 
@@ -73,6 +76,34 @@ std::vector<CpmFile> directory_files(const std::vector<CpmEntry>& entries, bool 
     files.push_back(file);
   }
   return files;
+}
+
+namespace {
+
+// True when `file` claims `block` with one of its 2048-byte pieces within
+// its size.
+bool claims_block(const CpmFile& file, std::int32_t block) {
+  for (std::size_t k = 0; k < file.blocks.size() && k * 2048 < static_cast<std::size_t>(file.bytes); ++k) {
+    if (file.blocks[k] == block) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string reused_block_lines(const CpmFile& deleted, const std::vector<CpmFile>& live) {
+  std::string lines;
+  for (std::size_t k = 0; k < deleted.blocks.size() && k * 2048 < static_cast<std::size_t>(deleted.bytes); ++k) {
+    const std::int32_t block = deleted.blocks[k];
+    char text[96];
+    std::snprintf(text, sizeof text, "  + Bytes %zu-%zu: block 0x%02x is also claimed by ", k * 2048,
+                  std::min(k * 2048 + 2048, static_cast<std::size_t>(deleted.bytes)) - 1,
+                  static_cast<unsigned>(block));
+    for (const CpmFile& file : live) {
+      if (claims_block(file, block)) lines += text + std::string(file.read_only ? "*" : " ") + file.display + "\n";
+    }
+  }
+  return lines;
 }
 
 std::int32_t kilobytes(std::int32_t bytes) { return (bytes + 1023) / 1024; }

@@ -56,6 +56,14 @@ bool deleted_slot(const CpmEntry& entry);
 // user they had. Extents are joined by consecutive extent numbers.
 std::vector<CpmFile> directory_files(const std::vector<CpmEntry>& entries, bool deleted);
 
+// The lines under a deleted file's "Getting:" line that name each block of
+// it, within its size, that a live file also claims within its own, with
+// that file as the listings show it ("  + Bytes 0-2047: block 0x06 is also
+// claimed by  NEW     .BIN"): a block that a live file took over since the
+// file was deleted. Blocks in the directory or beyond the disc are not
+// looked for.
+std::string reused_block_lines(const CpmFile& deleted, const std::vector<CpmFile>& live);
+
 // A size in whole kilobytes, as the listings round it, and a size in whole
 // records, as GET writes it.
 std::int32_t kilobytes(std::int32_t bytes);

@@ -1,12 +1,15 @@
 // CHECK and GET agree on every file of every damaged disc: CHECK names
 // exactly the pieces that GET warns of, in the same order with the same
-// track and sector, and calls a file damaged exactly when it names a piece
-// or a fault of the file's entries. The discs are the fuzzer's seed corpus
-// and damage done here to discs of both sizes; both commands run in process.
+// track and sector; GET names exactly CHECK's faults of the file's entries,
+// in CHECK's words and order; and CHECK calls a file damaged exactly when
+// it names a piece or a fault of the file's entries. The discs are the
+// fuzzer's seed corpus, damage done here to discs of both sizes and
+// directories made at random; both commands run in process.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -105,10 +108,13 @@ CheckReport parse_check(const std::string& output) {
   return report;
 }
 
-// One file of GET's run into `dest`: its name and its piece warnings.
+// One file of GET's run into `dest`: its name, its piece warnings, and
+// every other line under it in CHECK's words (its "  + " lead made CHECK's
+// "   - ").
 struct GotFile {
   std::string name;
   std::vector<std::string> warnings;
+  std::vector<std::string> structure;
 };
 
 std::vector<GotFile> parse_get(const std::string& output, const std::string& dest) {
@@ -116,9 +122,11 @@ std::vector<GotFile> parse_get(const std::string& output, const std::string& des
   std::vector<GotFile> files;
   for (const std::string& line : output_lines(output)) {
     if (line.starts_with("Getting: ") && line.ends_with(path_part)) {
-      files.push_back({line.substr(9, line.size() - 9 - path_part.size()), {}});
+      files.push_back({line.substr(9, line.size() - 9 - path_part.size()), {}, {}});
     } else if (!files.empty() && line.starts_with("  + Track ")) {
       files.back().warnings.push_back(line.substr(4));
+    } else if (!files.empty() && line.starts_with("  + ")) {
+      files.back().structure.push_back("   - " + line.substr(4));
     } else if (!files.empty() && line.starts_with(" + ")) {
       ADD_FAILURE() << "GET could not write a file: " << line;
     }
@@ -159,10 +167,9 @@ void expect_agreement(const CheckReport& report, const std::vector<GotFile>& got
       EXPECT_EQ(file.verdict, file.size == 0 ? "empty" : "OK");
     }
     if (file.verdict == "DAMAGED") ++damaged;
-    // GET passes over a file without records, and copies every other one.
+    // GET copies every file, one without records as an empty PC file.
     if (file.size == 0) {
       EXPECT_TRUE(file.pieces.empty());
-      continue;
     }
     if (next_got >= got.size()) {
       ADD_FAILURE() << "GET did not copy the file";
@@ -170,6 +177,7 @@ void expect_agreement(const CheckReport& report, const std::vector<GotFile>& got
     }
     EXPECT_EQ(got[next_got].name, file.name);
     EXPECT_EQ(got[next_got].warnings, file.pieces) << "CHECK's pieces differ from GET's warnings";
+    EXPECT_EQ(got[next_got].structure, file.structure) << "GET names other faults of the entries than CHECK";
     ++next_got;
   }
   EXPECT_EQ(next_got, got.size()) << "GET copied files that CHECK did not list";
@@ -252,13 +260,44 @@ std::vector<CorpusDisc> damaged_varied_discs() {
   return discs;
 }
 
+// Directories made at random, the same on every run: up to 24 entries of
+// four names under two users, with any extent number now and then, record
+// counts up to 255 and block numbers anywhere from the directory's to a
+// dozen past the data area, so that blocks are shared, chains broken and
+// counts too high in every mix, in both layouts and on both sides.
+std::vector<CorpusDisc> random_directory_discs() {
+  std::mt19937 random(16);
+  const auto below = [&](std::uint32_t bound) { return static_cast<std::int32_t>(random() % bound); };
+  std::vector<CorpusDisc> discs;
+  for (std::int32_t k = 0; k < 120; ++k) {
+    const bool two_sides = k % 2 == 1;
+    DiscBuilder disc(two_sides ? 80 : 40, two_sides ? 2 : 1);
+    const std::uint32_t data_blocks = two_sides ? 390 : 95;
+    const std::int32_t entries = 1 + below(24);
+    for (std::int32_t slot = 0; slot < entries; ++slot) {
+      DiscFile file = disc_file(std::string(1, static_cast<char>('A' + below(4))), "DAT", {});
+      file.user = static_cast<std::uint8_t>(below(2));
+      const std::int32_t extent = below(3) == 0 ? below(4) : 0;
+      const std::int32_t rc = below(8) == 0 ? 129 + below(127) : below(129);
+      std::vector<std::int32_t> blocks;
+      for (std::int32_t n = 0; n < 8; ++n) blocks.push_back(below(data_blocks + 12));
+      disc.set_entry(slot, make_dir_entry(file, extent, rc, blocks));
+    }
+    const ImageFormat format = k % 4 < 2 ? ImageFormat::Dsk : ImageFormat::Raw;
+    discs.push_back({"random-" + std::to_string(k), disc.build(format)});
+  }
+  return discs;
+}
+
 TEST(CheckAndGet, AgreeOnEveryFileOfEveryDamagedDisc) {
   std::vector<CorpusDisc> discs = corpus_discs();
-  const std::vector<CorpusDisc> varied = damaged_varied_discs();
-  discs.insert(discs.end(), varied.begin(), varied.end());
+  for (const std::vector<CorpusDisc>& more : {damaged_varied_discs(), random_directory_discs()}) {
+    discs.insert(discs.end(), more.begin(), more.end());
+  }
   const ScratchDir scratch;
   const std::string image = (scratch / "disc.img").string();
-  const std::string dest = (scratch / "all.bin").string();
+  // A device takes every match in turn, whatever names the disc holds.
+  const std::string dest = "/dev/null";
   std::set<std::string> kinds;
   std::size_t loaded = 0;
   for (const CorpusDisc& disc : discs) {

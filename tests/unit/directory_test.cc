@@ -11,6 +11,7 @@
 #include "base/report.h"
 #include "base/settings.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/run_korlix.h"
 
@@ -495,6 +496,56 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
     EXPECT_EQ(read_back, big.contents);
     EXPECT_EQ(dir_block_list(dir.get(), dir_nth_file(dir.get(), 1)), nullptr);
   }
+}
+
+// The live and the deleted entries from one reading of the directory: each
+// directory as its own mode loads it, and a sector missing from the
+// directory's track is reported once.
+TEST(DirectoryLoad, BothDirectoriesFromOneReading) {
+  discbuilder::DiscBuilder disc;
+  put_entry(disc, 2, 0, 0, make_entry(0, "FIRST   COM", 0, 16, {9}));
+  put_entry(disc, 2, 0, 1, make_entry(DELETED, "GONE    TXT", 0, 1, {10}));
+  put_entry(disc, 2, 2, 0, make_entry(DELETED, "LOST    TXT", 0, 1, {11}));
+  put_entry(disc, 2, 3, 15, make_entry(1, "LAST    TXT", 0, 1, {12}));
+  std::vector<std::uint8_t> bytes = disc.build(ImageFormat::Dsk);
+  discbuilder::dsk_drop_sector(bytes, 2, 2);  // LOST's sector
+  discbuilder::ScratchDir scratch;
+  const std::string path = (scratch / "disc.dsk").string();
+  discbuilder::write_bytes(path, bytes);
+
+  const auto entries_of = [](const Directory* dir) {
+    std::vector<std::string> entries;
+    for (EntryIndex index = 0; const DirEntry* entry = dir_entry(dir, index); ++index) {
+      entries.emplace_back(entry->bytes.begin(), entry->bytes.end());
+    }
+    return entries;
+  };
+  DirectoryPtr live;
+  DirectoryPtr deleted;
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(dir_load(path.c_str(), &live, nullptr, false));
+  ASSERT_TRUE(dir_load(path.c_str(), &deleted, nullptr, true));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "  + Track 02, sector 02 not found\n  + Track 02, sector 02 not found\n");
+
+  DirectoryPtr both_live;
+  DirectoryPtr both_deleted;
+  DiscImagePtr image;
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(dir_load_both(path.c_str(), &both_live, &both_deleted, &image));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "  + Track 02, sector 02 not found\n");
+  EXPECT_EQ(entries_of(both_live.get()), entries_of(live.get()));
+  EXPECT_EQ(entries_of(both_deleted.get()), entries_of(deleted.get()));
+  EXPECT_EQ(dir_file_count(both_live.get()), 2);
+  EXPECT_EQ(dir_file_count(both_deleted.get()), 1);
+  EXPECT_EQ(both_live->data_blocks, 95);
+  EXPECT_EQ(both_deleted->data_blocks, 95);
+  EXPECT_NE(image, nullptr);
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(dir_load_both((scratch / "absent.dsk").string().c_str(), &both_live, &both_deleted, &image));
+  ::testing::internal::GetCapturedStdout();
+  reset_run_status();
 }
 
 TEST(DirectoryLoad, FailsForAMissingImage) {

@@ -133,6 +133,29 @@ TEST_F(PlatformPaths, KindOfEachPathItself) {
   EXPECT_EQ(platform_path_kind(nullptr), PathKind::Missing);
 }
 
+// A link counts as what it points to: a link to nothing as a missing path.
+TEST_F(PlatformPaths, KindOfWhatEachPathLeadsTo) {
+  fs::create_symlink(at("fifo"), at("link-to-fifo"));
+  fs::create_symlink(at("read-only"), at("link-to-read-only"));
+  const struct {
+    const char* name;
+    PathKind kind;
+  } cases[] = {
+      {"missing", PathKind::Missing},     {"file", PathKind::File},
+      {"read-only", PathKind::ReadOnlyFile}, {"link", PathKind::File},
+      {"link-to-read-only", PathKind::ReadOnlyFile}, {"dangling", PathKind::Missing},
+      {"folder", PathKind::Other},        {"fifo", PathKind::Other},
+      {"link-to-fifo", PathKind::Other},  {"missing/x", PathKind::Missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.kind == PathKind::ReadOnlyFile && privileged()) continue;
+    EXPECT_EQ(platform_target_kind(at(c.name).c_str()), c.kind);
+  }
+  EXPECT_EQ(platform_target_kind("/dev/null"), PathKind::Other);
+  EXPECT_EQ(platform_target_kind(nullptr), PathKind::Missing);
+}
+
 // A FIFO with no writer would block an ordinary open for ever.
 TEST_F(PlatformPaths, OnlyRegularFilesOpenForReading) {
   for (const char* name : {"file", "link", "read-only"}) {
