@@ -6,6 +6,7 @@
 #include "base/console.h"
 #include "base/report.h"
 #include "base/settings.h"
+#include "commands/archive_run.h"
 #include "commands/commands.h"
 #include "fileio/platform.h"
 
@@ -112,7 +113,8 @@ void print_help_screen(const ArgVector* args) {
 int dispatch(ArgVector* args) {
   const CommandEntry* entry = find_command(arg_get(args, 0));
   if (help_requested == 0 && arg_count(args) != 0 && entry != nullptr) {
-    entry->handler(args, CommandMode::Run);
+    // A folder in place of the image is an archive of images.
+    if (!archive_run(entry->handler, args)) entry->handler(args, CommandMode::Run);
     // A report printed by the command means it failed: say so to the shell.
     return run_failed() ? 2 : 0;
   }

@@ -166,6 +166,7 @@ void check_disc(ArgVector* args) {
     if (check_file(check, next - 1, index)) ++damaged;
   }
   print_check_count(checked, damaged);
+  if (checked == 0 && arg_get(args, FILESPEC_WORD) != nullptr) mark_nothing_matched();
   if (damaged > 0 || !sectors.empty() || !orphans.empty()) mark_run_failed();
 }
 
