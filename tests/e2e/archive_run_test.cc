@@ -2,10 +2,17 @@
 // over a nested archive of sample and builder discs, each image's section
 // compared with the command run on that image alone, the summary and the
 // status exactly, and the folders GET and DELGET make.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -310,6 +317,99 @@ TEST_F(ArchiveRun, GetRefusesADestinationThatIsNoFolderOrLiesInsideTheArchive) {
     EXPECT_EQ(result.output, c.expected);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(tree(scratch_.path()), before);
+  }
+}
+
+}  // namespace
+}  // namespace korlix::testing
+
+namespace korlix::testing {
+namespace {
+
+// A pseudo-terminal for korlix's standard error; what korlix wrote there
+// is read from its other side after the run. The test keeps the terminal
+// side open too, so the end of korlix's run hangs nothing up.
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    name_ = ptsname(master_);
+    terminal_ = open(name_.c_str(), O_RDWR | O_NOCTTY);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~PseudoTerminal() {
+    if (terminal_ >= 0) close(terminal_);
+    if (master_ >= 0) close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  bool opened() const { return terminal_ >= 0; }
+  const std::string& name() const { return name_; }
+  std::string written() const {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got = read(master_, buffer, sizeof buffer); got > 0;
+         got = read(master_, buffer, sizeof buffer)) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+  std::string name_;
+};
+
+// The progress count: only on a terminal, only when standard output is
+// none, only after a second, and cleared at the end. A run held stopped
+// for more than a second stands for a long one.
+TEST(ArchiveProgress, CountsImagesOnATerminalAfterASecond) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "POSIX terminals and signals";
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.opened());
+  ScratchDir scratch;
+  // Enough images that the run is still going when it is stopped.
+  constexpr int IMAGES = 20000;
+  const fs::path disc = scratch / "arc" / "disc.dsk";
+  fs::create_directory(scratch / "arc");
+  write_builder_disc(disc, ImageFormat::Dsk, 1);
+  for (int i = 1; i < IMAGES; ++i)
+    fs::create_hard_link(disc, scratch / "arc" / ("d" + std::to_string(i) + ".dsk"));
+  const std::string to_terminal = "exec 2>" + terminal.name() + " >out.txt\n";
+  const std::string held =
+      "\"$@\" & korlix=$!; sleep 0.02; kill -STOP $korlix; sleep 1.2; kill -CONT $korlix; wait $korlix; exit "
+      "$?";
+  struct Case {
+    std::string setup;
+    std::string last_line;
+    bool shows_progress;
+  };
+  const std::vector<Case> cases = {
+      {to_terminal + held, "   20000 images, 0 with errors.\n", true},
+      {to_terminal + "\"$@\"; exit $?", "   20000 images, 0 with errors.\n", false},  // a short run
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows_progress ? "held" : "short");
+    const RunResult result = run_korlix_after(c.setup, {"CHECK", "arc"}, scratch.path());
+    EXPECT_EQ(result.status, 0);
+    const std::string output = read_text(scratch / "out.txt");
+    ASSERT_GE(output.size(), c.last_line.size());
+    EXPECT_EQ(output.substr(output.size() - c.last_line.size()), c.last_line);
+    const std::string shown = terminal.written();
+    if (c.shows_progress) {
+      // Counts rewritten in place, then spaces over the last one.
+      EXPECT_TRUE(std::regex_match(shown, std::regex("(\r[0-9]+/20000 *)+\r +\r"))) << shown;
+    } else {
+      EXPECT_EQ(shown, "");
+    }
   }
 }
 
