@@ -101,7 +101,8 @@ void set_image_words(ImageWords& out, const ArgVector* args, std::string& image,
   out.words.assign(args->words.begin(), args->words.begin() + args->count);
   out.words[IMAGE_WORD] = image.data();
   if (destination != nullptr) {
-    out.words.resize(DESTINATION_WORD + 1);
+    if (out.words.size() <= static_cast<std::size_t>(DESTINATION_WORD))
+      out.words.resize(DESTINATION_WORD + 1);
     out.words[DESTINATION_WORD] = destination->data();
   }
   out.args.count = static_cast<std::int32_t>(out.words.size());
