@@ -369,36 +369,42 @@ class PseudoTerminal {
 };
 
 // The progress count: only on a terminal, only when standard output is
-// none, only after a second, and cleared at the end. A run held stopped
-// for more than a second stands for a long one.
+// none, only after a second, and cleared at the end. A long run is made by
+// holding korlix up: its standard output is a FIFO that is not read for
+// more than a second, so korlix waits on its writes once the FIFO is full.
 TEST(ArchiveProgress, CountsImagesOnATerminalAfterASecond) {
-  if (korlix_is_windows_build()) GTEST_SKIP() << "POSIX terminals and signals";
+  if (korlix_is_windows_build()) GTEST_SKIP() << "POSIX terminals and FIFOs";
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.opened());
   ScratchDir scratch;
-  // Enough images that the run is still going when it is stopped.
-  constexpr int IMAGES = 20000;
-  const fs::path disc = scratch / "arc" / "disc.dsk";
-  fs::create_directory(scratch / "arc");
+  // Reports of 1,000 images fill the FIFO and korlix's own buffer long
+  // before the last image.
+  const fs::path disc = scratch / "disc.dsk";
   write_builder_disc(disc, ImageFormat::Dsk, 1);
-  for (int i = 1; i < IMAGES; ++i)
-    fs::create_hard_link(disc, scratch / "arc" / ("d" + std::to_string(i) + ".dsk"));
-  const std::string to_terminal = "exec 2>" + terminal.name() + " >out.txt\n";
+  for (const auto& [folder, count] : {std::pair{"many", 1000}, std::pair{"few", 10}}) {
+    fs::create_directories(scratch / folder);
+    for (int i = 0; i < count; ++i)
+      fs::create_hard_link(disc, scratch / folder / ("d" + std::to_string(i) + ".dsk"));
+  }
+  // korlix starts once its FIFO has a reader, which then reads nothing for
+  // 1.2 seconds.
   const std::string held =
-      "\"$@\" & korlix=$!; sleep 0.02; kill -STOP $korlix; sleep 1.2; kill -CONT $korlix; wait $korlix; exit "
-      "$?";
+      "mkfifo fifo\n\"$@\" 2>" + terminal.name() +
+      " >fifo & korlix=$!\nexec 3<fifo\nsleep 1.2\ncat <&3 >out.txt\nwait $korlix\nexit $?";
+  const std::string short_run = "\"$@\" 2>" + terminal.name() + " >out.txt\nexit $?";
   struct Case {
     std::string setup;
+    std::string folder;
     std::string last_line;
     bool shows_progress;
   };
   const std::vector<Case> cases = {
-      {to_terminal + held, "   20000 images, 0 with errors.\n", true},
-      {to_terminal + "\"$@\"; exit $?", "   20000 images, 0 with errors.\n", false},  // a short run
+      {held, "many", "   1000 images, 0 with errors.\n", true},
+      {short_run, "few", "   10 images, 0 with errors.\n", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.shows_progress ? "held" : "short");
-    const RunResult result = run_korlix_after(c.setup, {"CHECK", "arc"}, scratch.path());
+    SCOPED_TRACE(c.folder);
+    const RunResult result = run_korlix_after(c.setup, {"CHECK", c.folder}, scratch.path());
     EXPECT_EQ(result.status, 0);
     const std::string output = read_text(scratch / "out.txt");
     ASSERT_GE(output.size(), c.last_line.size());
@@ -406,7 +412,7 @@ TEST(ArchiveProgress, CountsImagesOnATerminalAfterASecond) {
     const std::string shown = terminal.written();
     if (c.shows_progress) {
       // Counts rewritten in place, then spaces over the last one.
-      EXPECT_TRUE(std::regex_match(shown, std::regex("(\r[0-9]+/20000 *)+\r +\r"))) << shown;
+      EXPECT_TRUE(std::regex_match(shown, std::regex("(\r[0-9]+/1000 *)+\r +\r"))) << shown;
     } else {
       EXPECT_EQ(shown, "");
     }
