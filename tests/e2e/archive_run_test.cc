@@ -55,8 +55,9 @@ class ArchiveRun : public ::testing::Test {
   void SetUp() override {
     if (korlix_is_windows_build())
       GTEST_SKIP() << "POSIX links and permissions; windows_test.cc has the archive";
-    const std::string missing = unprivileged_run_missing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
+    // Where korlix cannot run without privileges, "locked" stays open to it
+    // and its image is read like the others.
+    locked_ = unprivileged_run_missing().empty();
     const fs::path sample = KORLIX_SAMPLE_DIR;
     const fs::path arc = scratch_ / "arc";
     for (const char* folder : {"A/deep", "Sides", "empty", "locked"}) fs::create_directories(arc / folder);
@@ -78,14 +79,16 @@ class ArchiveRun : public ::testing::Test {
     // korlix may run as another user: it writes beside the archive, and may
     // not read "locked".
     fs::permissions(scratch_.path(), fs::perms::all);
-    fs::permissions(arc / "locked", fs::perms::none);
+    if (locked_) fs::permissions(arc / "locked", fs::perms::none);
   }
   void TearDown() override {
     if (fs::exists(scratch_ / "arc" / "locked"))
       fs::permissions(scratch_ / "arc" / "locked", fs::perms::owner_all);
   }
 
-  RunResult run(const Words& words, const fs::path& cwd) const { return run_korlix_unprivileged(words, cwd); }
+  RunResult run(const Words& words, const fs::path& cwd) const {
+    return locked_ ? run_korlix_unprivileged(words, cwd) : run_korlix(words, cwd);
+  }
   RunResult run(const Words& words) const { return run(words, scratch_.path()); }
 
   // What the command prints for each image alone, under its "Image:" line;
@@ -94,7 +97,8 @@ class ArchiveRun : public ::testing::Test {
   std::string sections(Words words, const fs::path& cwd,
                        const std::function<std::string(const std::string&)>& folder_of = {}) const {
     std::string expected;
-    for (const std::string& relative : ARCHIVE_ORDER) {
+    for (std::string relative : ARCHIVE_ORDER) {
+      if (relative == "locked" && !locked_) relative = "locked/hidden.dsk";
       const std::string path = "arc/" + relative;
       expected += "Image: " + path + "\n";
       if (relative == "locked") {
@@ -108,31 +112,37 @@ class ArchiveRun : public ::testing::Test {
     return expected;
   }
 
+  // The summary of the archive, `errors` images with errors besides
+  // "locked" when korlix may not read it.
+  std::string summary(int errors) const {
+    return "   10 images, " + std::to_string(errors + (locked_ ? 1 : 0)) + " with errors.\n";
+  }
+
   ScratchDir scratch_;
+  bool locked_ = false;
 };
 
 TEST_F(ArchiveRun, EachImageIsReadAsAloneInByteOrder) {
   struct Case {
     Words words;
-    std::string summary;
-    int status;
+    int errors;  // besides "locked"
   };
-  // damaged.dsk is damaged for CHECK; garbage.RAW and locked cannot be read.
+  // damaged.dsk is damaged for CHECK; garbage.RAW cannot be read.
   const std::vector<Case> cases = {
-      {{"DIR", "arc"}, "   10 images, 2 with errors.\n", 2},
-      {{"DELDIR", "arc"}, "   10 images, 2 with errors.\n", 2},
-      {{"MAP", "arc"}, "   10 images, 2 with errors.\n", 2},
-      {{"CHECK", "arc"}, "   10 images, 3 with errors.\n", 2},
-      {{"CHECK", "arc", "*.com"}, "   10 images, 3 with errors.\n", 2},
+      {{"DIR", "arc"}, 1},
+      {{"DELDIR", "arc"}, 1},
+      {{"MAP", "arc"}, 1},
+      {{"CHECK", "arc"}, 2},
+      {{"CHECK", "arc", "*.com"}, 2},
       // An image with no match is not one with errors.
-      {{"CHECK", "arc", "notes.txt"}, "   10 images, 2 with errors.\n", 2},
-      {{"DIR", "arc", "*.xyz"}, "   10 images, 2 with errors.\n", 2},
+      {{"CHECK", "arc", "notes.txt"}, 1},
+      {{"DIR", "arc", "*.xyz"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + (c.words.size() > 2 ? " " + c.words[2] : ""));
     const RunResult result = run(c.words);
-    EXPECT_EQ(result.output, sections(c.words, scratch_.path()) + c.summary);
-    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.output, sections(c.words, scratch_.path()) + summary(c.errors));
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors, "");
   }
 }
@@ -194,17 +204,20 @@ TEST_F(ArchiveRun, EmptyAndUnreadableArchives) {
     std::string expected;
     int status;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"DIR", "arc/empty"}, none, 0},
       {{"GET", "arc/empty", "*.*", "out"}, none, 0},
       {{"CHECK", "arc/empty"}, none, 2},  // nothing was checked
-      {{"DIR", "arc/locked"},
-       "Image: arc/locked\n" + halted("File", "Cannot read folder 'arc/locked'") +
-           "   1 image, 1 with errors.\n",
-       2},
       // COMP reads images only.
       {{"COMP", "arc", "arc/A.DSK"}, halted("File", "Cannot open disc image 'arc'"), 2},
   };
+  // The folder named cannot be read: it stands in its own place.
+  if (locked_) {
+    cases.push_back({{"DIR", "arc/locked"},
+                     "Image: arc/locked\n" + halted("File", "Cannot read folder 'arc/locked'") +
+                         "   1 image, 1 with errors.\n",
+                     2});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + " " + c.words[1]);
     const RunResult result = run(c.words);
@@ -248,14 +261,14 @@ TEST_F(ArchiveRun, GetWritesOneFolderPerImageInsideTheDestination) {
   struct Case {
     Words words;
     std::string prefix;  // of each image's folder: the destination as the paths show it
-    std::string summary;
+    int errors;          // besides "locked"
   };
   // GET of damaged.dsk fails on its damaged file; DELGET reads no file there.
   const std::vector<Case> cases = {
-      {{"GET", "arc", "*.*", "out"}, "out/", "   10 images, 3 with errors.\n"},
-      {{"GET", "arc", "*.*", "out/"}, "out/", "   10 images, 3 with errors.\n"},
-      {{"DELGET", "arc", "*.*", "deleted/here"}, "deleted/here/", "   10 images, 2 with errors.\n"},
-      {{"GET", "arc", "*.com"}, "", "   10 images, 3 with errors.\n"},
+      {{"GET", "arc", "*.*", "out"}, "out/", 2},
+      {{"GET", "arc", "*.*", "out/"}, "out/", 2},
+      {{"DELGET", "arc", "*.*", "deleted/here"}, "deleted/here/", 1},
+      {{"GET", "arc", "*.com"}, "", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + " " + c.prefix);
@@ -263,7 +276,7 @@ TEST_F(ArchiveRun, GetWritesOneFolderPerImageInsideTheDestination) {
     const std::string expected = sections(c.words, alone.path(), [&](const std::string& relative) {
       return c.prefix + image_folder(relative) + "/";
     });
-    EXPECT_EQ(result.output, expected + c.summary);
+    EXPECT_EQ(result.output, expected + summary(c.errors));
     EXPECT_EQ(result.status, 2);
     // The same files as the runs alone wrote, and nothing beside them.
     const std::string top = c.prefix.empty() ? "" : c.prefix.substr(0, c.prefix.find('/'));

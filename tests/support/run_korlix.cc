@@ -76,6 +76,8 @@ constexpr const char* SETPRIV = "/usr/bin/setpriv";
 std::string unprivileged_run_missing() {
   if (korlix_is_windows_build()) return "the Windows build under wine reads every folder";
   if (geteuid() != 0) return "";
+  // A wrapper such as valgrind writes its logs where only root may.
+  if (!environment_text("KORLIX_WRAPPER").empty()) return "korlix runs as root through $KORLIX_WRAPPER";
   if (access(SETPRIV, X_OK) == 0) return "";
   return std::string("running as root without ") + SETPRIV +
          " (Debian package util-linux), so korlix cannot run as an unprivileged user";

@@ -30,7 +30,8 @@ RunResult run_korlix_after(const std::string& setup, const std::vector<std::stri
 // Empty when korlix can run without privileges (so that a folder without
 // read permission stays closed to it): this process has none, or it is
 // root and setpriv is there to run korlix as "nobody"; otherwise why not,
-// for GTEST_SKIP. The Windows build under wine cannot.
+// for GTEST_SKIP. The Windows build under wine cannot, nor a run as root
+// through $KORLIX_WRAPPER.
 std::string unprivileged_run_missing();
 
 // Runs korlix as run_korlix does, without privileges: as it is when this
