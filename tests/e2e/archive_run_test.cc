@@ -387,6 +387,10 @@ class PseudoTerminal {
 // more than a second, so korlix waits on its writes once the FIFO is full.
 TEST(ArchiveProgress, CountsImagesOnATerminalAfterASecond) {
   if (korlix_is_windows_build()) GTEST_SKIP() << "POSIX terminals and FIFOs";
+  // The hold is timed from the FIFO's opening, which a wrapper's own start
+  // (valgrind's takes about a second) puts well before korlix's.
+  const char* wrapper = std::getenv("KORLIX_WRAPPER");
+  if (wrapper != nullptr && *wrapper != '\0') GTEST_SKIP() << "korlix runs through $KORLIX_WRAPPER";
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.opened());
   ScratchDir scratch;
