@@ -24,6 +24,9 @@ void note_window_failure() {
   if (failure_code == 0) failure_code = EIO;
 }
 
+// The length of the progress text on standard error; 0 when none is shown.
+std::size_t progress_width = 0;
+
 // Asked once: what standard output is does not change during a run.
 bool window_present() {
   static const bool present = console_window_present();
@@ -84,6 +87,25 @@ bool console_failed() { return failure_code != 0; }
 
 void console_report_failure() {
   std::fprintf(stderr, "KORLIX: Could not write standard output: %s\n", std::strerror(failure_code));
+  std::fflush(stderr);
+}
+
+void console_show_progress(std::string_view text) {
+  std::string line = "\r";
+  line += text;
+  if (text.size() < progress_width) line.append(progress_width - text.size(), ' ');
+  progress_width = text.size();
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void console_clear_progress() {
+  if (progress_width == 0) return;
+  std::string line = "\r";
+  line.append(progress_width, ' ');
+  line += '\r';
+  progress_width = 0;
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 

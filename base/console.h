@@ -1,6 +1,6 @@
 // Console output. Everything KORLIX reports goes to standard output through
-// these calls; standard error carries one line only, when standard output
-// itself failed.
+// these calls; standard error carries the progress of a long run over an
+// archive on a terminal, and one line when standard output itself failed.
 #pragma once
 
 #include <string_view>
@@ -35,5 +35,11 @@ bool console_failed();
 // Prints the one line on standard error that names the failure of
 // standard output.
 void console_report_failure();
+
+// Shows text on standard error in place of the progress shown before (a
+// carriage return, the text, spaces over the rest of the earlier one).
+void console_show_progress(std::string_view text);
+// Clears the progress line, when one is shown.
+void console_clear_progress();
 
 }  // namespace korlix

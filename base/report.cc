@@ -9,6 +9,7 @@ namespace korlix {
 namespace {
 
 bool failure_seen = false;
+bool no_match_seen = false;
 
 const char* class_word(ErrorClass error_class) {
   switch (static_cast<std::int32_t>(error_class)) {
@@ -49,6 +50,12 @@ void report_error(const char* format, const char* argument, ErrorClass error_cla
 
 void mark_run_failed() { failure_seen = true; }
 bool run_failed() { return failure_seen; }
-void reset_run_status() { failure_seen = false; }
+void reset_run_status() {
+  failure_seen = false;
+  no_match_seen = false;
+}
+
+void mark_nothing_matched() { no_match_seen = true; }
+bool nothing_matched() { return no_match_seen; }
 
 }  // namespace korlix

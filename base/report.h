@@ -22,4 +22,11 @@ void mark_run_failed();
 bool run_failed();
 void reset_run_status();
 
+// Set by CHECK when its file specification matched no file on the disc:
+// nothing asked for was checked there. Over an archive such an image is no
+// image with errors, but a specification that matched on no image at all
+// fails the run. Cleared by reset_run_status.
+void mark_nothing_matched();
+bool nothing_matched();
+
 }  // namespace korlix

@@ -10,13 +10,20 @@
  *                                    of it to each file OUT (the floor of
  *                                    GET *.*: the same files, of the same
  *                                    sizes, that it writes)
+ *   floor -a FOLDER                  read every file of the folder and of
+ *                                    its subfolders, one at a time, each
+ *                                    buffer freed before the next (the
+ *                                    floor of a command over an archive)
  *
  * Every buffer starts on a page boundary. read(2) into a destination a few
  * bytes past a page start costs measurably more than into an aligned one,
  * and a floor that paid that would flatter whatever is measured against it.
  * Exit status 0 on success, 1 on any failure. */
 #define _POSIX_C_SOURCE 200112L
+#define _DEFAULT_SOURCE /* d_type */
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -76,7 +83,30 @@ static int write_pieces(const unsigned char *image, size_t size, int count, char
   return 1;
 }
 
+/* Reads every regular file under folder, depth first, in the order the
+ * folder lists them; 1 when every one was read in full. */
+static int read_folder(const char *folder) {
+  DIR *listing = opendir(folder);
+  if (listing == NULL) return 0;
+  int ok = 1;
+  char path[4096];
+  for (struct dirent *found = readdir(listing); found != NULL && ok; found = readdir(listing)) {
+    if (strcmp(found->d_name, ".") == 0 || strcmp(found->d_name, "..") == 0) continue;
+    if (snprintf(path, sizeof path, "%s/%s", folder, found->d_name) >= (int)sizeof path) ok = 0;
+    if (ok && found->d_type == DT_DIR) ok = read_folder(path);
+    if (ok && found->d_type == DT_REG) {
+      size_t size = 0;
+      unsigned char *bytes = load(path, &size);
+      ok = bytes != NULL;
+      free(bytes);
+    }
+  }
+  closedir(listing);
+  return ok;
+}
+
 int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], "-a") == 0) return read_folder(argv[2]) ? 0 : 1;
   int writing = argc > 1 && strcmp(argv[1], "-w") == 0;
   int first = writing ? 2 : 1;
   int images = writing ? 1 : argc - first;

@@ -1,6 +1,7 @@
 // make_bench_discs: writes the discs the benchmark runs over into a folder.
 //
 //   make_bench_discs OUTPUT_FOLDER [FILE_COUNT]...
+//   make_bench_discs --archive FOLDER COUNT DISC...
 //
 //   ss40.img  ss40.dsk   a full 40-track single-sided disc, RAW and DSK
 //   ss80.img  ss80.dsk   a full 80-track single-sided disc, RAW and DSK
@@ -11,6 +12,11 @@
 //                        tracks, for cpmtools
 //   files-NN.img         for each FILE_COUNT given, a 40-track single-sided
 //                        disc holding that many files of one block each
+//
+// With --archive it makes FOLDER an archive of COUNT images: hard links to
+// the DISCs in turn, 100 to a subfolder (s000/0000.dsk, ..., s001/0100.img,
+// ...), each with its disc's extension. The links cost no disc space, so an
+// archive of 10,000 images takes no more room than its few discs.
 //
 // "Full" means every allocation block of the data area holds file data; the
 // directory has room to spare. The files-NN discs differ only in how many files they
@@ -66,11 +72,14 @@ class Sequence {
   std::uint32_t state_;
 };
 
-constexpr std::array<std::string_view, 12> WORDS = {"DISC",  "SECTOR", "TRACK", "BASIC",  "PROGRAM", "EINSTEIN",
-                                                    "PRINT", "SCREEN", "SOUND", "SPRITE", "MEMORY",  "ROUTINE"};
+constexpr std::array<std::string_view, 12> WORDS = {"DISC",    "SECTOR",   "TRACK",  "BASIC",
+                                                    "PROGRAM", "EINSTEIN", "PRINT",  "SCREEN",
+                                                    "SOUND",   "SPRITE",   "MEMORY", "ROUTINE"};
 constexpr std::array<std::string_view, 6> EXTENSIONS = {"COM", "BAS", "TXT", "DAT", "ASM", "BIN"};
 
-bool is_text(std::string_view extension) { return extension == "TXT" || extension == "ASM" || extension == "BAS"; }
+bool is_text(std::string_view extension) {
+  return extension == "TXT" || extension == "ASM" || extension == "BAS";
+}
 
 // Lines of words with CR LF ends, cut to `size` bytes, the last record
 // filled up with 0x1A as the DOS's editors leave a text file.
@@ -136,7 +145,8 @@ void fill_disc(DiscBuilder& disc, std::uint32_t seed, std::int32_t max_blocks) {
     file.name = std::string(word.substr(0, 6)) + std::to_string(10 + number);
     file.extension = std::string(EXTENSIONS[numbers.next(EXTENSIONS.size())]);
     // A text file's 0x1A fill must stay inside its size.
-    file.contents = is_text(file.extension) ? text_contents(size - 1, numbers) : binary_contents(size, numbers);
+    file.contents =
+        is_text(file.extension) ? text_contents(size - 1, numbers) : binary_contents(size, numbers);
     file.contents.resize(static_cast<std::size_t>(size), END_OF_TEXT);
     disc.add_file(file);
   }
@@ -226,13 +236,50 @@ void write_bench_discs(const std::filesystem::path& folder, std::span<const std:
   }
 }
 
+// The archive of --archive: `count` links to `discs` in turn.
+void write_bench_archive(const std::filesystem::path& folder, std::int32_t count,
+                         std::span<char* const> discs) {
+  constexpr std::int32_t IMAGES_PER_FOLDER = 100;
+  std::filesystem::create_directories(folder);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::filesystem::path disc = discs[static_cast<std::size_t>(i) % discs.size()];
+    char sub[16];
+    char name[16];
+    std::snprintf(sub, sizeof sub, "s%03d", static_cast<int>(i / IMAGES_PER_FOLDER));
+    std::snprintf(name, sizeof name, "%04d", static_cast<int>(i));
+    std::filesystem::create_directories(folder / sub);
+    std::filesystem::create_hard_link(disc, folder / sub / (name + disc.extension().string()));
+  }
+}
+
+int archive_main(int argc, char** argv) {
+  const std::int32_t count = argc >= 4 ? std::atoi(argv[3]) : -1;
+  if (argc < 5 || count < 0) {
+    korlix::console_printf("usage: make_bench_discs --archive FOLDER COUNT DISC...\n");
+    korlix::console_flush();
+    return 1;
+  }
+  try {
+    write_bench_archive(argv[2], count, std::span<char* const>(argv + 4, static_cast<std::size_t>(argc - 4)));
+  } catch (const std::exception& error) {
+    korlix::console_printf("make_bench_discs: ");
+    korlix::console_write(error.what());
+    korlix::console_printf("\n");
+    korlix::console_flush();
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--archive") return archive_main(argc, argv);
   std::vector<std::int32_t> file_counts;
   for (int arg = 2; arg < argc; ++arg) file_counts.push_back(std::atoi(argv[arg]));
-  const bool counts_fit = std::all_of(file_counts.begin(), file_counts.end(),
-                                      [](std::int32_t count) { return count >= 0 && count <= DIRECTORY_SLOTS; });
+  const bool counts_fit = std::all_of(file_counts.begin(), file_counts.end(), [](std::int32_t count) {
+    return count >= 0 && count <= DIRECTORY_SLOTS;
+  });
   if (argc < 2 || !counts_fit) {
     korlix::console_printf("usage: make_bench_discs OUTPUT_FOLDER [FILE_COUNT]... (counts 0 to 64)\n");
     korlix::console_flush();

@@ -13,7 +13,10 @@
 # it counts instructions (callgrind, whole process), system calls (strace)
 # and page faults and peak memory (/usr/bin/time -v); on the discs of 7 to
 # 64 files, the instructions one more file costs DIR, COMP and GET; and DIR
-# against cpmls in instructions. Each figure is printed with its target and
+# against cpmls in instructions; and over archives (folders of hard links
+# to the discs), DIR and CHECK of 1,000 images timed against a floor that
+# reads the same files in one process, and the instructions one more image
+# costs at 100, 1,000 and 10,000 images. Each figure is printed with its target and
 # whether it is met, with the profile of any target missed; the tables go to
 # BUILD_FOLDER/results.md as well. Nothing here decides pass or fail: the
 # script ends with status 0 whether targets are met or not.
@@ -22,7 +25,8 @@
 # BENCH_ROUNDS (hyperfine rounds the runs are split over, default 20),
 # BENCH_JOBS (parallel build jobs, default every core), BENCH_CPU (the CPU
 # every timed run is held to, default the last one; "none" to let them go
-# where the system puts them).
+# where the system puts them), BENCH_ARCHIVE_RUNS (timed runs per command
+# over the archive, default 30).
 # shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 
@@ -53,11 +57,17 @@ TIME_GET=1.3       # GET *.*: times the floor, plus writing GET's files (floor-w
 DIR_VS_CPMLS=0.5   # DIR's instructions: times cpmls's
 FLAT_SPREAD=1.10   # one more file: the largest cost at most this times the smallest
 MEMORY_SLACK_KIB=1024  # peak memory: the images opened plus 1 MiB
+TIME_ARCHIVE=1.3   # DIR and CHECK over an archive: times floor-archive (every file read in one process)
 
 DISCS=(ss40.img ss40.dsk ss80.img ss80.dsk ds40.dsk ds80.img ds80.dsk)
 FILE_COUNTS=(8 32 64)
 COMMANDS=(DIR MAP COMP GET)
 SLOPE_COMMANDS=(DIR COMP GET)
+ARCHIVE_IMAGES=1000               # the archive timed
+ARCHIVE_COUNTS=(100 1000 10000)   # the archives of the cost per image
+ARCHIVE_COMMANDS=(DIR CHECK)
+ARCHIVE_SLOPE_DISC=ss40.dsk
+ARCHIVE_RUNS=${BENCH_ARCHIVE_RUNS:-30}
 
 bench_lib=$bench_dir/lib
 # shellcheck source=lib/measure.sh
@@ -66,6 +76,8 @@ source "$bench_lib/measure.sh"
 source "$bench_lib/report.sh"
 # shellcheck source=lib/profile.sh
 source "$bench_lib/profile.sh"
+# shellcheck source=lib/archive.sh
+source "$bench_lib/archive.sh"
 
 # ---------------------------------------------------------------------------
 # Build: the bench's CMake project brings in the whole tree.
@@ -190,6 +202,11 @@ main() {
   done
   step "instructions of one more file"
   count_slopes
+  make_archives
+  step "timing the archive of $ARCHIVE_IMAGES images"
+  time_archive
+  step "instructions of one more image"
+  count_archives
   load_at_end=$(cut -d' ' -f1-3 /proc/loadavg)
   write_report >"$results"
   cat "$results"

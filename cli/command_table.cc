@@ -6,6 +6,7 @@
 #include "base/console.h"
 #include "base/report.h"
 #include "base/settings.h"
+#include "commands/archive_run.h"
 #include "commands/commands.h"
 #include "fileio/platform.h"
 
@@ -120,7 +121,8 @@ void run_command(const CommandEntry& entry, ArgVector* args) {
     report_error("Too many parameters", nullptr, ErrorClass::Syntax);
     return;
   }
-  entry.handler(args, CommandMode::Run);
+  // A folder in place of the image is an archive of images.
+  if (!archive_run(entry.handler, args)) entry.handler(args, CommandMode::Run);
 }
 
 // Runs the command or shows help; returns the exit status.
@@ -128,8 +130,9 @@ int dispatch(ArgVector* args) {
   const CommandEntry* entry = find_command(arg_get(args, 0));
   if (help_requested == 0 && arg_count(args) != 0 && entry != nullptr) {
     run_command(*entry, args);
-    // A report printed by the command means it failed: say so to the shell.
-    return run_failed() ? 2 : 0;
+    // A report printed by the command means it failed, and a CHECK that
+    // found nothing it was asked for checked nothing: say so to the shell.
+    return run_failed() || nothing_matched() ? 2 : 0;
   }
   print_help_screen(args);
   return 1;

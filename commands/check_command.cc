@@ -126,8 +126,9 @@ void check_disc(ArgVector* args) {
   // Files asked for by name and not found were not checked: that is no
   // clean bill (it may be a second disc name that the shell made of
   // "*.DSK"). A disc without files, asked for whole, has nothing damaged.
-  const bool nothing_matched = filespec != nullptr && checked == 0;
-  if (damaged > 0 || !sectors.empty() || !orphans.empty() || nothing_matched) mark_run_failed();
+  // It is kept apart from damage, which an archive counts per image.
+  if (filespec != nullptr && checked == 0) mark_nothing_matched();
+  if (damaged > 0 || !sectors.empty() || !orphans.empty()) mark_run_failed();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace korlix {
 
@@ -76,6 +77,35 @@ void platform_prepare_console();
 // True when both paths name the same existing file, however spelled
 // (hard links and relative spellings included).
 bool platform_same_file(const char* a, const char* b);
+
+// Who a file is, however a path to it is spelled: the volume and the file's
+// number on it (a device and an inode on POSIX).
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file or folder path names, links followed; false
+// when there is none.
+bool platform_file_identity(const char* path, FileIdentity* identity);
+
+// One name in a folder and what it is: a regular file, a folder or anything
+// else, a link followed; `link` when the name itself is a symbolic link (on
+// Windows any reparse point).
+enum class FolderItemKind { File, Folder, Other };
+struct FolderItem {
+  std::string name;  // UTF-8 on Windows
+  FolderItemKind kind = FolderItemKind::Other;
+  bool link = false;
+};
+
+// Appends the names in the folder path (not "." or "..") to items, in the
+// order the system gives them. False when the folder cannot be read.
+bool platform_list_folder(const char* path, std::vector<FolderItem>& items);
+
+// True when the stream is a terminal (on Windows a console).
+bool platform_is_terminal(std::FILE* stream);
 
 // True when c may not stand in a file name written by GET: control
 // characters, 0x7F and the platform's path separators and reserved marks.

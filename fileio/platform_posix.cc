@@ -1,13 +1,18 @@
 // The platform layer on POSIX systems.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fileio/platform.h"
 
@@ -25,6 +30,35 @@ std::FILE* stream_over(int descriptor, const char* mode) {
   std::FILE* file = fdopen(descriptor, mode);
   if (file == nullptr) close(descriptor);
   return platform_unbuffered(file);
+}
+
+// What a name in a folder is, a link followed; a name that vanished or a
+// dangling link is Other.
+FolderItemKind target_kind(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return FolderItemKind::Other;
+  if (S_ISREG(status.st_mode)) return FolderItemKind::File;
+  return S_ISDIR(status.st_mode) ? FolderItemKind::Folder : FolderItemKind::Other;
+}
+
+// The item for one name, from the type the folder records where it has
+// one: a walk of thousands of files then asks the system about links only.
+FolderItem folder_item(const char* folder, const dirent& found) {
+  FolderItem item;
+  item.name = found.d_name;
+  auto type = static_cast<unsigned>(found.d_type);
+  if (type != DT_REG && type != DT_DIR) {
+    const std::string path = std::string(folder) + '/' + item.name;
+    struct stat status {};
+    if (type == DT_UNKNOWN && lstat(path.c_str(), &status) == 0) {
+      type = static_cast<unsigned>(IFTODT(status.st_mode));
+    }
+    item.link = type == DT_LNK;
+    if (item.link) item.kind = target_kind(path);
+  }
+  if (type == DT_REG) item.kind = FolderItemKind::File;
+  if (type == DT_DIR) item.kind = FolderItemKind::Folder;
+  return item;
 }
 
 }  // namespace
@@ -132,6 +166,36 @@ bool platform_same_file(const char* a, const char* b) {
   // A device and an inode number name one file, whatever path led to it.
   return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino;
 }
+
+bool platform_file_identity(const char* path, FileIdentity* identity) {
+  struct stat status {};
+  if (path == nullptr || identity == nullptr || stat(path, &status) != 0) return false;
+  identity->volume = static_cast<std::uint64_t>(status.st_dev);
+  identity->file = static_cast<std::uint64_t>(status.st_ino);
+  return true;
+}
+
+bool platform_list_folder(const char* path, std::vector<FolderItem>& items) {
+  if (path == nullptr) return false;
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(path), closedir);
+  if (folder == nullptr) return false;
+  const std::size_t before = items.size();
+  // readdir answers null at the end and on an error, which only errno tells
+  // apart; a folder read in part is a folder that could not be read.
+  // (the stat calls of a link between the reads may set it too).
+  for (;;) {
+    errno = 0;
+    const dirent* found = readdir(folder.get());
+    if (found == nullptr) break;
+    const std::string_view name = found->d_name;
+    if (name != "." && name != "..") items.push_back(folder_item(path, *found));
+  }
+  if (errno == 0) return true;
+  items.resize(before);
+  return false;
+}
+
+bool platform_is_terminal(std::FILE* stream) { return stream != nullptr && isatty(fileno(stream)) != 0; }
 
 bool platform_is_unsafe_name_char(char c) {
   const auto code = static_cast<unsigned char>(c);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ascii.h"
 #include "fileio/platform.h"
@@ -76,6 +77,52 @@ bool names_device(const char* path) {
   const std::size_t last = name.find_last_of("\\/:");
   if (last != std::string_view::npos) name.remove_prefix(last + 1);
   return platform_is_reserved_name(std::string(name));
+}
+
+// A folder's listing, closed when it goes out of scope.
+class FolderSearch {
+ public:
+  FolderSearch(const std::wstring& pattern, WIN32_FIND_DATAW& found)
+      : handle_(FindFirstFileW(pattern.c_str(), &found)) {}
+  ~FolderSearch() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  FolderSearch(const FolderSearch&) = delete;
+  FolderSearch& operator=(const FolderSearch&) = delete;
+
+  bool opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool next(WIN32_FIND_DATAW& found) const { return FindNextFileW(handle_, &found) != 0; }
+
+ private:
+  HANDLE handle_;
+};
+
+// What a link (a reparse point) leads to: the attributes of its target.
+FolderItemKind link_target_kind(const std::wstring& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FolderItemKind::Other;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return FolderItemKind::Other;
+  const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return folder ? FolderItemKind::Folder : FolderItemKind::File;
+}
+
+// folder ends in a separator (or a drive's ':').
+FolderItem folder_item(const std::wstring& folder, const WIN32_FIND_DATAW& found) {
+  FolderItem item;
+  item.name = wide_to_utf8(found.cFileName);
+  item.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (item.link) {
+    item.kind = link_target_kind(folder + found.cFileName);
+  } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    item.kind = FolderItemKind::Folder;
+  } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0) {
+    item.kind = FolderItemKind::File;
+  }
+  return item;
 }
 
 }  // namespace
@@ -209,6 +256,48 @@ bool platform_same_file(const char* a, const char* b) {
   // (short name, other case, hard link) led to it.
   return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
          info_a.nFileIndexHigh == info_b.nFileIndexHigh && info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
+bool platform_file_identity(const char* path, FileIdentity* identity) {
+  if (path == nullptr || identity == nullptr) return false;
+  const HANDLE handle =
+      CreateFileW(utf8_to_wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// FindFirstFileW lists a folder through a pattern; "." and ".." come with
+// every folder but the root of a drive.
+bool platform_list_folder(const char* path, std::vector<FolderItem>& items) {
+  if (path == nullptr) return false;
+  std::wstring folder = utf8_to_wide(path);
+  const bool ends_in_separator = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+  if (!folder.empty() && !ends_in_separator && folder.back() != L':') folder += L'\\';
+  WIN32_FIND_DATAW found{};
+  const FolderSearch search(folder + L'*', found);
+  if (!search.opened()) return false;
+  const std::size_t before = items.size();
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") items.push_back(folder_item(folder, found));
+  } while (search.next(found));
+  if (GetLastError() == ERROR_NO_MORE_FILES) return true;
+  items.resize(before);
+  return false;
+}
+
+bool platform_is_terminal(std::FILE* stream) {
+  if (stream == nullptr) return false;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
 bool platform_is_unsafe_name_char(char c) {

@@ -214,6 +214,7 @@ write_report() {
   report_times
   report_summary
   report_counts
+  report_archives
   printf '\n## Each disc\n\n'
   printf 'The floors: "floor" reads the image, "floor2" reads it twice into two buffers\n'
   printf 'held at once, "floor-write" reads it and writes the files GET writes. "factor"\n'

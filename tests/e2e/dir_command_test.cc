@@ -187,7 +187,6 @@ TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
   truncate_image(raw, raw.size() - 1);
   write_bytes(scratch / "short.img", raw);
   ASSERT_EQ(mkfifo((scratch / "fifo.dsk").c_str(), 0600), 0);
-  std::filesystem::create_directory(scratch / "folder.dsk");
   write_bytes(scratch / "huge.img", std::vector<std::uint8_t>{});
   std::error_code error;
   std::filesystem::resize_file(scratch / "huge.img", std::uintmax_t{600000} * 5120, error);  // 3 GB, sparse
@@ -206,9 +205,9 @@ TEST(DirCommand, ReportsMissingImageNameAndUnusableImages) {
       {{"DIR", "short.img"}, halted("File", "Disc image contains incomplete sectors")},
   };
   // A FIFO and a device as POSIX systems have them (a Windows build run
-  // under wine is not asked about them).
+  // under wine is not asked about them). A folder is an archive of images.
   if (!korlix_is_windows_build()) {
-    for (const std::string image : {"fifo.dsk", "folder.dsk", "/dev/null"}) {
+    for (const std::string image : {"fifo.dsk", "/dev/null"}) {
       cases.push_back({{"DIR", image}, halted("File", "Cannot open disc image '" + image + "'")});
     }
   }

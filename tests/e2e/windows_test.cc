@@ -87,7 +87,8 @@ TEST_F(WindowsBuild, GetIntoAFolderJoinsWithABackslash) {
     EXPECT_EQ(result.output, "Getting:  VESTRALO.COM (subdir\\VESTRALO.COM)\n   Extracted 1 file.\n");
     EXPECT_EQ(result.status, 0);
     // Written into the folder, not as a file named "subdir\VESTRALO.COM".
-    EXPECT_EQ(folder_files(scratch / "subdir"), (std::map<std::string, Bytes>{{"VESTRALO.COM", recorded_for(0)}}));
+    EXPECT_EQ(folder_files(scratch / "subdir"),
+              (std::map<std::string, Bytes>{{"VESTRALO.COM", recorded_for(0)}}));
   }
 }
 
@@ -236,7 +237,8 @@ TEST_F(WindowsBuild, FolderNamedByItsSeparatorIsMade) {
     const RunResult result = run({"GET", "disc.dsk", "*.com", c.destination});
     EXPECT_EQ(result.output, std::string("Getting:  VESTRALO.COM (") + c.shown + ")\n   Extracted 1 file.\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(folder_files(scratch / c.folder), (std::map<std::string, Bytes>{{"VESTRALO.COM", recorded_for(0)}}));
+    EXPECT_EQ(folder_files(scratch / c.folder),
+              (std::map<std::string, Bytes>{{"VESTRALO.COM", recorded_for(0)}}));
   }
 }
 
@@ -252,6 +254,77 @@ TEST_F(WindowsBuild, RootKeepsItsSeparator) {
                                  "tmp.)\n + Could not open file for writing\n   No files found.\n");
     EXPECT_EQ(result.status, 2);
   }
+}
+
+// Every path under `root` in '/' form, folders with a trailing '/'.
+std::set<std::string> tree(const fs::path& root) {
+  std::set<std::string> paths;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    paths.insert(item.path().lexically_relative(root).generic_string() + (item.is_directory() ? "/" : ""));
+  }
+  return paths;
+}
+
+// An archive read through Windows paths: '\' between the folder and the
+// image's path, each section as the image alone gives it, and GET's folders
+// per image compared as Windows compares names, without regard to case.
+TEST_F(WindowsBuild, ArchiveShowsBackslashPathsAndFoldersIgnoreCase) {
+  const fs::path arc = scratch / "arc";
+  for (const char* folder : {"a", "sub/deep"}) fs::create_directories(arc / folder);
+  put_disc({{"VESTRALO", "COM"}});
+  for (const char* image : {"A.DSK", "a/x.dsk", "B.IMG", "b.dsk", "sub/deep/y.Raw"}) {
+    fs::copy_file(scratch / "disc.dsk", arc / image);
+  }
+  write_bytes(arc / "notes.txt", Bytes{'h', 'i'});
+  // "A.DSK" keeps its extension for the archive's folder "a"; "b.dsk" keeps
+  // it for the folder made for "B.IMG".
+  const std::vector<std::pair<std::string, std::string>> images = {
+      {"A.DSK", "A.DSK"},
+      {"B.IMG", "B"},
+      {"a\\x.dsk", "a\\x"},
+      {"b.dsk", "b.dsk"},
+      {"sub\\deep\\y.Raw", "sub\\deep\\y"},
+  };
+  for (const std::string& typed : {std::string("arc"), std::string("arc\\"), std::string("arc/")}) {
+    SCOPED_TRACE(typed);
+    // One separator is added, only to a folder word that has none at its end.
+    const std::string folder = typed.back() == '\\' || typed.back() == '/' ? typed : typed + "\\";
+    std::string expected;
+    for (const auto& image : images) {
+      const std::string path = folder + image.first;
+      expected += "Image: " + path + "\n" + run({"DIR", path}).output;
+    }
+    const RunResult result = run({"DIR", typed});
+    EXPECT_EQ(result.output, expected + "   5 images, 0 with errors.\n");
+    EXPECT_EQ(result.status, 0);
+  }
+  std::string expected;
+  for (const auto& [image, folder] : images) {
+    expected += "Image: arc\\" + image + "\nGetting:  VESTRALO.COM (out\\" + folder +
+                "\\VESTRALO.COM)\n"
+                "   Extracted 1 file.\n";
+  }
+  const RunResult result = run({"GET", "arc", "*.*", "out"});
+  EXPECT_EQ(result.output, expected + "   5 images, 0 with errors.\n");
+  EXPECT_EQ(result.status, 0);
+  const std::set<std::string> written = {
+      "A.DSK/",
+      "A.DSK/VESTRALO.COM",
+      "B/",
+      "B/VESTRALO.COM",
+      "a/",
+      "a/x/",
+      "a/x/VESTRALO.COM",
+      "b.dsk/",
+      "b.dsk/VESTRALO.COM",
+      "sub/",
+      "sub/deep/",
+      "sub/deep/y/",
+      "sub/deep/y/VESTRALO.COM",
+  };
+  EXPECT_EQ(tree(scratch / "out"), written);
+  EXPECT_EQ(run({"GET", "arc", "*.*", "arc\\sub"}).output,
+            halted("Syntax", "Destination 'arc\\sub' lies inside the folder being read"));
 }
 
 }  // namespace

@@ -325,5 +325,77 @@ TEST_F(RealDisc, CpmtoolsListsAndCopiesTheSameFiles) {
   }
 }
 
+// The folder of dumps as one archive: each image's section is what the
+// command prints for that image alone, GET's and DELGET's with the folder
+// the archive gives the image as destination.
+TEST_F(RealDisc, TheFolderOfDumpsAsOneArchiveReadsEachAsAlone) {
+  // The dumps in the order of the bytes of their names, and the folder each
+  // one's files go to: the second layout of a disc keeps its extension.
+  std::vector<std::string> names;
+  for (const auto& item : fs::recursive_directory_iterator(folder_)) {
+    const std::string name = item.path().lexically_relative(folder_).generic_string();
+    const std::string extension = item.path().extension().string();
+    if (item.is_regular_file() && (extension == ".dsk" || extension == ".img")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2 * std::size(REAL_DISCS));
+  std::set<std::string> folders_given;
+  std::vector<std::string> image_folders;
+  for (const std::string& name : names) {
+    const std::string stem = name.substr(0, name.rfind('.'));
+    image_folders.push_back(folders_given.insert(stem).second ? stem : name);
+  }
+  const std::string archive = folder_.string();
+  const std::string shown = archive.back() == '/' ? archive : archive + "/";
+  const fs::path alone = work_ / "alone";
+  const fs::path whole = work_ / "whole";
+  // CHECK's specification that matches on no image fails the run.
+  const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+      {{"DIR"}, 0},        {{"DELDIR"}, 0},         {{"MAP"}, 0},
+      {{"CHECK"}, 0},      {{"CHECK", "*.src"}, 0}, {{"CHECK", "*.xyz"}, 2},
+      {{"GET", "*.*"}, 0}, {{"DELGET", "*.*"}, 0},
+  };
+  for (const auto& [command, status] : commands) {
+    SCOPED_TRACE(command.front() + (command.size() > 1 ? " " + command.back() : ""));
+    const bool extracts = command.front() == "GET" || command.front() == "DELGET";
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::vector<std::string> words = {command.front(), shown + names[i]};
+      words.insert(words.end(), command.begin() + 1, command.end());
+      if (extracts) words.push_back(alone.string() + "/" + image_folders[i] + "/");
+      const RunResult run = run_korlix(words);
+      expected += "Image: " + shown + names[i] + "\n" + run.output;
+    }
+    expected += "   " + std::to_string(names.size()) + " images, 0 with errors.\n";
+    std::vector<std::string> words = {command.front(), archive};
+    words.insert(words.end(), command.begin() + 1, command.end());
+    if (extracts) words.push_back(whole.string());
+    const RunResult run = run_korlix(words);
+    std::string written = run.output;
+    // The destinations differ only in their last part.
+    for (std::size_t at = written.find(whole.string()); at != std::string::npos;
+         at = written.find(whole.string(), at + 1)) {
+      written.replace(at, whole.string().size(), alone.string());
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(run.status, status);
+    if (extracts) {
+      for (const std::string& folder : image_folders) {
+        // A disc without deleted files gives DELGET no folder.
+        ASSERT_EQ(fs::exists(whole / folder), fs::exists(alone / folder)) << folder;
+        if (!fs::exists(alone / folder)) continue;
+        EXPECT_EQ(folder_names(whole / folder), folder_names(alone / folder)) << folder;
+        for (const std::string& file : folder_names(alone / folder)) {
+          EXPECT_EQ(read_bytes(whole / folder / file), read_bytes(alone / folder / file))
+              << folder << "/" << file;
+        }
+      }
+      EXPECT_EQ(folder_names(whole), folder_names(alone));
+      fs::remove_all(whole);
+      fs::remove_all(alone);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korlix::testing

@@ -1,6 +1,7 @@
 #include "tests/support/run_korlix.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +62,30 @@ RunResult run_korlix_after(const std::string& setup, const std::vector<std::stri
   // The command line reaches the shell as its positional words, so no word
   // is ever parsed by it.
   std::vector<std::string> line = {"/bin/sh", "-c", setup + "\nexec \"$@\"", "sh"};
+  const std::vector<std::string> korlix = command_line(words);
+  line.insert(line.end(), korlix.begin(), korlix.end());
+  return run_process(line, cwd);
+}
+
+namespace {
+
+constexpr const char* SETPRIV = "/usr/bin/setpriv";
+
+}  // namespace
+
+std::string unprivileged_run_missing() {
+  if (korlix_is_windows_build()) return "the Windows build under wine reads every folder";
+  if (geteuid() != 0) return "";
+  // A wrapper such as valgrind writes its logs where only root may.
+  if (!environment_text("KORLIX_WRAPPER").empty()) return "korlix runs as root through $KORLIX_WRAPPER";
+  if (access(SETPRIV, X_OK) == 0) return "";
+  return std::string("running as root without ") + SETPRIV +
+         " (Debian package util-linux), so korlix cannot run as an unprivileged user";
+}
+
+RunResult run_korlix_unprivileged(const std::vector<std::string>& words, const std::filesystem::path& cwd) {
+  if (geteuid() != 0) return run_korlix(words, cwd);
+  std::vector<std::string> line = {SETPRIV, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   const std::vector<std::string> korlix = command_line(words);
   line.insert(line.end(), korlix.begin(), korlix.end());
   return run_process(line, cwd);

@@ -27,6 +27,19 @@ RunResult run_korlix(const std::vector<std::string>& words, const std::filesyste
 RunResult run_korlix_after(const std::string& setup, const std::vector<std::string>& words,
                            const std::filesystem::path& cwd = {});
 
+// Empty when korlix can run without privileges (so that a folder without
+// read permission stays closed to it): this process has none, or it is
+// root and setpriv is there to run korlix as "nobody"; otherwise why not,
+// for GTEST_SKIP. The Windows build under wine cannot, nor a run as root
+// through $KORLIX_WRAPPER.
+std::string unprivileged_run_missing();
+
+// Runs korlix as run_korlix does, without privileges: as it is when this
+// process has none, else as "nobody" (user and group 65534) through
+// setpriv. Whatever the run reads or writes must be open to that user.
+RunResult run_korlix_unprivileged(const std::vector<std::string>& words,
+                                  const std::filesystem::path& cwd = {});
+
 // Runs korlix with `words` over copies of `image` cut to 0, step, 2 x step,
 // ... bytes, up to `end`; each copy is written as `name` into a fresh
 // folder that is the run's current folder. Hands each length and run to

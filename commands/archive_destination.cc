@@ -1,0 +1,140 @@
+// Where GET and DELGET from an archive write: one folder per image under
+// the destination, named after the image's path in the archive.
+#include "commands/archive_destination.h"
+
+#include <cstdint>
+
+#include "base/report.h"
+#include "fileio/file_stream.h"
+
+namespace korlix {
+namespace {
+
+// A bound on the folders climbed from the destination to the root; no
+// path has that many.
+constexpr std::int32_t MAX_FOLDER_DEPTH = 4096;
+
+// The path with its last part cut off, its separator kept ("a/b" gives
+// "a/", "/b" gives "/"); empty when it has one part.
+std::string lexical_parent(std::string path) {
+  while (!path.empty() && platform_is_separator(path.back())) path.pop_back();
+  while (!path.empty() && !platform_is_separator(path.back())) path.pop_back();
+  return path;
+}
+
+// The path itself when something has that name, else the nearest of its
+// parents that exists; "." when none of them does. The parts cut off do
+// not exist, so none of them is a link that cutting could misread.
+std::string nearest_existing(std::string path) {
+  while (!path.empty() && platform_path_kind(path.c_str()) == PathKind::Missing) path = lexical_parent(path);
+  return path.empty() ? "." : path;
+}
+
+// True when `path`, or the nearest parent of it that exists, is the
+// archive folder or lies within it. The climb goes through "..", never by
+// cutting the text, so links and other spellings of the archive are seen.
+bool lies_inside(const std::string& path, const char* archive) {
+  FileIdentity archive_identity;
+  if (!platform_file_identity(archive, &archive_identity)) return false;
+  std::string probe = nearest_existing(path);
+  FileIdentity identity;
+  if (!platform_file_identity(probe.c_str(), &identity)) return false;
+  for (std::int32_t depth = 0; depth < MAX_FOLDER_DEPTH; ++depth) {
+    if (identity == archive_identity) return true;
+    probe = archive_item_path(probe, "..");
+    FileIdentity parent;
+    // The root is its own parent.
+    if (!platform_file_identity(probe.c_str(), &parent) || parent == identity) return false;
+    identity = parent;
+  }
+  return false;
+}
+
+// The image's path without its extension: "A/B.DSK" gives "A/B".
+std::string without_extension(const std::string& relative) {
+  const std::size_t dot = relative.rfind('.');
+  return relative.substr(0, dot);
+}
+
+// The archive folders that hold images, as files; made once, and only when
+// a folder of the archive stands where an image's folder would go.
+const IdentitySet& holding_identities(ExtractFolders& folders) {
+  if (!folders.holding_identified) {
+    for (const std::string& relative : folders.holding) {
+      FileIdentity identity;
+      const std::string path = archive_item_path(folders.archive, relative);
+      if (platform_file_identity(path.c_str(), &identity)) folders.holding_identities.insert(identity);
+    }
+    folders.holding_identified = true;
+  }
+  return folders.holding_identities;
+}
+
+// True when the image's files may not go to the folder `relative`. A file
+// system that ignores case gives one folder under two spellings: the test
+// as files sees it under the destination once the folder exists, and in
+// the archive itself before.
+bool folder_taken(ExtractFolders& folders, const std::string& relative) {
+  // An image named only by its extension would write into its parent.
+  if (relative.empty() || relative.back() == '/' || folders.taken.contains(relative)) return true;
+  FileIdentity identity;
+  const std::string there = archive_item_path(folders.destination, relative);
+  if (!folders.made.empty() && platform_file_identity(there.c_str(), &identity) &&
+      folders.made.contains(identity)) {
+    return true;
+  }
+  const std::string in_archive = archive_item_path(folders.archive, relative);
+  return !folders.holding.empty() && is_directory(in_archive.c_str()) &&
+         platform_file_identity(in_archive.c_str(), &identity) &&
+         holding_identities(folders).contains(identity);
+}
+
+}  // namespace
+
+bool extract_folders_begin(ExtractFolders& folders, const char* destination_word, const char* archive) {
+  folders.archive = archive;
+  folders.destination = destination_word != nullptr ? destination_word : "";
+  const char* shown = destination_word != nullptr ? destination_word : ".";
+  if (destination_word != nullptr && !is_directory(destination_word) &&
+      platform_path_kind(destination_word) != PathKind::Missing) {
+    report_error("Destination '%s' is not a folder", shown, ErrorClass::Syntax);
+    return false;
+  }
+  if (lies_inside(folders.destination.empty() ? "." : folders.destination, archive)) {
+    report_error("Destination '%s' lies inside the folder being read", shown, ErrorClass::Syntax);
+    return false;
+  }
+  return true;
+}
+
+void extract_folders_plan(ExtractFolders& folders, const std::vector<ArchiveItem>& items) {
+  for (const ArchiveItem& item : items) {
+    if (item.unreadable_folder) continue;
+    for (std::size_t slash = item.relative.find('/'); slash != std::string::npos;
+         slash = item.relative.find('/', slash + 1)) {
+      const std::string parent = item.relative.substr(0, slash);
+      if (folders.taken.insert(parent).second) folders.holding.push_back(parent);
+    }
+  }
+}
+
+std::string extract_folder_word(ExtractFolders& folders, const std::string& relative) {
+  const std::string stem = without_extension(relative);
+  folders.current = folder_taken(folders, stem) ? relative : stem;
+  folders.taken.insert(folders.current);
+  std::string word = archive_item_path(folders.destination, folders.current);
+  word += platform_path_separator;
+  return word;
+}
+
+void extract_folder_done(ExtractFolders& folders) {
+  // The image's folder and each parent of it under the destination.
+  for (std::size_t end = folders.current.find('/');; end = folders.current.find('/', end + 1)) {
+    const std::string path = archive_item_path(folders.destination, folders.current.substr(0, end));
+    FileIdentity identity;
+    if (platform_file_identity(path.c_str(), &identity)) folders.made.insert(identity);
+    if (end == std::string::npos) break;
+  }
+}
+
+}  // namespace korlix

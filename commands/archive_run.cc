@@ -1,0 +1,212 @@
+// A whole archive in place of one image. The archive is a layer over the
+// commands: each image runs through the command's own handler with the
+// image's path as its image word, so that its section is what the command
+// prints for that image alone, and its failure is read from the run's
+// failure flag, cleared before each image.
+#include "commands/archive_run.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "base/console.h"
+#include "base/report.h"
+#include "commands/archive_destination.h"
+#include "fileio/file_stream.h"
+#include "fileio/folder_walk.h"
+#include "fileio/platform.h"
+
+namespace korlix {
+namespace {
+
+// How a command reads an archive: as a listing, as CHECK (an empty archive
+// checked nothing) or as GET and DELGET (each image's files into a folder
+// of its own).
+enum class ArchiveUse { Read, Check, Extract };
+
+struct ArchiveCommand {
+  CommandHandler handler;
+  ArchiveUse use;
+};
+
+// The commands that take a folder for their image; COMP reads images only.
+constexpr ArchiveCommand archive_commands[] = {
+    {cmd_dir, ArchiveUse::Read},    {cmd_deldir, ArchiveUse::Read}, {cmd_map, ArchiveUse::Read},
+    {cmd_check, ArchiveUse::Check}, {cmd_get, ArchiveUse::Extract}, {cmd_delget, ArchiveUse::Extract},
+    {nullptr, ArchiveUse::Read},
+};
+
+// The words of a run: the command word, the image, and for GET and DELGET
+// the source pattern and the destination.
+constexpr std::int32_t IMAGE_WORD = 1;
+constexpr std::int32_t SOURCE_WORD = 2;
+constexpr std::int32_t DESTINATION_WORD = 3;
+
+// The progress count appears only after a second: a short run shows none.
+constexpr std::chrono::milliseconds PROGRESS_DELAY{1000};
+// And is rewritten at most ten times a second.
+constexpr std::chrono::milliseconds PROGRESS_STEP{100};
+
+const ArchiveCommand* find_archive_command(CommandHandler handler) {
+  for (const ArchiveCommand* row = archive_commands; row->handler != nullptr; ++row) {
+    if (row->handler == handler) return row;
+  }
+  return nullptr;
+}
+
+// What the images of an archive came to, for the summary and the status.
+struct ArchiveTally {
+  std::int32_t images = 0;
+  std::int32_t with_errors = 0;
+  bool some_matched_nothing = false;  // CHECK's specification matched no file on some image
+  bool some_matched = false;          // an image without errors on which nothing was missing
+};
+
+// The count of images done on standard error, when standard error is a
+// terminal, standard output is not (a person waits for output that goes to
+// a file) and the run has lasted long enough to be worth it.
+struct ArchiveProgress {
+  bool wanted = false;
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::time_point shown;
+};
+
+ArchiveProgress progress_begin() {
+  ArchiveProgress progress;
+  progress.wanted = platform_is_terminal(stderr) && !platform_is_terminal(stdout);
+  progress.start = std::chrono::steady_clock::now();
+  progress.shown = progress.start;
+  return progress;
+}
+
+void progress_step(ArchiveProgress& progress, std::size_t done, std::size_t total) {
+  if (!progress.wanted) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - progress.start < PROGRESS_DELAY || now - progress.shown < PROGRESS_STEP) return;
+  progress.shown = now;
+  console_show_progress(std::to_string(done) + "/" + std::to_string(total));
+}
+
+// A run's words with the image word (and for GET a destination) of one
+// image in place; the texts stay the caller's.
+struct ImageWords {
+  std::vector<char*> words;
+  ArgVector args;
+};
+
+void set_image_words(ImageWords& out, const ArgVector* args, std::string& image, std::string* destination) {
+  out.words.assign(args->words.begin(), args->words.begin() + args->count);
+  out.words[IMAGE_WORD] = image.data();
+  if (destination != nullptr) {
+    if (out.words.size() <= static_cast<std::size_t>(DESTINATION_WORD))
+      out.words.resize(DESTINATION_WORD + 1);
+    out.words[DESTINATION_WORD] = destination->data();
+  }
+  out.args.count = static_cast<std::int32_t>(out.words.size());
+  out.words.push_back(nullptr);
+  out.args.words = out.words;
+}
+
+// The head of an image's section.
+void print_image_head(const std::string& path) {
+  console_write("Image: ");
+  console_write(path);
+  console_write("\n");
+}
+
+void print_archive_summary(const ArchiveTally& tally) {
+  if (tally.images == 1) {
+    console_printf("   1 image, %d with errors.\n", tally.with_errors);
+  } else {
+    console_printf("   %d images, %d with errors.\n", tally.images, tally.with_errors);
+  }
+}
+
+// Counts one image by the flags its run left. An image on which CHECK's
+// specification matched nothing failed nothing it was asked.
+void tally_image(ArchiveTally& tally, bool failed, bool matched_nothing) {
+  ++tally.images;
+  if (failed) ++tally.with_errors;
+  if (matched_nothing) tally.some_matched_nothing = true;
+  if (!failed && !matched_nothing) tally.some_matched = true;
+}
+
+// An archive fails when an image has errors, or when CHECK's specification
+// matched on no image (every image without errors matched nothing).
+bool archive_failed(const ArchiveTally& tally) {
+  return tally.with_errors > 0 || (tally.some_matched_nothing && !tally.some_matched);
+}
+
+// Runs the command on one place of the archive under its "Image:" line.
+void run_one_image(CommandHandler handler, const ArgVector* args, const ArchiveItem& item, std::string& path,
+                   std::string* destination) {
+  print_image_head(path);
+  if (item.unreadable_folder) {
+    report_error("Cannot read folder '%s'", path.c_str(), ErrorClass::File);
+    return;
+  }
+  ImageWords image_words;
+  set_image_words(image_words, args, path, destination);
+  handler(&image_words.args, CommandMode::Run);
+}
+
+// Every image in turn, then the summary; returns true when the archive failed.
+bool run_images(const ArchiveCommand& command, const ArgVector* args, const std::vector<ArchiveItem>& items,
+                ExtractFolders* folders) {
+  const std::string_view folder = arg_get(args, IMAGE_WORD);
+  ArchiveTally tally;
+  ArchiveProgress progress = progress_begin();
+  for (const ArchiveItem& item : items) {
+    std::string path = archive_item_path(folder, item.relative);
+    std::string destination;
+    if (folders != nullptr && !item.unreadable_folder)
+      destination = extract_folder_word(*folders, item.relative);
+    reset_run_status();
+    run_one_image(command.handler, args, item, path, folders != nullptr ? &destination : nullptr);
+    tally_image(tally, run_failed(), nothing_matched());
+    if (folders != nullptr && !item.unreadable_folder) extract_folder_done(*folders);
+    progress_step(progress, static_cast<std::size_t>(tally.images), items.size());
+  }
+  console_clear_progress();
+  print_archive_summary(tally);
+  return archive_failed(tally);
+}
+
+// The archive run of one command; returns true when it failed.
+bool run_archive(const ArchiveCommand& command, const ArgVector* args) {
+  const char* folder = arg_get(args, IMAGE_WORD);
+  ExtractFolders folders;
+  if (command.use == ArchiveUse::Extract) {
+    // What every image would refuse is refused once.
+    if (arg_count(args) <= SOURCE_WORD) {
+      report_error("No <source> file(s) specified", nullptr, ErrorClass::Syntax);
+      return true;
+    }
+    if (!extract_folders_begin(folders, arg_get(args, DESTINATION_WORD), folder)) return true;
+  }
+  // The whole list is made before the first image is read.
+  const std::vector<ArchiveItem> items = folder_list_images(folder);
+  if (items.empty()) {
+    console_write("   No disc images found.\n");
+    return command.use == ArchiveUse::Check;  // nothing was checked
+  }
+  if (command.use == ArchiveUse::Extract) extract_folders_plan(folders, items);
+  return run_images(command, args, items, command.use == ArchiveUse::Extract ? &folders : nullptr);
+}
+
+}  // namespace
+
+bool archive_run(CommandHandler handler, const ArgVector* args) {
+  const ArchiveCommand* command = find_archive_command(handler);
+  const char* word = arg_get(args, IMAGE_WORD);
+  if (command == nullptr || word == nullptr || !is_directory(word)) return false;
+  const bool failed = run_archive(*command, args);
+  reset_run_status();
+  if (failed) mark_run_failed();
+  return true;
+}
+
+}  // namespace korlix
