@@ -349,24 +349,33 @@ TEST_F(RealDisc, TheFolderOfDumpsAsOneArchiveReadsEachAsAlone) {
   const std::string shown = archive.back() == '/' ? archive : archive + "/";
   const fs::path alone = work_ / "alone";
   const fs::path whole = work_ / "whole";
-  // CHECK's specification that matches on no image fails the run.
+  // CHECK's specification that matches on no image fails the run. The
+  // deleted files of spoon_gang lie in blocks that live files use now, which
+  // DELGET names: those images have errors.
   const std::vector<std::pair<std::vector<std::string>, int>> commands = {
       {{"DIR"}, 0},        {{"DELDIR"}, 0},         {{"MAP"}, 0},
       {{"CHECK"}, 0},      {{"CHECK", "*.src"}, 0}, {{"CHECK", "*.xyz"}, 2},
-      {{"GET", "*.*"}, 0}, {{"DELGET", "*.*"}, 0},
+      {{"GET", "*.*"}, 0}, {{"DELGET", "*.*"}, 2},
   };
   for (const auto& [command, status] : commands) {
     SCOPED_TRACE(command.front() + (command.size() > 1 ? " " + command.back() : ""));
     const bool extracts = command.front() == "GET" || command.front() == "DELGET";
     std::string expected;
+    std::size_t with_errors = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
       std::vector<std::string> words = {command.front(), shown + names[i]};
       words.insert(words.end(), command.begin() + 1, command.end());
       if (extracts) words.push_back(alone.string() + "/" + image_folders[i] + "/");
       const RunResult run = run_korlix(words);
       expected += "Image: " + shown + names[i] + "\n" + run.output;
+      // An image on which CHECK's specification matched nothing alone is
+      // no image with errors.
+      const bool unmatched = command.front() == "CHECK" && command.size() > 1 &&
+                             run.output.ends_with("   No files found.\n");
+      if (run.status == 2 && !unmatched) ++with_errors;
     }
-    expected += "   " + std::to_string(names.size()) + " images, 0 with errors.\n";
+    expected += "   " + std::to_string(names.size()) + " images, " + std::to_string(with_errors) +
+                " with errors.\n";
     std::vector<std::string> words = {command.front(), archive};
     words.insert(words.end(), command.begin() + 1, command.end());
     if (extracts) words.push_back(whole.string());
