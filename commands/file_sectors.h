@@ -5,18 +5,14 @@
 
 #include <cstdint>
 
+#include "base/records.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
 
 namespace korlix {
 
-enum class PieceStatus : std::int32_t {
-  Sound,             // the image holds the sector, read without error
-  OutsideImage,      // its track lies outside the image
-  MissingFromImage,  // the image lacks the sector, or the file ends inside it
-  ReadError,         // recorded, but the controller could not read it
-};
-
+// PieceStatus, what the image says of a piece, is one of the values the
+// records carry (base/records.h).
 struct FilePiece {
   const std::uint8_t* bytes;  // 512 bytes to use: never null (blank when outside)
   PieceStatus status;

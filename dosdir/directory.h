@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/records.h"
 #include "dosdir/name_key.h"
 #include "image/disc_image.h"
 
@@ -136,10 +137,6 @@ const std::vector<FileNumber>& dir_owner_map(const Directory& dir);
 // Prints one listing field: name, " (%dk)", a pad space below 10k, "   ".
 void dir_print_file(const Directory* dir, EntryIndex index);
 
-struct TrackSector {
-  std::int32_t track;   // linear track, counting the system tracks
-  std::int32_t sector;  // 0-9
-};
 // Where byte `offset` of a file lies, given the block that holds it.
 TrackSector block_sector(std::int32_t offset, std::int32_t block);
 

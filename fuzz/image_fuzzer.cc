@@ -31,9 +31,11 @@
 #include <vector>
 
 #include "base/arg_vector.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
+#include "commands/text_renderer.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
 #include "dosdir/directory.h"
@@ -368,6 +370,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // The program prints everything to standard output; libFuzzer reports on
   // standard error, which stays readable.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  // Every record is printed as korlix prints it, so the text renderer is
+  // fuzzed too and the captured output of GET and CHECK is what they print.
+  static korlix::TextRenderer renderer;
+  korlix::sink_install(&renderer);
   // Released by exit(), which libFuzzer calls at the end of a run; a crash
   // leaves the scratch folder behind, holding the input that caused it.
   static FuzzState fuzz_state;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "base/settings.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
-#include "tests/support/run_korlix.h"
+#include "tests/support/record_log.h"
 
 namespace korlix {
 namespace {
@@ -69,12 +70,19 @@ TEST(DirectoryCreate, StartsEmptyWithNoOwners) {
   EXPECT_TRUE(std::all_of(dir->owner_map.begin(), dir->owner_map.end(), [](FileNumber f) { return f == -1; }));
 }
 
+// The reports the directory hands up while `action` runs.
+std::vector<ErrorReport> reports_of(const std::function<void()>& action) {
+  const testing::RecordLog log;
+  action();
+  EXPECT_EQ(log.records.size(), log.all<ErrorReport>().size()) << "records other than reports";
+  return log.all<ErrorReport>();
+}
+
 TEST(DirectoryCreate, ReportsMissingMemory) {
   memory_fail_after(0);
-  ::testing::internal::CaptureStdout();
-  DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            testing::halted("Resource", "Cannot allocate memory for directory"));
+  DirectoryPtr dir;
+  EXPECT_EQ(reports_of([&] { dir.reset(dir_create(DIRECTORY_ENTRIES)); }),
+            (std::vector<ErrorReport>{{ErrorClass::Resource, "Cannot allocate memory for directory"}}));
   EXPECT_EQ(dir, nullptr);
   memory_fail_after(-1);
   reset_run_status();
@@ -118,14 +126,11 @@ TEST(DirectoryAdd, DeletedModeKeepsDeletedEntriesAsUserZero) {
 TEST(DirectoryAdd, FullDirectoryRefusesTheEntry) {
   DirectoryPtr dir(dir_create(1));
   ASSERT_TRUE(dir_add(dir.get(), make_entry(0, "ONE", 0, 1), false));
-  ::testing::internal::CaptureStdout();
   // An entry that would be passed over anyway is no overflow.
-  EXPECT_TRUE(dir_add(dir.get(), make_entry(DELETED, "GONE", 0, 1), false));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(dir_add(dir.get(), make_entry(0, "TWO", 0, 1), false));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            testing::halted("Resource", "Directory contains too many entries"));
+  EXPECT_EQ(reports_of([&] { EXPECT_TRUE(dir_add(dir.get(), make_entry(DELETED, "GONE", 0, 1), false)); }),
+            std::vector<ErrorReport>{});
+  EXPECT_EQ(reports_of([&] { EXPECT_FALSE(dir_add(dir.get(), make_entry(0, "TWO", 0, 1), false)); }),
+            (std::vector<ErrorReport>{{ErrorClass::Resource, "Directory contains too many entries"}}));
   EXPECT_EQ(dir->entry_count, 1);
   EXPECT_EQ(dir_file_count(dir.get()), 1);
   EXPECT_EQ(stored_name(dir.get(), 0), "ONE        ");
@@ -501,9 +506,8 @@ TEST(DirectoryLoad, FailsForAMissingImage) {
   discbuilder::ScratchDir scratch;
   std::string path = (scratch / "absent.dsk").string();
   DirectoryPtr dir;
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(dir_load(path.c_str(), &dir, nullptr, false));
-  EXPECT_NE(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(reports_of([&] { EXPECT_FALSE(dir_load(path.c_str(), &dir, nullptr, false)); }),
+            (std::vector<ErrorReport>{{ErrorClass::File, "Cannot open disc image '" + path + "'"}}));
   EXPECT_EQ(dir, nullptr);
   reset_run_status();
 }

@@ -14,6 +14,7 @@
 #include "discbuilder/host_files.h"
 #include "image/image_format.h"
 #include "tests/support/composed_image.h"
+#include "tests/support/printed_by.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -63,9 +64,8 @@ TEST(ImageReaderOpen, RawLengthsAndTheirMessagesInOrder) {
         c.length < 0 ? (folder / "absent.img").string() : write_image(folder, "disc.img", bytes);
     for (const bool load_whole : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (load_whole ? ", loaded whole" : ", streamed"));
-      ::testing::internal::CaptureStdout();
-      DiscImagePtr image(image_open(path.c_str(), load_whole, true));
-      const std::string output = ::testing::internal::GetCapturedStdout();
+      DiscImagePtr image;
+      const std::string output = printed_by([&] { image.reset(image_open(path.c_str(), load_whole, true)); });
       std::string expected = load_whole ? c.loaded : c.streamed;
       if (const std::size_t place = expected.find("{}"); place != std::string::npos)
         expected.replace(place, 2, path);
@@ -89,9 +89,9 @@ TEST(ImageReaderOpen, OnlyARegularFileOpens) {
   for (const std::string& path : {fifo, (folder / "folder.dsk").string(), std::string("/dev/null")}) {
     for (const bool load_whole : {true, false}) {
       SCOPED_TRACE(path + (load_whole ? ", loaded whole" : ", streamed"));
-      ::testing::internal::CaptureStdout();
-      DiscImagePtr image(image_open(path.c_str(), load_whole, false));
-      EXPECT_EQ(::testing::internal::GetCapturedStdout(), halted("File", "Cannot open disc image '" + path + "'"));
+      DiscImagePtr image;
+      EXPECT_EQ(printed_by([&] { image.reset(image_open(path.c_str(), load_whole, false)); }),
+                halted("File", "Cannot open disc image '" + path + "'"));
       EXPECT_EQ(image, nullptr);
     }
   }
@@ -122,9 +122,8 @@ TEST(ImageReaderOpen, LongFilesAreReadNoFurtherThan16MiB) {
     std::error_code error;
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(c.length), error);
     if (error) GTEST_SKIP() << "the file system refuses a sparse file of " << c.length << " bytes";
-    ::testing::internal::CaptureStdout();
-    DiscImagePtr image(image_open(path.c_str(), true, false));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output);
+    DiscImagePtr image;
+    EXPECT_EQ(printed_by([&] { image.reset(image_open(path.c_str(), true, false)); }), c.output);
     EXPECT_EQ(image != nullptr, c.output.empty());
     if (!image) continue;
     EXPECT_EQ(image->data_size, LIMIT);
