@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/console.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 
 namespace korlix {
@@ -31,6 +32,10 @@ NameKey search_pattern(const char* typed) {
   name_parse(typed, pattern);
   pattern[NAME_KEY_DRIVE] = '?';
   return pattern;
+}
+
+void announce_image(const DiscImage& image) {
+  sink_put(ImageAnnounced{image.format, image_tracks(image), image_sides(image)});
 }
 
 }  // namespace korlix

@@ -7,6 +7,7 @@
 #include "base/arg_vector.h"
 #include "commands/commands.h"
 #include "dosdir/name_key.h"
+#include "image/disc_image.h"
 
 namespace korlix {
 
@@ -29,5 +30,9 @@ const char* image_word(const ArgVector* args);
 // name). Its drive byte is '?', so neither a drive prefix the user typed
 // nor the user bytes of the entries restrict a search.
 NameKey search_pattern(const char* typed);
+
+// Hands the run's sink the image's layout and geometry as a report states
+// them (ImageAnnounced).
+void announce_image(const DiscImage& image);
 
 }  // namespace korlix

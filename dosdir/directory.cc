@@ -152,7 +152,7 @@ bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_
 }
 
 bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
-  DiscImagePtr image(image_open(path, true, false));
+  DiscImagePtr image(image_open(path, true));
   if (image == nullptr) return false;
   // Cylinder 0, then RESERVED_TRACKS more: the buffers then hold the first
   // cylinder after the system tracks, where the directory lives. A bad track

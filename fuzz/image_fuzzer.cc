@@ -129,7 +129,7 @@ void read_whole_image(korlix::DiscImage* image) {
 
 void exercise_reader(const std::uint8_t* data, std::size_t size) {
   for (const bool load_whole : {true, false}) {
-    const korlix::DiscImagePtr image(korlix::image_open(state->image_path.c_str(), load_whole, true));
+    const korlix::DiscImagePtr image(korlix::image_open(state->image_path.c_str(), load_whole));
     if (image) read_whole_image(image.get());
   }
   // Over the input buffer itself: libFuzzer's copy is exactly as long as the

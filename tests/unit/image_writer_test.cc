@@ -98,7 +98,7 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
     }
     EXPECT_EQ(wrong, "");
 
-    DiscImagePtr image(image_open(path.c_str(), true, false));
+    DiscImagePtr image(image_open(path.c_str(), true));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->format, c.format);
     EXPECT_EQ(image_tracks(*image), c.tracks);
