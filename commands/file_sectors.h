@@ -22,12 +22,12 @@ struct FilePiece {
 // about it. Prints nothing.
 FilePiece file_piece(DiscImage* image, TrackSector where);
 
-// Prints the one warning line for a piece that is not sound, naming the
-// track and sector of `where`, and marks the run as failed. Nothing for a
-// sound piece.
+// For a piece that is not sound, hands the run's sink its PieceWarning,
+// naming the track and sector of `where`, and marks the run as failed.
+// Nothing for a sound piece.
 void report_file_piece(const FilePiece& piece, TrackSector where);
 
-// file_piece, its warning printed; the bytes to use.
+// file_piece, its warning handed on; the bytes to use.
 const std::uint8_t* fetch_file_sector(DiscImage* image, TrackSector where);
 
 }  // namespace korlix
