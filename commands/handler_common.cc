@@ -1,6 +1,7 @@
 #include "commands/handler_common.h"
 
 #include <cstdint>
+#include <string>
 
 #include "base/console.h"
 #include "base/record_sink.h"
@@ -32,6 +33,13 @@ NameKey search_pattern(const char* typed) {
   name_parse(typed, pattern);
   pattern[NAME_KEY_DRIVE] = '?';
   return pattern;
+}
+
+void name_print(NameKeyView entry) {
+  // The longest shown name, "0: VESTRALO.COM", fits the string's own buffer.
+  std::string shown;
+  name_append_shown(shown, entry);
+  console_write(shown);
 }
 
 void announce_image(const DiscImage& image) {

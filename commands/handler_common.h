@@ -1,5 +1,6 @@
-// What the command handlers share: their answer to the two help modes, and
-// the first steps of a run (the image word and the file pattern).
+// What the command handlers share: their answer to the two help modes, the
+// first steps of a run (the image word and the file pattern), and the
+// writing of a name from a disc.
 #pragma once
 
 #include <string_view>
@@ -30,6 +31,12 @@ const char* image_word(const ArgVector* args);
 // name). Its drive byte is '?', so neither a drive prefix the user typed
 // nor the user bytes of the entries restrict a search.
 NameKey search_pattern(const char* typed);
+
+// Writes an entry's name to the console as every listing shows it
+// (name_append_shown). The one place a name from a disc meets the console:
+// the text renderer's, and GET's and CHECK's, which still print their own
+// lines.
+void name_print(NameKeyView entry);
 
 // Hands the run's sink the image's layout and geometry as a report states
 // them (ImageAnnounced).

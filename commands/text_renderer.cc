@@ -5,7 +5,7 @@
 #include "base/console.h"
 #include "base/number_text.h"
 #include "base/report.h"
-#include "dosdir/name_key.h"
+#include "commands/handler_common.h"
 
 namespace korlix {
 namespace {

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
-#include <string>
 
 #include "base/byte_reader.h"
-#include "base/console.h"
 #include "base/memory.h"
-#include "base/number_text.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "dosdir/extent_links.h"
@@ -18,7 +15,6 @@ namespace korlix {
 namespace {
 
 constexpr std::int32_t ENTRIES_PER_SECTOR = SECTOR_BYTES / DIR_ENTRY_BYTES;  // 16
-constexpr std::int32_t KILOBYTE = 1024;
 constexpr FileNumber NO_OWNER = -1;
 
 bool valid_index(const Directory* dir, EntryIndex index) {
@@ -94,6 +90,12 @@ bool make_owner_map(const Directory& dir) {
 // never hold more than 128 records. Counting it as 128 everywhere keeps the
 // listed size, the block list and the copied bytes in agreement.
 std::int32_t DirEntry::records() const { return std::min(rc(), MAX_EXTENT_RECORDS); }
+
+RecordName entry_record_name(const DirEntry& entry) {
+  RecordName name{};
+  std::copy_n(entry.bytes.begin(), name.size(), name.begin());
+  return name;
+}
 
 std::int32_t DirEntry::used_blocks() const { return (records() + RECORDS_PER_BLOCK - 1) / RECORDS_PER_BLOCK; }
 
@@ -259,19 +261,6 @@ bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks) {
 const std::vector<FileNumber>& dir_owner_map(const Directory& dir) {
   if (!dir.owner_map_made) make_owner_map(dir);
   return dir.owner_map;
-}
-
-void dir_print_file(const Directory* dir, EntryIndex index) {
-  if (!valid_index(dir, index)) return;
-  name_print(stored(*dir, index).key());
-  // A part kilobyte counts as a whole one.
-  const std::int32_t kilobytes = (dir_file_bytes(dir, index) + KILOBYTE - 1) / KILOBYTE;
-  // " (%dk)" and the gap to the next field, built by hand: a listing prints
-  // one for every file. One- and two-digit sizes line up.
-  std::string field = " (";
-  append_decimal(field, kilobytes);
-  field += kilobytes < 10 ? "k)    " : "k)   ";
-  console_write(field);
 }
 
 // Blocks count in 512-byte sectors from the start of the data area, ten

@@ -51,6 +51,9 @@ struct DirEntry {
   NameKeyView key() const { return NameKeyView(bytes.data(), NAME_KEY_BYTES); }
 };
 
+// The entry's name bytes (user byte first) as the records carry them.
+RecordName entry_record_name(const DirEntry& entry);
+
 // A place of the directory's name index: the first and the last entry of one
 // name and extent number, in entry order; first is -1 while the place is
 // free.
@@ -134,9 +137,6 @@ bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks);
 // on first use unless dir_build_owner_map made it; should memory be short
 // for it, that is reported and the table is empty.
 const std::vector<FileNumber>& dir_owner_map(const Directory& dir);
-// Prints one listing field: name, " (%dk)", a pad space below 10k, "   ".
-void dir_print_file(const Directory* dir, EntryIndex index);
-
 // Where byte `offset` of a file lies, given the block that holds it.
 TrackSector block_sector(std::int32_t offset, std::int32_t block);
 

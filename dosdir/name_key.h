@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace korlix {
 
@@ -30,8 +31,13 @@ bool name_match(NameKeyView pattern, NameKeyView key);
 // True when the two keys are the same name: all 12 bytes equal on their low
 // 7 bits. No byte is a wildcard: this compares names found on discs.
 bool name_equal(NameKeyView a, NameKeyView b);
-// Prints "0: VESTRALO.COM" (drive '0'-'3') or " VESTRALO.COM" / "*VESTRALO.COM".
-// Control characters of the name and extension are printed as '?'.
-void name_print(NameKeyView entry);
+// The attribute bits of a name: read-only (bit 7 of the first extension
+// byte) and system (of the second).
+bool name_read_only(NameKeyView key);
+bool name_system(NameKeyView key);
+// Appends the name as listings show it: "0: VESTRALO.COM" (drive '0'-'3'),
+// else " VESTRALO.COM", "*VESTRALO.COM" when read-only. Control characters
+// of the name and extension are shown as '?'.
+void name_append_shown(std::string& text, NameKeyView entry);
 
 }  // namespace korlix

@@ -154,14 +154,13 @@ std::vector<korlix::FileNumber> owners_by_block_lists(const korlix::Directory* d
   return owners;
 }
 
-// Every file of the directory: its listing field, size, extent chain and
-// blocks, each block's sectors fetched as GET would fetch them.
+// Every file of the directory: its size, extent chain and blocks, each
+// block's sectors fetched as GET would fetch them.
 void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
   const std::int32_t files = korlix::dir_file_count(dir);
   for (korlix::FileNumber n = 0; n < files; ++n) {
     const korlix::EntryIndex index = korlix::dir_nth_file(dir, n);
     require(index >= 0, "a file number below the file count has no entry");
-    korlix::dir_print_file(dir, index);
     const korlix::DirEntry* entry = korlix::dir_entry(dir, index);
     require(entry != nullptr && entry->ex() == 0, "a file does not start at an extent 0 entry");
     require(korlix::dir_find_name(dir, entry->key()) >= 0, "a file cannot be found by its own name");

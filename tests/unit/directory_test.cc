@@ -199,24 +199,19 @@ TEST(DirectoryChain, FollowsExtentNumbersAndNames) {
   }
 }
 
-TEST(DirectoryListing, SizeInWholeKilobytes) {
+TEST(DirectoryFileBytes, RecordsOfTheChainCountedUpTo128AnEntry) {
   struct SizeCase {
     std::vector<std::int32_t> extent_records;
     std::int32_t bytes;
-    const char* field;
   };
   const SizeCase cases[] = {
-      {{0}, 0, " FOO     .TXT (0k)    "},
-      {{1}, 128, " FOO     .TXT (1k)    "},
-      {{8}, 1024, " FOO     .TXT (1k)    "},
-      {{9}, 1152, " FOO     .TXT (2k)    "},
-      {{72}, 9216, " FOO     .TXT (9k)    "},
-      {{80}, 10240, " FOO     .TXT (10k)   "},
-      {{128, 1}, 16512, " FOO     .TXT (17k)   "},
-      {{128, 128, 128, 128, 128, 128, 64}, 6 * 16384 + 8192, " FOO     .TXT (104k)   "},
+      {{0}, 0},
+      {{1}, 128},
+      {{128, 1}, 16512},
+      {{128, 128, 128, 128, 128, 128, 64}, 6 * 16384 + 8192},
       // An rc above 128 counts as a full extent.
-      {{0x81}, 16384, " FOO     .TXT (16k)   "},
-      {{255, 255}, 32768, " FOO     .TXT (32k)   "},
+      {{0x81}, 16384},
+      {{255, 255}, 32768},
   };
   for (const SizeCase& c : cases) {
     std::vector<RawEntry> entries;
@@ -224,18 +219,8 @@ TEST(DirectoryListing, SizeInWholeKilobytes) {
       entries.push_back(make_entry(0, "FOO     TXT", static_cast<std::int32_t>(ex), c.extent_records[ex]));
     }
     DirectoryPtr dir = directory_of(entries);
-    EXPECT_EQ(dir_file_bytes(dir.get(), 0), c.bytes) << c.field;
-    ::testing::internal::CaptureStdout();
-    dir_print_file(dir.get(), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.field);
+    EXPECT_EQ(dir_file_bytes(dir.get(), 0), c.bytes) << c.extent_records.size() << " extents";
   }
-}
-
-TEST(DirectoryListing, DriveFormForUserBytesZeroToThree) {
-  DirectoryPtr dir = directory_of({make_entry('2', "GAME    COM", 0, 16)});
-  ::testing::internal::CaptureStdout();
-  dir_print_file(dir.get(), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "2: GAME    .COM (2k)    ");
 }
 
 TEST(DirectoryBlockList, TakesUsedSlotsInFileOrder) {
@@ -377,9 +362,6 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
     EXPECT_EQ(dir_next_extent(dir.get(), bad), -1) << bad;
     EXPECT_EQ(dir_file_bytes(dir.get(), bad), 0) << bad;
     EXPECT_EQ(dir_block_list(dir.get(), bad), nullptr) << bad;
-    ::testing::internal::CaptureStdout();
-    dir_print_file(dir.get(), bad);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << bad;
   }
   for (FileNumber bad : {-1, 1, INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(dir_nth_file(dir.get(), bad), -1) << bad;
@@ -398,12 +380,12 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
   EXPECT_EQ(dir_block_list(nullptr, 0), nullptr);
   EXPECT_EQ(dir_find_next(nullptr, 0, any, nullptr, nullptr), -1);
   EXPECT_EQ(dir_find_name(nullptr, any), -1);
-  EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
-  ::testing::internal::CaptureStdout();
-  dir_print_file(nullptr, 0);
-  EXPECT_FALSE(dir_build_owner_map(nullptr, 256));
-  dir_free(nullptr);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(reports_of([] {
+              EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
+              EXPECT_FALSE(dir_build_owner_map(nullptr, 256));
+              dir_free(nullptr);
+            }),
+            std::vector<ErrorReport>{});
 }
 
 // The directory cylinder of a disc: linear track 2 on one side, 4 on two.
