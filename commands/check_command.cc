@@ -146,7 +146,7 @@ void check_disc(ArgVector* args) {
   const NameKey pattern = search_pattern(arg_get(args, FILESPEC_WORD));
   DirectoryPtr dir;
   DiscImagePtr image;
-  if (!dir_load(image_name, &dir, &image, false)) return;  // already reported
+  if (!open_image_directory(image_name, &dir, &image, false)) return;  // already reported
 
   announce_image(*image);
   const std::vector<DirectorySectorFinding> sectors = directory_sector_findings(*image);

@@ -242,10 +242,10 @@ void compare_images(ArgVector* args) {
   }
   DirectoryPtr dir1;
   DiscImagePtr image1;
-  if (!dir_load(path1, &dir1, &image1, false)) return;
+  if (!open_image_directory(path1, &dir1, &image1, false)) return;
   DirectoryPtr dir2;
   DiscImagePtr image2;
-  if (!dir_load(path2, &dir2, &image2, false)) return;
+  if (!open_image_directory(path2, &dir2, &image2, false)) return;
 
   compare_geometry(*image1, *image2);
   compare_dos_sectors(*image1, *image2);

@@ -73,7 +73,7 @@ void list_files(ArgVector* args, bool deleted_mode) {
   const NameKey pattern = search_pattern(arg_get(args, FILESPEC_WORD));
 
   DirectoryPtr dir;
-  if (!dir_load(image_name, &dir, nullptr, deleted_mode)) return;  // already reported
+  if (!open_image_directory(image_name, &dir, nullptr, deleted_mode)) return;  // already reported
   list_matching_files(dir.get(), pattern);
 }
 

@@ -187,7 +187,7 @@ void extract_files(ArgVector* args, bool deleted_mode) {
 
   DirectoryPtr dir;
   DiscImagePtr image;
-  if (!dir_load(image_path, &dir, &image, deleted_mode)) return;
+  if (!open_image_directory(image_path, &dir, &image, deleted_mode)) return;
 
   ExtractRun run;
   run.image = image.get();

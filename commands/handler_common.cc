@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/console.h"
 #include "base/record_sink.h"
@@ -33,6 +34,16 @@ NameKey search_pattern(const char* typed) {
   name_parse(typed, pattern);
   pattern[NAME_KEY_DRIVE] = '?';
   return pattern;
+}
+
+bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
+  DiscImagePtr image(image_open(path, true));
+  if (image == nullptr) return false;
+  DirectoryPtr dir(dir_load(image.get(), deleted_mode));
+  if (dir == nullptr) return false;
+  if (out_dir != nullptr) *out_dir = std::move(dir);
+  if (out_image != nullptr) *out_image = std::move(image);
+  return true;
 }
 
 void name_print(NameKeyView entry) {

@@ -29,7 +29,7 @@ void map_blocks(ArgVector* args) {
   const char* image_name = image_word(args);
   if (image_name == nullptr) return;  // already reported
   DirectoryPtr dir;
-  if (!dir_load(image_name, &dir, nullptr, false)) return;  // already reported
+  if (!open_image_directory(image_name, &dir, nullptr, false)) return;  // already reported
 
   // The directory tells the owner of every block of the data area; the map
   // is that table, handed on sixteen blocks to a row.

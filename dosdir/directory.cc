@@ -153,20 +153,18 @@ bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_
   return true;
 }
 
-bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
-  DiscImagePtr image(image_open(path, true));
-  if (image == nullptr) return false;
+Directory* dir_load(DiscImage* image, bool deleted_mode) {
+  if (image == nullptr) return nullptr;
   // Cylinder 0, then RESERVED_TRACKS more: the buffers then hold the first
   // cylinder after the system tracks, where the directory lives. A bad track
   // has been reported by the reader as it was read.
-  for (std::int32_t read = 0; read <= RESERVED_TRACKS; ++read) image_read_cylinder(image.get());
+  image_rewind(image);
+  for (std::int32_t read = 0; read <= RESERVED_TRACKS; ++read) image_read_cylinder(image);
   DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
-  if (dir == nullptr) return false;
-  add_directory_sectors(image.get(), dir.get(), deleted_mode);
+  if (dir == nullptr) return nullptr;
+  add_directory_sectors(image, dir.get(), deleted_mode);
   dir->data_blocks = data_area_blocks(*image);
-  if (out_dir != nullptr) *out_dir = std::move(dir);
-  if (out_image != nullptr) *out_image = std::move(image);
-  return true;
+  return dir.release();
 }
 
 std::int32_t dir_file_count(const Directory* dir) { return dir != nullptr ? dir->file_count : 0; }

@@ -105,9 +105,13 @@ using DirectoryPtr = std::unique_ptr<Directory, DirectoryCloser>;
 // entries".
 bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_entry, bool deleted_mode);
 
-// Loads the directory of the image at path. out_dir and out_image may be
-// null; what is not asked for is released here. False after a report.
-bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode);
+// Loads the directory of an opened image (live entries, or in deleted mode
+// the deleted ones): reads the image from its first cylinder on to the
+// directory cylinder, which stays loaded. The reader's warnings go to the
+// run's sink as the cylinders are read. Null after a report, or for a null
+// image (whose opening was reported). The caller releases the directory
+// with dir_free; the image stays the caller's.
+Directory* dir_load(DiscImage* image, bool deleted_mode);
 
 std::int32_t dir_file_count(const Directory* dir);
 EntryIndex dir_nth_file(const Directory* dir, FileNumber n);

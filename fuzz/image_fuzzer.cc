@@ -230,10 +230,9 @@ void check_links(const korlix::Directory* dir) {
 
 void exercise_directory() {
   for (const bool deleted_mode : {false, true}) {
-    korlix::DirectoryPtr dir;
-    korlix::DiscImagePtr image;
-    if (!korlix::dir_load(state->image_path.c_str(), &dir, &image, deleted_mode)) continue;
-    require(dir && image, "loading succeeded without handing out what was asked for");
+    const korlix::DiscImagePtr image(korlix::image_open(state->image_path.c_str(), true));
+    const korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));
+    if (!dir) continue;
     check_links(dir.get());
     walk_files(dir.get(), image.get());
   }

@@ -383,6 +383,7 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
   EXPECT_EQ(reports_of([] {
               EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
               EXPECT_FALSE(dir_build_owner_map(nullptr, 256));
+              EXPECT_EQ(dir_load(nullptr, false), nullptr);
               dir_free(nullptr);
             }),
             std::vector<ErrorReport>{});
@@ -420,13 +421,17 @@ TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
     discbuilder::ScratchDir scratch;
     std::string path = disc.write(scratch / "disc.img", g.format).string();
 
-    DirectoryPtr dir;
-    DiscImagePtr image;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(dir_load(path.c_str(), &dir, &image, false));
-    DirectoryPtr deleted;
-    ASSERT_TRUE(dir_load(path.c_str(), &deleted, nullptr, true));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    const testing::RecordLog log;
+    const DiscImagePtr image(image_open(path.c_str(), true));
+    ASSERT_NE(image, nullptr);
+    const DirectoryPtr dir(dir_load(image.get(), false));
+    ASSERT_NE(dir, nullptr);
+    // The same image again: a directory is loaded from its first cylinder on.
+    const DirectoryPtr deleted(dir_load(image.get(), true));
+    ASSERT_NE(deleted, nullptr);
+    // The image's record, and no warning or report.
+    EXPECT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.all<OpenedImage>(), (std::vector<OpenedImage>{{path, g.format, g.tracks, g.sides}}));
     ASSERT_EQ(dir->entry_count, 2);
     EXPECT_EQ(stored_name(dir.get(), 0), "FIRST   COM");
     EXPECT_EQ(stored_name(dir.get(), 1), "LAST    TXT");
@@ -434,7 +439,6 @@ TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
     EXPECT_EQ(dir_owner_map(*dir)[11], 1);
     // One owner for each 2048-byte block of the tracks after the system tracks.
     EXPECT_EQ(dir_owner_map(*dir).size(), static_cast<std::size_t>(g.sides * (g.tracks - 2) * 5120 / 2048));
-    EXPECT_NE(image, nullptr);
 
     // Deleted mode: GONE plus the 61 never-used slots, of which only GONE is a file.
     EXPECT_EQ(deleted->entry_count, 62);
@@ -461,11 +465,11 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
     discbuilder::ScratchDir scratch;
     std::string path = disc.write(scratch / "disc.dsk", g.format).string();
 
+    const DiscImagePtr image(image_open(path.c_str(), true));
+    ASSERT_NE(image, nullptr);
     DirectoryPtr dir;
-    DiscImagePtr image;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(dir_load(path.c_str(), &dir, &image, false));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reports_of([&] { dir.reset(dir_load(image.get(), false)); }), std::vector<ErrorReport>{});
+    ASSERT_NE(dir, nullptr);
     ASSERT_EQ(dir_file_count(dir.get()), 2);
     EntryIndex first = dir_nth_file(dir.get(), 0);
     BlockListPtr list = dir_block_list(dir.get(), first);
@@ -484,14 +488,26 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
   }
 }
 
-TEST(DirectoryLoad, FailsForAMissingImage) {
-  discbuilder::ScratchDir scratch;
-  std::string path = (scratch / "absent.dsk").string();
-  DirectoryPtr dir;
-  EXPECT_EQ(reports_of([&] { EXPECT_FALSE(dir_load(path.c_str(), &dir, nullptr, false)); }),
-            (std::vector<ErrorReport>{{ErrorClass::File, "Cannot open disc image '" + path + "'"}}));
-  EXPECT_EQ(dir, nullptr);
-  reset_run_status();
+// The directory cylinder is read as the reader reads every cylinder: a
+// sector missing from it is warned of as it is looked for, and its entries
+// are never-used ones.
+TEST(DirectoryLoad, WarnsOfEachDirectorySectorTheImageLacks) {
+  discbuilder::DiscBuilder disc(40, 1);
+  put_entry(disc, 2, 0, 0, make_entry(0, "FIRST   COM", 0, 16, {9}));
+  put_entry(disc, 2, 1, 0, make_entry(0, "SECOND  COM", 0, 16, {10}));
+  std::vector<std::uint8_t> bytes = disc.build(ImageFormat::Dsk);
+  // Sector id 1 of linear track 2 becomes id 0x41: the list no longer has id 1.
+  const std::size_t track_info = 256 + 2 * (256 + 5120);
+  bytes[track_info + 24 + 8 * 1 + 2] = 0x41;
+  const DiscImagePtr image(image_open_buffer(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  ASSERT_NE(image, nullptr);
+  const testing::RecordLog log;
+  const DirectoryPtr dir(dir_load(image.get(), false));
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(log.all<ReaderWarning>(),
+            (std::vector<ReaderWarning>{{ReaderWarningKind::SectorNotFound, RESERVED_TRACKS, 1}}));
+  ASSERT_EQ(dir_file_count(dir.get()), 1);
+  EXPECT_EQ(stored_name(dir.get(), 0), "FIRST   COM");
 }
 
 }  // namespace
