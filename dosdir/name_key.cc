@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::uint8_t WILDCARD = '?';
 constexpr std::uint8_t PAD = ' ';
-constexpr std::uint8_t LOW_SEVEN_BITS = 0x7F;
-constexpr std::uint8_t ATTRIBUTE_BIT = 0x80;  // read-only flag in extension byte 0, system in byte 1
 constexpr char SHOWN_FOR_CONTROL = '?';  // shown for a control character
 
 // The shown form "D: *NAMEXXXX.EXT": drive, ':', read-only mark, name, '.',
@@ -89,8 +87,8 @@ void name_parse_path(const char* path, NameKey& key) {
 bool name_match(NameKeyView pattern, NameKeyView key) {
   for (std::int32_t i = 0; i < NAME_KEY_BYTES; ++i) {
     // Bit 7 holds attributes (read-only and the like), never part of a name.
-    std::uint8_t wanted = pattern[i] & LOW_SEVEN_BITS;
-    std::uint8_t found = key[i] & LOW_SEVEN_BITS;
+    std::uint8_t wanted = pattern[i] & NAME_CHARACTER_BITS;
+    std::uint8_t found = key[i] & NAME_CHARACTER_BITS;
     if (wanted != WILDCARD && found != WILDCARD && wanted != found) return false;
   }
   return true;
@@ -98,14 +96,14 @@ bool name_match(NameKeyView pattern, NameKeyView key) {
 
 bool name_equal(NameKeyView a, NameKeyView b) {
   for (std::int32_t i = 0; i < NAME_KEY_BYTES; ++i) {
-    if ((a[i] & LOW_SEVEN_BITS) != (b[i] & LOW_SEVEN_BITS)) return false;
+    if ((a[i] & NAME_CHARACTER_BITS) != (b[i] & NAME_CHARACTER_BITS)) return false;
   }
   return true;
 }
 
-bool name_read_only(NameKeyView key) { return (key[NAME_KEY_EXTENSION] & ATTRIBUTE_BIT) != 0; }
+bool name_read_only(NameKeyView key) { return (key[NAME_KEY_EXTENSION] & NAME_ATTRIBUTE_BIT) != 0; }
 
-bool name_system(NameKeyView key) { return (key[NAME_KEY_EXTENSION + 1] & ATTRIBUTE_BIT) != 0; }
+bool name_system(NameKeyView key) { return (key[NAME_KEY_EXTENSION + 1] & NAME_ATTRIBUTE_BIT) != 0; }
 
 void name_append_shown(std::string& text, NameKeyView entry) {
   std::array<char, DISPLAY_BYTES> shown{};
@@ -116,7 +114,7 @@ void name_append_shown(std::string& text, NameKeyView entry) {
   }
   for (std::int32_t i = 0; i < NAME_KEY_EXTENSION_BYTES; ++i) {
     shown[DISPLAY_EXTENSION + i] =
-        shown_on_terminal(static_cast<std::uint8_t>(entry[NAME_KEY_EXTENSION + i] & LOW_SEVEN_BITS));
+        shown_on_terminal(static_cast<std::uint8_t>(entry[NAME_KEY_EXTENSION + i] & NAME_CHARACTER_BITS));
   }
   shown[DISPLAY_READ_ONLY] = name_read_only(entry) ? '*' : ' ';
   // Drives '0' to '3' show with their "D:" prefix; a directory entry's user

@@ -17,6 +17,12 @@ inline constexpr std::int32_t NAME_KEY_NAME_BYTES = 8;
 inline constexpr std::int32_t NAME_KEY_EXTENSION = 9;  // bytes 9-11; bit 7 of 9 = read-only
 inline constexpr std::int32_t NAME_KEY_EXTENSION_BYTES = 3;
 
+// Bit 7 of a name byte is an attribute (read-only in the first extension
+// byte, system in the second), never part of the name: names are compared,
+// linked and made into PC names on the low 7 bits.
+inline constexpr std::uint8_t NAME_CHARACTER_BITS = 0x7F;
+inline constexpr std::uint8_t NAME_ATTRIBUTE_BIT = 0x80;
+
 using NameKey = std::array<std::uint8_t, NAME_KEY_BYTES>;
 using NameKeyView = std::span<const std::uint8_t, NAME_KEY_BYTES>;
 
