@@ -30,9 +30,7 @@ const DirEntry& stored(const Directory& dir, EntryIndex index) {
 void add_directory_sectors(DiscImage* image, Directory* dir, bool deleted_mode) {
   std::int32_t offered = 0;
   for (std::int32_t sector = 0; offered < DIRECTORY_ENTRIES; ++sector) {
-    const std::uint8_t* data = image_find_sector(image, RESERVED_TRACKS, sector);
-    if (data == nullptr) data = blank_sector();
-    std::span<const std::uint8_t> bytes(data, SECTOR_BYTES);
+    std::span<const std::uint8_t> bytes(image_find_sector(image, RESERVED_TRACKS, sector), SECTOR_BYTES);
     for (std::int32_t slot = 0; slot < ENTRIES_PER_SECTOR && offered < DIRECTORY_ENTRIES; ++slot, ++offered) {
       auto raw = bytes.subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES)).first<DIR_ENTRY_BYTES>();
       dir_add(dir, raw, deleted_mode);

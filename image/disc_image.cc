@@ -199,7 +199,6 @@ DiscImage* image_open_buffer(const std::uint8_t* buffer, std::int32_t length) {
   image->data = buffer;
   image->data_size = buffer != nullptr ? std::max(length, 0) : 0;
   image->file_length = image->data_size;
-  image->borrowed = true;
   if (!image_detect(*image)) return nullptr;
   return image.release();
 }

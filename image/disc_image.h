@@ -28,7 +28,6 @@ struct DiscImage {
   // Length of the whole file: more than data_size when only the start of a
   // file too long to be an image was loaded.
   std::int64_t file_length = 0;
-  bool borrowed = false;              // data belongs to the caller of image_open_buffer
   std::int32_t read_position = 0;     // next byte image_read_bytes delivers (memory)
   ImageFormat format = ImageFormat::Unknown;
   std::int32_t next_track = 0;        // reader: linear track; writer: cylinders written
@@ -53,7 +52,8 @@ std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track)
 // read stream, and hands the run's sink an OpenedImage. Null after a
 // report. The caller releases the image with image_close.
 DiscImage* image_open(const char* path, bool load_whole);
-// An image over the caller's buffer, which the image never releases.
+// An image over the caller's buffer, which the image never releases (its
+// data is the caller's, its storage stays empty).
 DiscImage* image_open_buffer(const std::uint8_t* buffer, std::int32_t length);
 void image_close(DiscImage* image);
 
