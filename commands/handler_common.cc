@@ -36,7 +36,8 @@ NameKey search_pattern(const char* typed) {
   return pattern;
 }
 
-bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
+bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image,
+                          bool deleted_mode) {
   DiscImagePtr image(image_open(path, true));
   if (image == nullptr) return false;
   DirectoryPtr dir(dir_load(image.get(), deleted_mode));

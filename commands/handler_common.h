@@ -37,7 +37,8 @@ NameKey search_pattern(const char* typed);
 // in deleted mode the deleted ones); hands out each of the two that is
 // asked for (either may be null) and releases the other. False after a
 // report.
-bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode);
+bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image,
+                          bool deleted_mode);
 
 // Writes an entry's name to the console as every listing shows it
 // (name_append_shown). The one place a name from a disc meets the console:

@@ -51,8 +51,10 @@ SectionWords section_words(CompSection section) {
   switch (section) {
     case CompSection::Geometry:
       return {" + Image file is different\n", " + Image files have same number of tracks/sectors\n"};
-    case CompSection::DosSectors: return {" + DOS sectors are different\n", " + Image files contain same DOS sectors\n"};
-    case CompSection::Directory: return {" + Directory contents differ\n", " + Image contains the same directory\n"};
+    case CompSection::DosSectors:
+      return {" + DOS sectors are different\n", " + Image files contain same DOS sectors\n"};
+    case CompSection::Directory:
+      return {" + Directory contents differ\n", " + Image contains the same directory\n"};
     case CompSection::File: break;
   }
   return {"  is different\n", "  is the same\n"};
@@ -96,9 +98,13 @@ void append_difference_line(std::string& line, const CompDifference& record) {
 // The reader's image is told only where a report states it.
 void TextRenderer::take(const OpenedImage& /*record*/) {}
 
-void TextRenderer::take(const ImageAnnounced& record) { print_image_line(record.format, record.tracks, record.sides); }
+void TextRenderer::take(const ImageAnnounced& record) {
+  print_image_line(record.format, record.tracks, record.sides);
+}
 
-void TextRenderer::take(const CreatedImage& record) { print_image_line(record.format, record.tracks, record.sides); }
+void TextRenderer::take(const CreatedImage& record) {
+  print_image_line(record.format, record.tracks, record.sides);
+}
 
 void TextRenderer::take(const ReaderWarning& record) {
   switch (record.kind) {
@@ -198,7 +204,9 @@ void TextRenderer::take(const CompDifference& record) {
   switch (record.finding) {
     case CompFinding::Tracks: console_write("   - Disc images contain differing numbers of tracks\n"); break;
     case CompFinding::Sides: console_write("   - Disc images contain differing numbers of sectors\n"); break;
-    case CompFinding::DosSector: console_printf("   - DOS sector %02d of 20 is different\n", record.sector); break;
+    case CompFinding::DosSector:
+      console_printf("   - DOS sector %02d of 20 is different\n", record.sector);
+      break;
     case CompFinding::OnlyInImage1: print_name_line("   - ", record.name, "  exists in image1 only\n"); break;
     case CompFinding::OnlyInImage2: print_name_line("   - ", record.name, "  exists in image2 only\n"); break;
     case CompFinding::Sizes: console_write("   - Sizes do not match\n"); break;

@@ -127,7 +127,8 @@ std::string write_image(const discbuilder::ScratchDir& folder, const std::string
 
 DiscImagePtr open_captured(const Bytes& file, std::string* output) {
   DiscImagePtr image;
-  *output = printed_by([&] { image.reset(image_open_buffer(file.data(), static_cast<std::int32_t>(file.size()))); });
+  *output = printed_by(
+      [&] { image.reset(image_open_buffer(file.data(), static_cast<std::int32_t>(file.size()))); });
   return image;
 }
 

@@ -11,9 +11,9 @@
 
 namespace korlix::testing {
 
-using AnyRecord = std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport,
-                               RunEnd, DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference,
-                               CompSectionEnd>;
+using AnyRecord =
+    std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
+                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd>;
 
 // Installed as the run's sink from construction to destruction (the sink
 // it replaced comes back then); keeps a copy of each record in order.

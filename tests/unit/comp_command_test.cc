@@ -106,8 +106,8 @@ TEST(CompCommandRecords, DifferencesOfEverySectionWithBothImagesFacts) {
     }
   }
   EXPECT_EQ(found, expected);
-  EXPECT_EQ(log.all<OpenedImage>(), (std::vector<OpenedImage>{{image1, ImageFormat::Dsk, 40, 1},
-                                                              {image2, ImageFormat::Raw, 80, 1}}));
+  EXPECT_EQ(log.all<OpenedImage>(),
+            (std::vector<OpenedImage>{{image1, ImageFormat::Dsk, 40, 1}, {image2, ImageFormat::Raw, 80, 1}}));
 }
 
 }  // namespace

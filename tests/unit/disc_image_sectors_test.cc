@@ -68,7 +68,8 @@ TEST(ImageReaderFindSector, MissingIdGivesTheBlankSectorAndAWarning) {
   };
   for (const auto& c : cases) {
     std::string sector;
-    EXPECT_EQ(records_while([&] { sector = describe(image_find_sector(image.get(), 2, c.logical)); }), c.warnings)
+    EXPECT_EQ(records_while([&] { sector = describe(image_find_sector(image.get(), 2, c.logical)); }),
+              c.warnings)
         << c.logical;
     EXPECT_EQ(sector, c.sector) << c.logical;
   }
@@ -120,7 +121,8 @@ TEST(ImageReaderLoadedSector, FoundReadInFullAndReadError) {
     ASSERT_NE(image, nullptr) << output;
     read_cylinders(image.get(), 3);  // cylinder 2 is loaded
     LoadedSector loaded;
-    EXPECT_EQ(records_while([&] { loaded = image_loaded_sector(*image, c.logical); }), std::vector<AnyRecord>{});
+    EXPECT_EQ(records_while([&] { loaded = image_loaded_sector(*image, c.logical); }),
+              std::vector<AnyRecord>{});
     EXPECT_EQ(loaded.found, c.found);
     EXPECT_EQ(loaded.read_in_full, c.read_in_full);
     EXPECT_EQ(loaded.read_error, c.read_error);
@@ -391,7 +393,8 @@ TEST(ImageReaderTruncated, EveryLengthStaysInsideTheBuffer) {
     ASSERT_EQ(wrong, "") << "at length " << length;
     EXPECT_NE(checksum, 0u);
     if (length == whole.size()) {
-      EXPECT_EQ(log.all<ReaderWarning>(), (std::vector<ReaderWarning>{{ReaderWarningKind::TrackInvalid, 1, 0}}));
+      EXPECT_EQ(log.all<ReaderWarning>(),
+                (std::vector<ReaderWarning>{{ReaderWarningKind::TrackInvalid, 1, 0}}));
     }
   }
 }

@@ -47,7 +47,8 @@ std::vector<AnyRecord> records_of_opening(const std::string& path, bool load_who
 std::vector<AnyRecord> expected_records(const Opening& opening, const std::string& path) {
   if (opening.report == nullptr) return {OpenedImage{path, opening.format, opening.tracks, opening.sides}};
   std::string message = opening.report;
-  if (const std::size_t place = message.find("{}"); place != std::string::npos) message.replace(place, 2, path);
+  if (const std::size_t place = message.find("{}"); place != std::string::npos)
+    message.replace(place, 2, path);
   return {ErrorReport{ErrorClass::File, message}};
 }
 
@@ -111,8 +112,9 @@ TEST(ImageReaderOpen, OnlyARegularFileOpens) {
     for (const bool load_whole : {true, false}) {
       SCOPED_TRACE(path + (load_whole ? ", loaded whole" : ", streamed"));
       DiscImagePtr image;
-      EXPECT_EQ(records_of_opening(path, load_whole, image),
-                (std::vector<AnyRecord>{ErrorReport{ErrorClass::File, "Cannot open disc image '" + path + "'"}}));
+      EXPECT_EQ(
+          records_of_opening(path, load_whole, image),
+          (std::vector<AnyRecord>{ErrorReport{ErrorClass::File, "Cannot open disc image '" + path + "'"}}));
       EXPECT_EQ(image, nullptr);
     }
   }

@@ -42,8 +42,8 @@ TEST(FilePiece, StatusBytesAndWarningOfEachPiece) {
   const PieceCase cases[] = {
       {"sound", [](Bytes&) {}, {2, 5}, PieceStatus::Sound, true},
       {"outside the image", [](Bytes&) {}, {40, 0}, PieceStatus::OutsideImage, false},
-      {"missing from its track", [](Bytes& d) { dsk_drop_sector(d, 2, 5); }, {2, 5}, PieceStatus::MissingFromImage,
-       false},
+      {"missing from its track", [](Bytes& d) { dsk_drop_sector(d, 2, 5); }, {2, 5},
+       PieceStatus::MissingFromImage, false},
       {"cut short by the end of the file",
        [](Bytes& d) { truncate_image(d, dsk_track_offset(d, 3) + 256 + 512 + 100); }, {3, 1},
        PieceStatus::MissingFromImage, false},

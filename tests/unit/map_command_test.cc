@@ -19,9 +19,7 @@ using namespace korlix::discbuilder;
 namespace {
 
 TEST(MapCommandRecords, EveryBlockOfTheDataAreaWithItsOwner) {
-  const struct {
-    std::int32_t tracks, sides, blocks;
-  } geometries[] = {{40, 1, 95}, {80, 2, 390}};
+  const struct { std::int32_t tracks, sides, blocks; } geometries[] = {{40, 1, 95}, {80, 2, 390}};
   for (const auto& g : geometries) {
     SCOPED_TRACE(std::to_string(g.tracks) + " tracks, " + std::to_string(g.sides) + " sides");
     DiscBuilder disc(g.tracks, g.sides);
@@ -29,7 +27,8 @@ TEST(MapCommandRecords, EveryBlockOfTheDataAreaWithItsOwner) {
     const std::vector<std::int32_t> sizes = {5000, 0, 30000, 100};
     for (std::size_t file = 0; file < sizes.size(); ++file) {
       const std::string name = "FILE" + std::to_string(file);
-      const auto contents = numbered_bytes(static_cast<std::size_t>(sizes[file]), static_cast<std::uint8_t>(file));
+      const auto contents =
+          numbered_bytes(static_cast<std::size_t>(sizes[file]), static_cast<std::uint8_t>(file));
       for (const std::int32_t block : disc.add_file(disc_file(name, "DAT", contents))) {
         owners[static_cast<std::size_t>(block)] = static_cast<std::int32_t>(file);
       }

@@ -8,12 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/record_sink.h"
 #include "tests/support/printed_by.h"
+#include "tests/support/record_log.h"
 
 namespace korlix {
 namespace {
@@ -22,7 +23,8 @@ namespace {
 RecordName name_of(const std::string& eleven, std::uint8_t user = 0) {
   RecordName name{};
   name[0] = user;
-  for (std::size_t i = 0; i < 11; ++i) name[1 + i] = i < eleven.size() ? static_cast<std::uint8_t>(eleven[i]) : ' ';
+  for (std::size_t i = 0; i < 11; ++i)
+    name[1 + i] = i < eleven.size() ? static_cast<std::uint8_t>(eleven[i]) : ' ';
   return name;
 }
 
@@ -65,10 +67,10 @@ TEST(TextRendererListing, FieldOfEachSize) {
     std::int32_t bytes;
     const char* field;
   } cases[] = {
-      {0, " FOO     .TXT (0k)    "},       {128, " FOO     .TXT (1k)    "},
-      {1024, " FOO     .TXT (1k)    "},    {1152, " FOO     .TXT (2k)    "},
-      {9216, " FOO     .TXT (9k)    "},    {10240, " FOO     .TXT (10k)   "},
-      {16512, " FOO     .TXT (17k)   "},   {6 * 16384 + 8192, " FOO     .TXT (104k)   "},
+      {0, " FOO     .TXT (0k)    "},     {128, " FOO     .TXT (1k)    "},
+      {1024, " FOO     .TXT (1k)    "},  {1152, " FOO     .TXT (2k)    "},
+      {9216, " FOO     .TXT (9k)    "},  {10240, " FOO     .TXT (10k)   "},
+      {16512, " FOO     .TXT (17k)   "}, {6 * 16384 + 8192, " FOO     .TXT (104k)   "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(testing::printed_by([&] { sink_put(listed("FOO     TXT", c.bytes)); }), c.field) << c.bytes;
@@ -181,35 +183,37 @@ TEST(TextRendererComp, FileSectionsAndTheDirectorysFiles) {
 TEST(TextRendererLines, WarningsReportsAndTheImageLine) {
   const struct {
     const char* what;
-    std::function<void()> hand;
+    testing::AnyRecord record;
     std::string text;
   } cases[] = {
-      {"a track reset", [] { sink_put(ReaderWarning{ReaderWarningKind::TrackInvalid, 7, 0}); },
+      {"a track reset", ReaderWarning{ReaderWarningKind::TrackInvalid, 7, 0},
        "  + Warning track 7 is invalid (and has been reset)\n"},
-      {"a sector not found", [] { sink_put(ReaderWarning{ReaderWarningKind::SectorNotFound, 2, -1}); },
+      {"a sector not found", ReaderWarning{ReaderWarningKind::SectorNotFound, 2, -1},
        "  + Track 02, sector -1 not found\n"},
-      {"a piece missing", [] { sink_put(PieceWarning{{3, 1}, PieceStatus::MissingFromImage}); },
+      {"a piece missing", PieceWarning{{3, 1}, PieceStatus::MissingFromImage},
        "  + Track 03, sector 01 is missing from the disc image\n"},
-      {"a piece with a read error", [] { sink_put(PieceWarning{{102, 9}, PieceStatus::ReadError}); },
+      {"a piece with a read error", PieceWarning{{102, 9}, PieceStatus::ReadError},
        "  + Track 102, sector 09 was recorded with a read error\n"},
-      {"a sound piece is no warning", [] { sink_put(PieceWarning{{2, 0}, PieceStatus::Sound}); }, ""},
-      {"a report", [] { sink_put(ErrorReport{ErrorClass::File, "Cannot open disc image 'x%s.dsk'"}); },
+      {"a sound piece is no warning", PieceWarning{{2, 0}, PieceStatus::Sound}, ""},
+      {"a report", ErrorReport{ErrorClass::File, "Cannot open disc image 'x%s.dsk'"},
        "*** KORLIX HALTED ***\nFile Error -> Cannot open disc image 'x%s.dsk'\n"},
-      {"a class beyond the four", [] { sink_put(ErrorReport{static_cast<ErrorClass>(4), "m"}); },
+      {"a class beyond the four", ErrorReport{static_cast<ErrorClass>(4), "m"},
        "*** KORLIX HALTED ***\nEinstein Error -> m\n"},
-      {"the image a report is about", [] { sink_put(ImageAnnounced{ImageFormat::Raw, 80, 2}); },
+      {"the image a report is about", ImageAnnounced{ImageFormat::Raw, 80, 2},
        " + Disc image 80 track, double sided (RAW disc dump)\n"},
-      {"a damaged header's geometry", [] { sink_put(ImageAnnounced{ImageFormat::Dsk, -3, 0}); },
+      {"a damaged header's geometry", ImageAnnounced{ImageFormat::Dsk, -3, 0},
        " + Disc image -3 track, single sided (extended .DSK format)\n"},
-      {"a new image", [] { sink_put(CreatedImage{"new.dsk", ImageFormat::Dsk, 5, 1}); },
+      {"a new image", CreatedImage{"new.dsk", ImageFormat::Dsk, 5, 1},
        " + Disc image 05 track, single sided (extended .DSK format)\n"},
-      {"an image opened, the end of the run", [] {
-         sink_put(OpenedImage{"disc.dsk", ImageFormat::Dsk, 40, 1});
-         sink_put(RunEnd{2});
-       },
-       ""},
+      // The reader's image and the exit status are not printed.
+      {"an image opened", OpenedImage{"disc.dsk", ImageFormat::Dsk, 40, 1}, ""},
+      {"the end of the run", RunEnd{2}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(testing::printed_by(c.hand), c.text) << c.what;
+  for (const auto& c : cases) {
+    const std::string text =
+        testing::printed_by([&] { std::visit([](const auto& record) { sink_put(record); }, c.record); });
+    EXPECT_EQ(text, c.text) << c.what;
+  }
 }
 
 }  // namespace
