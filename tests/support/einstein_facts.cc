@@ -75,8 +75,6 @@ std::vector<CpmFile> directory_files(const std::vector<CpmEntry>& entries, bool 
   return files;
 }
 
-std::int32_t kilobytes(std::int32_t bytes) { return (bytes + 1023) / 1024; }
-
 std::int32_t padded_to_records(std::int32_t bytes) {
   return (bytes + RECORD_BYTES - 1) / RECORD_BYTES * RECORD_BYTES;
 }

@@ -56,9 +56,7 @@ bool deleted_slot(const CpmEntry& entry);
 // user they had. Extents are joined by consecutive extent numbers.
 std::vector<CpmFile> directory_files(const std::vector<CpmEntry>& entries, bool deleted);
 
-// A size in whole kilobytes, as the listings round it, and a size in whole
-// records, as GET writes it.
-std::int32_t kilobytes(std::int32_t bytes);
+// A size in whole records, as GET writes it.
 std::int32_t padded_to_records(std::int32_t bytes);
 
 }  // namespace korlix::testing
