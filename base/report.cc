@@ -3,23 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/console.h"
+#include "base/record_sink.h"
 
 namespace korlix {
 namespace {
 
 bool failure_seen = false;
 bool no_match_seen = false;
-
-const char* class_word(ErrorClass error_class) {
-  switch (static_cast<std::int32_t>(error_class)) {
-    case 1: return "Resource";
-    case 2: return "File";
-    case 3:
-    case 4: return "Einstein";
-    default: return "Syntax";
-  }
-}
 
 // Expands the first "%s" of format with argument. The message is built as
 // a string of whatever length it needs, and nothing in the argument is ever
@@ -41,11 +31,17 @@ std::string form_message(const char* format, const char* argument) {
 
 void report_error(const char* format, const char* argument, ErrorClass error_class) {
   mark_run_failed();
-  console_write("*** KORLIX HALTED ***\n");
-  console_write(class_word(error_class));
-  console_write(" Error -> ");
-  console_write(form_message(format, argument));
-  console_write("\n");
+  sink_put(ErrorReport{error_class, form_message(format, argument)});
+}
+
+const char* error_class_word(ErrorClass error_class) {
+  switch (static_cast<std::int32_t>(error_class)) {
+    case 1: return "Resource";
+    case 2: return "File";
+    case 3:
+    case 4: return "Einstein";
+    default: return "Syntax";
+  }
 }
 
 void mark_run_failed() { failure_seen = true; }

@@ -1,4 +1,6 @@
-// The error reporter: the one way a failure is reported to the user.
+// The error reporter: the one way a failure is reported to the user. The
+// report goes to the run's sink as a record (base/record_sink.h); the text
+// renderer prints it at once.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +12,17 @@ namespace korlix {
 // value outside the four names prints a word too.
 enum class ErrorClass : std::int32_t { Syntax = 0, Resource = 1, File = 2, Einstein = 3 };
 
-// Prints "*** KORLIX HALTED ***" and "<class> Error -> <message>".
-// format holds at most one "%s", replaced by argument; with a null argument
-// the format is printed as it stands. The message has no length limit and is
-// printed as data. Marks the run as failed (see run_failed).
+// Reports a failure: hands the run's sink an ErrorReport of this class
+// (the text renderer prints "*** KORLIX HALTED ***" and "<class> Error ->
+// <message>"). format holds at most one "%s", replaced by argument; with a
+// null argument the format stands as it is. The message has no length limit
+// and the argument is data, never read as a format. Marks the run as failed
+// (see run_failed).
 void report_error(const char* format, const char* argument, ErrorClass error_class);
+
+// The word a report of this class is printed under, chosen by value (see
+// ErrorClass).
+const char* error_class_word(ErrorClass error_class);
 
 // Run-wide failure flag read by the entry point: set by report_error and by
 // commands that could not do part of their work (a PC file not written).

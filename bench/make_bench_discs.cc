@@ -37,6 +37,8 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/record_sink.h"
+#include "commands/text_renderer.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
 #include "image/image_format.h"
@@ -285,6 +287,9 @@ int main(int argc, char** argv) {
     korlix::console_flush();
     return 1;
   }
+  // The writer's line for each disc written, as korlix prints it.
+  korlix::TextRenderer renderer;
+  const korlix::SinkScope installed(renderer);
   try {
     write_bench_discs(argv[1], file_counts);
   } catch (const std::exception& error) {

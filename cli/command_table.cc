@@ -4,10 +4,12 @@
 
 #include "base/ascii.h"
 #include "base/console.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/archive_run.h"
 #include "commands/commands.h"
+#include "commands/text_renderer.h"
 #include "fileio/platform.h"
 
 namespace korlix {
@@ -174,11 +176,15 @@ int korlix_main(int argc, char** argv) {
   console_flush();
   platform_prepare_console();
   std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+  // What the run finds is printed as text, each record as it arrives.
+  TextRenderer renderer;
+  const SinkScope installed(renderer);
   int status = 1;
   {
     ArgVectorPtr args(parse_arguments(argc, argv, korlix_options));
     status = dispatch(args.get());
   }
+  sink_put(RunEnd{status});
   console_flush();
   // What was to be reported did not reach the user: the run failed.
   if (console_failed()) {

@@ -103,9 +103,9 @@ void check_disc(ArgVector* args) {
   const NameKey pattern = search_pattern(filespec);
   DirectoryPtr dir;
   DiscImagePtr image;
-  if (!dir_load(image_name, &dir, &image, false)) return;  // already reported
+  if (!open_image_directory(image_name, &dir, &image, false)) return;  // already reported
 
-  print_image_line(image_tracks(*image), image_sides(*image) * SECTORS_PER_TRACK, image->format);
+  announce_image(*image);
   const std::vector<DirectorySectorFinding> sectors = directory_sector_findings(*image);
   print_directory_findings(sectors);
   // An extent that no file reads shows a damaged directory.

@@ -1,10 +1,10 @@
 // COMP (alias COMPARE): compare two disc images.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "base/console.h"
-#include "base/number_text.h"
+#include "base/record_sink.h"
+#include "base/records.h"
 #include "base/report.h"
 #include "commands/commands.h"
 #include "commands/file_sectors.h"
@@ -33,52 +33,43 @@ constexpr CommandText COMP_TEXT = {
 // lies before the directory.
 constexpr std::int32_t DOS_SECTORS = 20;
 
-void print_file_line(const DirEntry& entry, const char* verdict) {
-  console_write(" + ");
-  name_print(entry.key());
-  console_write(verdict);
-}
-
-// One section of the report. Its header line comes before its first
-// difference; a section that found none prints its summary line instead.
-// In the file section both lines begin with the name of image 1's entry.
-struct ReportSection {
-  const char* header;
-  const char* summary;
-  const DirEntry* file = nullptr;
+// One section of the comparison while it runs: what it is about and how
+// many differences it has handed on.
+struct SectionTally {
+  CompSection section;
+  RecordName name{};  // a file section: image 1's entry
   std::int32_t differences = 0;
 };
 
-void print_section_line(const ReportSection& section, const char* line) {
-  if (section.file != nullptr) {
-    print_file_line(*section.file, line);
-  } else {
-    console_write(line);
-  }
+// Hands on one difference of the section.
+void note_difference(SectionTally& tally, CompDifference difference) {
+  difference.section = tally.section;
+  if (tally.section == CompSection::File) difference.name = tally.name;
+  ++tally.differences;
+  sink_put(difference);
 }
 
-// Counts one difference; the first one brings the header.
-void note_difference(ReportSection& section) {
-  if (section.differences == 0) print_section_line(section, section.header);
-  ++section.differences;
-}
-
-void end_section(const ReportSection& section) {
-  if (section.differences == 0) print_section_line(section, section.summary);
+void end_section(const SectionTally& tally) {
+  sink_put(CompSectionEnd{tally.section, tally.name, tally.differences, true});
 }
 
 void compare_geometry(const DiscImage& image1, const DiscImage& image2) {
-  ReportSection section{" + Image file is different\n",
-                        " + Image files have same number of tracks/sectors\n"};
+  SectionTally tally{CompSection::Geometry};
   if (image_tracks(image1) != image_tracks(image2)) {
-    note_difference(section);
-    console_write("   - Disc images contain differing numbers of tracks\n");
+    CompDifference difference;
+    difference.finding = CompFinding::Tracks;
+    difference.value1 = image_tracks(image1);
+    difference.value2 = image_tracks(image2);
+    note_difference(tally, difference);
   }
   if (image_sides(image1) != image_sides(image2)) {
-    note_difference(section);
-    console_write("   - Disc images contain differing numbers of sectors\n");
+    CompDifference difference;
+    difference.finding = CompFinding::Sides;
+    difference.value1 = image_sides(image1);
+    difference.value2 = image_sides(image2);
+    note_difference(tally, difference);
   }
-  end_section(section);
+  end_section(tally);
 }
 
 // Walks one image's logical sectors in disc order, a cylinder at a time:
@@ -116,52 +107,53 @@ void compare_dos_sectors(DiscImage& image1, DiscImage& image2) {
   image_rewind(&image2);
   SectorCursor cursor1{&image1};
   SectorCursor cursor2{&image2};
-  ReportSection section{" + DOS sectors are different\n", " + Image files contain same DOS sectors\n"};
+  SectionTally tally{CompSection::DosSectors};
   for (std::int32_t n = 0; n < DOS_SECTORS; ++n) {
     load_cylinder_if_due(cursor1);
     load_cylinder_if_due(cursor2);
     const std::uint8_t* sector1 = cursor_sector(cursor1);
     const std::uint8_t* sector2 = cursor_sector(cursor2);
     if (!sectors_equal(sector1, sector2, SECTOR_BYTES)) {
-      note_difference(section);
-      console_printf("   - DOS sector %02d of 20 is different\n", n);
+      CompDifference difference;
+      difference.finding = CompFinding::DosSector;
+      difference.sector = n;
+      note_difference(tally, difference);
     }
     advance_cursor(cursor1);
     advance_cursor(cursor2);
   }
-  end_section(section);
+  end_section(tally);
 }
 
-// The first file of `dir` with the same name as `key` on all 12 bytes, user
-// byte included, as an entry index, or -1. Both names come from discs, so a
-// '?' in either is a character, not a wildcard. The test is symmetric, so
-// it does not matter which image the key comes from. Files are the extent 0
-// entries in entry order, so one pass over the entries finds it (a walk by
-// file number would scan the entries again for every file).
-EntryIndex matching_file_index(const Directory* dir, const DirEntry& key) {
-  return dir_find_same_name(dir, key.key());
+// The first file of `dir` with the same name as `entry` on all 12 bytes,
+// user byte included, as an entry index, or -1. Both names come from discs,
+// so a '?' in either is a character, not a wildcard; the test is
+// symmetric, so it does not matter which image the name comes from. The
+// directory's name index finds it without a scan.
+EntryIndex matching_file_index(const Directory* dir, const DirEntry& entry) {
+  return dir_find_same_name(dir, entry.key());
 }
 
-// Lists the files of `from` that `other` lacks. Said only when `other`
+// Hands on the files of `from` that `other` lacks. Said only when `other`
 // holds files at all: against an empty directory there is nothing to tell.
-void report_files_only_in(const Directory* from, const Directory* other, const char* suffix,
-                          ReportSection& section) {
+void report_files_only_in(const Directory* from, const Directory* other, CompFinding finding,
+                          SectionTally& tally) {
   if (dir_file_count(other) == 0) return;
   for (FileNumber n = 0; n < dir_file_count(from); ++n) {
-    const DirEntry* entry = dir_entry(from, dir_nth_file(from, n));
-    if (entry == nullptr || matching_file_index(other, *entry) >= 0) continue;
-    note_difference(section);
-    console_write("   - ");
-    name_print(entry->key());
-    console_write(suffix);
+    const DirEntry& entry = *dir_entry(from, dir_nth_file(from, n));
+    if (matching_file_index(other, entry) >= 0) continue;
+    CompDifference difference;
+    difference.finding = finding;
+    difference.name = entry_record_name(entry);
+    note_difference(tally, difference);
   }
 }
 
 void compare_directories(const Directory* dir1, const Directory* dir2) {
-  ReportSection section{" + Directory contents differ\n", " + Image contains the same directory\n"};
-  report_files_only_in(dir1, dir2, "  exists in image1 only\n", section);
-  report_files_only_in(dir2, dir1, "  exists in image2 only\n", section);
-  end_section(section);
+  SectionTally tally{CompSection::Directory};
+  report_files_only_in(dir1, dir2, CompFinding::OnlyInImage1, tally);
+  report_files_only_in(dir2, dir1, CompFinding::OnlyInImage2, tally);
+  end_section(tally);
 }
 
 // One side of a file comparison: an image, the file's block list and how
@@ -185,28 +177,10 @@ std::int32_t cursor_piece(const FileCursor& cursor) {
   return std::min(SECTOR_BYTES, cursor.list.total_bytes - cursor.offset);
 }
 
-// "   - Difference at file offset N (Track/Sector TT/SS and TT/SS)": two
-// files that differ throughout bring one for every sector, so the line is
-// built by hand rather than through a format.
-void print_difference(std::int32_t offset, TrackSector where1, TrackSector where2) {
-  std::string line = "   - Difference at file offset ";
-  append_decimal(line, offset);
-  line += " (Track/Sector ";
-  append_decimal(line, where1.track, 2);
-  line += '/';
-  append_decimal(line, where1.sector, 2);
-  line += " and ";
-  append_decimal(line, where2.track, 2);
-  line += '/';
-  append_decimal(line, where2.sector, 2);
-  line += ")\n";
-  console_write(line);
-}
-
 // Compares two files piece by piece over their common length, 512 bytes at
 // a time; the last piece is compared over image 1's piece length, so where
 // image 2's file ends sooner the bytes past its end take part.
-void compare_file_bytes(FileCursor& file1, FileCursor& file2, ReportSection& section) {
+void compare_file_bytes(FileCursor& file1, FileCursor& file2, SectionTally& tally) {
   while (cursor_in_file(file1) && cursor_in_file(file2)) {
     const TrackSector where1 = cursor_place(file1);
     const TrackSector where2 = cursor_place(file2);
@@ -214,8 +188,12 @@ void compare_file_bytes(FileCursor& file1, FileCursor& file2, ReportSection& sec
     const std::uint8_t* sector2 = fetch_file_sector(file2.image, where2);
     const std::int32_t piece1 = cursor_piece(file1);
     if (!sectors_equal(sector1, sector2, piece1)) {
-      note_difference(section);
-      print_difference(file1.offset, where1, where2);
+      CompDifference difference;
+      difference.finding = CompFinding::Bytes;
+      difference.offset = file1.offset;
+      difference.where1 = where1;
+      difference.where2 = where2;
+      note_difference(tally, difference);
     }
     file1.offset += piece1;
     file2.offset += cursor_piece(file2);
@@ -223,34 +201,35 @@ void compare_file_bytes(FileCursor& file1, FileCursor& file2, ReportSection& sec
 }
 
 // Compares the file at `index1` of image 1 with the file at `index2` of
-// image 2; every line names image 1's entry.
+// image 2; the section is named by image 1's entry.
 void compare_one_file(DiscImage* image1, const Directory* dir1, EntryIndex index1, DiscImage* image2,
-                      const Directory* dir2, EntryIndex index2, const DirEntry& name) {
+                      const Directory* dir2, EntryIndex index2) {
+  SectionTally tally{CompSection::File, entry_record_name(*dir_entry(dir1, index1))};
   const BlockListPtr list1 = dir_block_list(dir1, index1);
   const BlockListPtr list2 = dir_block_list(dir2, index2);
   if (!list1 || !list2) {
-    print_file_line(name, "  cannot locate filemap in directory\n");
+    sink_put(CompSectionEnd{tally.section, tally.name, 0, false});
     return;
   }
-  ReportSection section{"  is different\n", "  is the same\n", &name};
   if (list1->total_bytes != list2->total_bytes) {
-    note_difference(section);
-    console_write("   - Sizes do not match\n");
+    CompDifference difference;
+    difference.finding = CompFinding::Sizes;
+    difference.value1 = list1->total_bytes;
+    difference.value2 = list2->total_bytes;
+    note_difference(tally, difference);
   }
   FileCursor file1{image1, *list1};
   FileCursor file2{image2, *list2};
-  compare_file_bytes(file1, file2, section);
-  end_section(section);
+  compare_file_bytes(file1, file2, tally);
+  end_section(tally);
 }
 
 void compare_file_contents(DiscImage* image1, const Directory* dir1, DiscImage* image2, const Directory* dir2) {
   for (FileNumber n = 0; n < dir_file_count(dir1); ++n) {
     const EntryIndex index1 = dir_nth_file(dir1, n);
-    const DirEntry* entry1 = dir_entry(dir1, index1);
-    if (entry1 == nullptr) continue;
-    const EntryIndex index2 = matching_file_index(dir2, *entry1);
+    const EntryIndex index2 = matching_file_index(dir2, *dir_entry(dir1, index1));
     if (index2 < 0) continue;
-    compare_one_file(image1, dir1, index1, image2, dir2, index2, *entry1);
+    compare_one_file(image1, dir1, index1, image2, dir2, index2);
   }
 }
 
@@ -263,20 +242,15 @@ void compare_images(ArgVector* args) {
   }
   DirectoryPtr dir1;
   DiscImagePtr image1;
-  if (!dir_load(path1, &dir1, &image1, false)) return;
+  if (!open_image_directory(path1, &dir1, &image1, false)) return;
   DirectoryPtr dir2;
   DiscImagePtr image2;
-  if (!dir_load(path2, &dir2, &image2, false)) return;
+  if (!open_image_directory(path2, &dir2, &image2, false)) return;
 
   compare_geometry(*image1, *image2);
   compare_dos_sectors(*image1, *image2);
   compare_directories(dir1.get(), dir2.get());
   compare_file_contents(image1.get(), dir1.get(), image2.get(), dir2.get());
-
-  dir1.reset();
-  dir2.reset();
-  image1.reset();
-  image2.reset();
 }
 
 }  // namespace

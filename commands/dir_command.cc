@@ -2,7 +2,8 @@
 #include <cstdint>
 
 #include "base/arg_vector.h"
-#include "base/console.h"
+#include "base/record_sink.h"
+#include "base/records.h"
 #include "commands/commands.h"
 #include "commands/handler_common.h"
 #include "dosdir/directory.h"
@@ -28,32 +29,41 @@ constexpr CommandText LIST_TEXT = {
 
 // The word after the image: an optional file specification.
 constexpr std::int32_t FILESPEC_WORD = 2;
-// Listing fields printed on one line.
-constexpr std::int32_t FIELDS_PER_LINE = 2;
 
-void print_file_count(std::int32_t count) {
-  if (count == 0) {
-    console_write("   No files found.\n");
-  } else if (count == 1) {
-    console_write("   1 file found.\n");
-  } else {
-    console_printf("   %d files found.\n", count);
+// The facts of the file whose extent 0 entry is at `index`, into `file`
+// (whose block list keeps its room from one file to the next).
+void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
+  const DirEntry& first = *dir_entry(dir, index);
+  file.name = entry_record_name(first);
+  file.user = first.user();
+  file.read_only = name_read_only(first.key());
+  file.system = name_system(first.key());
+  file.extents = 0;
+  file.records = 0;
+  file.blocks.clear();
+  for (EntryIndex link = index; link >= 0; link = dir_next_extent(dir, link)) {
+    const DirEntry& extent = *dir_entry(dir, link);
+    ++file.extents;
+    file.records += extent.records();
+    for (std::int32_t slot = 0; slot < extent.used_blocks(); ++slot)
+      file.blocks.push_back(extent.block(slot));
   }
+  file.bytes = file.records * RECORD_BYTES;
 }
 
-// Prints the listing field of every file matching pattern, two to a line,
-// in directory order; returns how many were printed.
-std::int32_t print_matching_files(const Directory* dir, NameKeyView pattern) {
+// Hands the sink every file matching pattern, in directory order, then how
+// many there were.
+void list_matching_files(const Directory* dir, NameKeyView pattern) {
+  DirFile file;
   std::int32_t count = 0;
   EntryIndex index = -1;
   for (SearchStart next = dir_find_next(dir, 0, pattern, &index, nullptr); next >= 0;
        next = dir_find_next(dir, next, pattern, &index, nullptr)) {
-    dir_print_file(dir, index);
+    describe_file(dir, index, file);
+    sink_put(file);
     ++count;
-    if (count % FIELDS_PER_LINE == 0) console_write("\n");
   }
-  if (count % FIELDS_PER_LINE != 0) console_write("\n");
-  return count;
+  sink_put(DirSummary{count});
 }
 
 // The body of DIR (deleted_mode false) and DELDIR (true).
@@ -64,8 +74,8 @@ void list_files(ArgVector* args, bool deleted_mode) {
   const NameKey pattern = search_pattern(arg_get(args, FILESPEC_WORD));
 
   DirectoryPtr dir;
-  if (!dir_load(image_name, &dir, nullptr, deleted_mode)) return;  // already reported
-  print_file_count(print_matching_files(dir.get(), pattern));
+  if (!open_image_directory(image_name, &dir, nullptr, deleted_mode)) return;  // already reported
+  list_matching_files(dir.get(), pattern);
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 // Fetching a file's sectors by block, shared by GET, DELGET and COMP.
 #include "commands/file_sectors.h"
 
-#include <string>
-
-#include "base/console.h"
-#include "base/number_text.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 
 namespace korlix {
@@ -28,28 +25,9 @@ FilePiece file_piece(DiscImage* image, TrackSector where) {
   return {found.bytes, found.read_error ? PieceStatus::ReadError : PieceStatus::Sound};
 }
 
-// What the warning says of a piece in each state but sound.
-const char* piece_verdict(PieceStatus status) {
-  switch (status) {
-    case PieceStatus::Sound: break;
-    case PieceStatus::OutsideImage: return " is outside the disc image\n";
-    case PieceStatus::MissingFromImage: return " is missing from the disc image\n";
-    case PieceStatus::ReadError: return " was recorded with a read error\n";
-  }
-  return nullptr;
-}
-
-// A damaged disc can bring a warning for every sector of its files, so the
-// line is built by hand rather than through a format.
 void report_file_piece(const FilePiece& piece, TrackSector where) {
-  const char* verdict = piece_verdict(piece.status);
-  if (verdict == nullptr) return;
-  std::string line = "  + Track ";
-  append_decimal(line, where.track, 2);
-  line += ", sector ";
-  append_decimal(line, where.sector, 2);
-  line += verdict;
-  console_write(line);
+  if (piece.status == PieceStatus::Sound) return;
+  sink_put(PieceWarning{where, piece.status});
   mark_run_failed();
 }
 

@@ -5,18 +5,14 @@
 
 #include <cstdint>
 
+#include "base/records.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
 
 namespace korlix {
 
-enum class PieceStatus : std::int32_t {
-  Sound,             // the image holds the sector, read without error
-  OutsideImage,      // its track lies outside the image
-  MissingFromImage,  // the image lacks the sector, or the file ends inside it
-  ReadError,         // recorded, but the controller could not read it
-};
-
+// PieceStatus, what the image says of a piece, is one of the values the
+// records carry (base/records.h).
 struct FilePiece {
   const std::uint8_t* bytes;  // 512 bytes to use: never null (blank when outside)
   PieceStatus status;
@@ -26,12 +22,12 @@ struct FilePiece {
 // about it. Prints nothing.
 FilePiece file_piece(DiscImage* image, TrackSector where);
 
-// Prints the one warning line for a piece that is not sound, naming the
-// track and sector of `where`, and marks the run as failed. Nothing for a
-// sound piece.
+// For a piece that is not sound, hands the run's sink its PieceWarning,
+// naming the track and sector of `where`, and marks the run as failed.
+// Nothing for a sound piece.
 void report_file_piece(const FilePiece& piece, TrackSector where);
 
-// file_piece, its warning printed; the bytes to use.
+// file_piece, its warning handed on; the bytes to use.
 const std::uint8_t* fetch_file_sector(DiscImage* image, TrackSector where);
 
 }  // namespace korlix

@@ -213,8 +213,8 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   DirectoryPtr dir;
   DirectoryPtr live;  // DELGET: the live files, beside which each deleted one is checked
   DiscImagePtr image;
-  const bool loaded =
-      deleted_mode ? dir_load_both(image_path, &live, &dir, &image) : dir_load(image_path, &dir, &image, false);
+  const bool loaded = deleted_mode ? open_image_both_directories(image_path, &live, &dir, &image)
+                                   : open_image_directory(image_path, &dir, &image, false);
   if (!loaded) return;
 
   ExtractRun run;

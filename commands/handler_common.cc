@@ -1,8 +1,11 @@
 #include "commands/handler_common.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "base/console.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 
 namespace korlix {
@@ -31,6 +34,37 @@ NameKey search_pattern(const char* typed) {
   name_parse(typed, pattern);
   pattern[NAME_KEY_DRIVE] = '?';
   return pattern;
+}
+
+bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image,
+                          bool deleted_mode) {
+  DiscImagePtr image(image_open(path, true));
+  if (image == nullptr) return false;
+  DirectoryPtr dir(dir_load(image.get(), deleted_mode));
+  if (dir == nullptr) return false;
+  if (out_dir != nullptr) *out_dir = std::move(dir);
+  if (out_image != nullptr) *out_image = std::move(image);
+  return true;
+}
+
+bool open_image_both_directories(const char* path, DirectoryPtr* out_live, DirectoryPtr* out_deleted,
+                                 DiscImagePtr* out_image) {
+  DiscImagePtr image(image_open(path, true));
+  if (image == nullptr || !dir_load_both(image.get(), out_live, out_deleted)) return false;
+  *out_image = std::move(image);
+  return true;
+}
+
+void name_print(NameKeyView entry) {
+  // The longest shown name, "0: VESTRALO.COM", fits the string's own buffer.
+  std::string shown;
+  name_append_shown(shown, entry);
+  // The disc's own bytes: on a console window a byte above 0x7F shows as '?'.
+  console_write_disc_bytes(shown);
+}
+
+void announce_image(const DiscImage& image) {
+  sink_put(ImageAnnounced{image.format, image_tracks(image), image_sides(image)});
 }
 
 }  // namespace korlix

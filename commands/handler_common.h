@@ -1,12 +1,15 @@
-// What the command handlers share: their answer to the two help modes, and
-// the first steps of a run (the image word and the file pattern).
+// What the command handlers share: their answer to the two help modes, the
+// first steps of a run (the image word, the file pattern, the image and its
+// directory), and the writing of a name from a disc.
 #pragma once
 
 #include <string_view>
 
 #include "base/arg_vector.h"
 #include "commands/commands.h"
+#include "dosdir/directory.h"
 #include "dosdir/name_key.h"
+#include "image/disc_image.h"
 
 namespace korlix {
 
@@ -29,5 +32,26 @@ const char* image_word(const ArgVector* args);
 // name). Its drive byte is '?', so neither a drive prefix the user typed
 // nor the user bytes of the entries restrict a search.
 NameKey search_pattern(const char* typed);
+
+// Opens the image at path whole and loads its directory (live entries, or
+// in deleted mode the deleted ones); hands out each of the two that is
+// asked for (either may be null) and releases the other. False after a
+// report.
+bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image,
+                          bool deleted_mode);
+// The same for both directories of the image, from one reading of its
+// directory sectors (dir_load_both). False after a report.
+bool open_image_both_directories(const char* path, DirectoryPtr* out_live, DirectoryPtr* out_deleted,
+                                 DiscImagePtr* out_image);
+
+// Writes an entry's name to the console as every listing shows it
+// (name_append_shown). The one place a name from a disc meets the console:
+// the text renderer's, and GET's and CHECK's, which still print their own
+// lines.
+void name_print(NameKeyView entry);
+
+// Hands the run's sink the image's layout and geometry as a report states
+// them (ImageAnnounced).
+void announce_image(const DiscImage& image);
 
 }  // namespace korlix

@@ -12,10 +12,9 @@
 namespace korlix {
 namespace {
 
-constexpr std::uint8_t NAME_PAD = 0x20;        // name fields are padded with spaces
-constexpr std::uint8_t CHARACTER_BITS = 0x7F;  // bit 7 is an attribute
-constexpr char BLANK_NAME = '_';               // stands for a name field with no characters
-constexpr char LEADING_DOT = '_';              // stands for a '.' that would begin the name
+constexpr std::uint8_t NAME_PAD = 0x20;  // name fields are padded with spaces
+constexpr char BLANK_NAME = '_';         // stands for a name field with no characters
+constexpr char LEADING_DOT = '_';        // stands for a '.' that would begin the name
 
 // Appends one field of an entry's name (the name or the extension bytes) as
 // PC text. The field ends at its first plain space; a space carrying an
@@ -26,7 +25,7 @@ void append_name_field(std::string& out, const DirEntry& entry, std::int32_t fir
   for (std::int32_t i = first; i < first + count; ++i) {
     const std::uint8_t byte = entry.bytes[static_cast<std::size_t>(i)];
     if (byte == NAME_PAD) break;
-    const char c = static_cast<char>(byte & CHARACTER_BITS);
+    const char c = static_cast<char>(byte & NAME_CHARACTER_BITS);
     out += platform_is_unsafe_name_char(c) ? '_' : c;
   }
 }

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
-#include <string>
 
 #include "base/byte_reader.h"
-#include "base/console.h"
 #include "base/memory.h"
-#include "base/number_text.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "dosdir/extent_links.h"
@@ -18,7 +15,6 @@ namespace korlix {
 namespace {
 
 constexpr std::int32_t ENTRIES_PER_SECTOR = SECTOR_BYTES / DIR_ENTRY_BYTES;  // 16
-constexpr std::int32_t KILOBYTE = 1024;
 constexpr FileNumber NO_OWNER = -1;
 
 bool valid_index(const Directory* dir, EntryIndex index) {
@@ -36,9 +32,7 @@ const DirEntry& stored(const Directory& dir, EntryIndex index) {
 void add_directory_sectors(DiscImage* image, Directory* live, Directory* deleted) {
   std::int32_t offered = 0;
   for (std::int32_t sector = 0; offered < DIRECTORY_ENTRIES; ++sector) {
-    const std::uint8_t* data = image_find_sector(image, RESERVED_TRACKS, sector);
-    if (data == nullptr) data = blank_sector();
-    std::span<const std::uint8_t> bytes(data, SECTOR_BYTES);
+    std::span<const std::uint8_t> bytes(image_find_sector(image, RESERVED_TRACKS, sector), SECTOR_BYTES);
     for (std::int32_t slot = 0; slot < ENTRIES_PER_SECTOR && offered < DIRECTORY_ENTRIES; ++slot, ++offered) {
       auto raw = bytes.subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES)).first<DIR_ENTRY_BYTES>();
       if (live != nullptr) dir_add(live, raw, false);
@@ -49,14 +43,12 @@ void add_directory_sectors(DiscImage* image, Directory* live, Directory* deleted
 
 // The image at path, read up to the directory's cylinder; null after a
 // report.
-DiscImagePtr open_to_directory(const char* path) {
-  DiscImagePtr image(image_open(path, true, false));
-  if (image == nullptr) return nullptr;
-  // Cylinder 0, then RESERVED_TRACKS more: the buffers then hold the first
-  // cylinder after the system tracks, where the directory lives. A bad track
-  // has been reported by the reader as it was read.
-  for (std::int32_t read = 0; read <= RESERVED_TRACKS; ++read) image_read_cylinder(image.get());
-  return image;
+// Reads the image from cylinder 0, then RESERVED_TRACKS more: the buffers
+// then hold the first cylinder after the system tracks, where the directory
+// lives. A bad track has been reported by the reader as it was read.
+void read_to_directory(DiscImage* image) {
+  image_rewind(image);
+  for (std::int32_t read = 0; read <= RESERVED_TRACKS; ++read) image_read_cylinder(image);
 }
 
 // Blocks of the data area: every track after the system tracks, on every
@@ -109,6 +101,12 @@ bool make_owner_map(const Directory& dir) {
 // never hold more than 128 records. Counting it as 128 everywhere keeps the
 // listed size, the block list and the copied bytes in agreement.
 std::int32_t DirEntry::records() const { return std::min(rc(), MAX_EXTENT_RECORDS); }
+
+RecordName entry_record_name(const DirEntry& entry) {
+  RecordName name{};
+  std::copy_n(entry.bytes.begin(), name.size(), name.begin());
+  return name;
+}
 
 std::int32_t DirEntry::used_blocks() const { return (records() + RECORDS_PER_BLOCK - 1) / RECORDS_PER_BLOCK; }
 
@@ -166,31 +164,28 @@ bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_
   return true;
 }
 
-bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
-  DiscImagePtr image = open_to_directory(path);
-  if (image == nullptr) return false;
+Directory* dir_load(DiscImage* image, bool deleted_mode) {
+  if (image == nullptr) return nullptr;
+  read_to_directory(image);
   DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
-  if (dir == nullptr) return false;
-  add_directory_sectors(image.get(), deleted_mode ? nullptr : dir.get(), deleted_mode ? dir.get() : nullptr);
+  if (dir == nullptr) return nullptr;
+  add_directory_sectors(image, deleted_mode ? nullptr : dir.get(), deleted_mode ? dir.get() : nullptr);
   dir->data_blocks = data_area_blocks(*image);
-  if (out_dir != nullptr) *out_dir = std::move(dir);
-  if (out_image != nullptr) *out_image = std::move(image);
-  return true;
+  return dir.release();
 }
 
-bool dir_load_both(const char* path, DirectoryPtr* out_live, DirectoryPtr* out_deleted, DiscImagePtr* out_image) {
-  DiscImagePtr image = open_to_directory(path);
+bool dir_load_both(DiscImage* image, DirectoryPtr* out_live, DirectoryPtr* out_deleted) {
   if (image == nullptr) return false;
+  read_to_directory(image);
   DirectoryPtr live(dir_create(DIRECTORY_ENTRIES));
   if (live == nullptr) return false;
   DirectoryPtr deleted(dir_create(DIRECTORY_ENTRIES));
   if (deleted == nullptr) return false;
-  add_directory_sectors(image.get(), live.get(), deleted.get());
+  add_directory_sectors(image, live.get(), deleted.get());
   live->data_blocks = data_area_blocks(*image);
   deleted->data_blocks = live->data_blocks;
   *out_live = std::move(live);
   *out_deleted = std::move(deleted);
-  *out_image = std::move(image);
   return true;
 }
 
@@ -286,19 +281,6 @@ bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks) {
 const std::vector<FileNumber>& dir_owner_map(const Directory& dir) {
   if (!dir.owner_map_made) make_owner_map(dir);
   return dir.owner_map;
-}
-
-void dir_print_file(const Directory* dir, EntryIndex index) {
-  if (!valid_index(dir, index)) return;
-  name_print(stored(*dir, index).key());
-  // A part kilobyte counts as a whole one.
-  const std::int32_t kilobytes = (dir_file_bytes(dir, index) + KILOBYTE - 1) / KILOBYTE;
-  // " (%dk)" and the gap to the next field, built by hand: a listing prints
-  // one for every file. One- and two-digit sizes line up.
-  std::string field = " (";
-  append_decimal(field, kilobytes);
-  field += kilobytes < 10 ? "k)    " : "k)   ";
-  console_write(field);
 }
 
 // Blocks count in 512-byte sectors from the start of the data area, ten

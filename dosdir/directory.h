@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/records.h"
 #include "dosdir/name_key.h"
 #include "image/disc_image.h"
 
@@ -49,6 +50,9 @@ struct DirEntry {
   std::int32_t block(std::int32_t slot) const;  // slot 0-7
   NameKeyView key() const { return NameKeyView(bytes.data(), NAME_KEY_BYTES); }
 };
+
+// The entry's name bytes (user byte first) as the records carry them.
+RecordName entry_record_name(const DirEntry& entry);
 
 // A place of the directory's name index: the first and the last entry of one
 // name and extent number, in entry order; first is -1 while the place is
@@ -101,13 +105,18 @@ using DirectoryPtr = std::unique_ptr<Directory, DirectoryCloser>;
 // entries".
 bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_entry, bool deleted_mode);
 
-// Loads the directory of the image at path. out_dir and out_image may be
-// null; what is not asked for is released here. False after a report.
-bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode);
-// Loads both directories of the image at path, the live entries and the
+// Loads the directory of an opened image (live entries, or in deleted mode
+// the deleted ones): reads the image from its first cylinder on to the
+// directory cylinder, which stays loaded. The reader's warnings go to the
+// run's sink as the cylinders are read. Null after a report, or for a null
+// image (whose opening was reported). The caller releases the directory
+// with dir_free; the image stays the caller's.
+Directory* dir_load(DiscImage* image, bool deleted_mode);
+// Loads both directories of an opened image, the live entries and the
 // deleted ones (as the two modes keep them), from one reading of its
-// directory sectors: the reader's warnings come once. False after a report.
-bool dir_load_both(const char* path, DirectoryPtr* out_live, DirectoryPtr* out_deleted, DiscImagePtr* out_image);
+// directory sectors: the reader's warnings come once. False after a report,
+// or for a null image.
+bool dir_load_both(DiscImage* image, DirectoryPtr* out_live, DirectoryPtr* out_deleted);
 
 std::int32_t dir_file_count(const Directory* dir);
 EntryIndex dir_nth_file(const Directory* dir, FileNumber n);
@@ -137,13 +146,6 @@ bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks);
 // on first use unless dir_build_owner_map made it; should memory be short
 // for it, that is reported and the table is empty.
 const std::vector<FileNumber>& dir_owner_map(const Directory& dir);
-// Prints one listing field: name, " (%dk)", a pad space below 10k, "   ".
-void dir_print_file(const Directory* dir, EntryIndex index);
-
-struct TrackSector {
-  std::int32_t track;   // linear track, counting the system tracks
-  std::int32_t sector;  // 0-9
-};
 // Where byte `offset` of a file lies, given the block that holds it.
 TrackSector block_sector(std::int32_t offset, std::int32_t block);
 

@@ -17,7 +17,6 @@
 namespace korlix {
 namespace {
 
-constexpr std::uint8_t LOW_SEVEN_BITS = 0x7F;  // bit 7 holds attributes, never part of a name
 constexpr std::uint64_t FNV_OFFSET = 14695981039346656037u;
 constexpr std::uint64_t FNV_PRIME = 1099511628211u;
 
@@ -25,7 +24,7 @@ constexpr std::uint64_t FNV_PRIME = 1099511628211u;
 // of the extent number: entries that chain hash alike.
 std::size_t key_hash(NameKeyView key, std::int32_t ex) {
   std::uint64_t hash = FNV_OFFSET;
-  for (const std::uint8_t byte : key) hash = (hash ^ (byte & LOW_SEVEN_BITS)) * FNV_PRIME;
+  for (const std::uint8_t byte : key) hash = (hash ^ (byte & NAME_CHARACTER_BITS)) * FNV_PRIME;
   hash = (hash ^ static_cast<std::uint64_t>(ex)) * FNV_PRIME;
   return static_cast<std::size_t>(hash ^ (hash >> 32));
 }

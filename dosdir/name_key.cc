@@ -1,9 +1,10 @@
 #include "dosdir/name_key.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "base/ascii.h"
-#include "base/console.h"
 #include "base/settings.h"
 
 namespace korlix {
@@ -11,19 +12,16 @@ namespace {
 
 constexpr std::uint8_t WILDCARD = '?';
 constexpr std::uint8_t PAD = ' ';
-constexpr std::uint8_t LOW_SEVEN_BITS = 0x7F;
-constexpr std::uint8_t ATTRIBUTE_BIT = 0x80;  // read-only flag in extension byte 0
-constexpr char SHOWN_FOR_CONTROL = '?';        // printed for a control character
+constexpr char SHOWN_FOR_CONTROL = '?';  // shown for a control character
 
-// The printed form "D: *NAMEXXXX.EXT": drive, ':', read-only mark, name,
-// '.', extension. One template serves the whole run; each print rewrites
-// every position that depends on the name.
+// The shown form "D: *NAMEXXXX.EXT": drive, ':', read-only mark, name, '.',
+// extension; without its drive and ':' unless the drive is '0' to '3'.
 constexpr std::size_t DISPLAY_BYTES = 15;
 constexpr std::size_t DISPLAY_DRIVE = 0;
 constexpr std::size_t DISPLAY_READ_ONLY = 2;
 constexpr std::size_t DISPLAY_NAME = 3;
 constexpr std::size_t DISPLAY_EXTENSION = 12;
-char display_template[DISPLAY_BYTES + 1] = "?: ????????.???";
+constexpr char DISPLAY_TEMPLATE[DISPLAY_BYTES + 1] = "?: ????????.???";
 
 // A name comes from the disc and goes to the user's terminal, where a
 // control character (C0, DEL or C1) could move the cursor, clear the screen
@@ -89,8 +87,8 @@ void name_parse_path(const char* path, NameKey& key) {
 bool name_match(NameKeyView pattern, NameKeyView key) {
   for (std::int32_t i = 0; i < NAME_KEY_BYTES; ++i) {
     // Bit 7 holds attributes (read-only and the like), never part of a name.
-    std::uint8_t wanted = pattern[i] & LOW_SEVEN_BITS;
-    std::uint8_t found = key[i] & LOW_SEVEN_BITS;
+    std::uint8_t wanted = pattern[i] & NAME_CHARACTER_BITS;
+    std::uint8_t found = key[i] & NAME_CHARACTER_BITS;
     if (wanted != WILDCARD && found != WILDCARD && wanted != found) return false;
   }
   return true;
@@ -98,28 +96,32 @@ bool name_match(NameKeyView pattern, NameKeyView key) {
 
 bool name_equal(NameKeyView a, NameKeyView b) {
   for (std::int32_t i = 0; i < NAME_KEY_BYTES; ++i) {
-    if ((a[i] & LOW_SEVEN_BITS) != (b[i] & LOW_SEVEN_BITS)) return false;
+    if ((a[i] & NAME_CHARACTER_BITS) != (b[i] & NAME_CHARACTER_BITS)) return false;
   }
   return true;
 }
 
-void name_print(NameKeyView entry) {
-  display_template[DISPLAY_DRIVE] = static_cast<char>(entry[NAME_KEY_DRIVE]);
+bool name_read_only(NameKeyView key) { return (key[NAME_KEY_EXTENSION] & NAME_ATTRIBUTE_BIT) != 0; }
+
+bool name_system(NameKeyView key) { return (key[NAME_KEY_EXTENSION + 1] & NAME_ATTRIBUTE_BIT) != 0; }
+
+void name_append_shown(std::string& text, NameKeyView entry) {
+  std::array<char, DISPLAY_BYTES> shown{};
+  std::copy_n(DISPLAY_TEMPLATE, DISPLAY_BYTES, shown.begin());
+  shown[DISPLAY_DRIVE] = static_cast<char>(entry[NAME_KEY_DRIVE]);
   for (std::int32_t i = 0; i < NAME_KEY_NAME_BYTES; ++i) {
-    display_template[DISPLAY_NAME + i] = shown_on_terminal(entry[NAME_KEY_NAME + i]);
+    shown[DISPLAY_NAME + i] = shown_on_terminal(entry[NAME_KEY_NAME + i]);
   }
   for (std::int32_t i = 0; i < NAME_KEY_EXTENSION_BYTES; ++i) {
-    display_template[DISPLAY_EXTENSION + i] =
-        shown_on_terminal(static_cast<std::uint8_t>(entry[NAME_KEY_EXTENSION + i] & LOW_SEVEN_BITS));
+    shown[DISPLAY_EXTENSION + i] =
+        shown_on_terminal(static_cast<std::uint8_t>(entry[NAME_KEY_EXTENSION + i] & NAME_CHARACTER_BITS));
   }
-  bool read_only = (entry[NAME_KEY_EXTENSION] & ATTRIBUTE_BIT) != 0;
-  display_template[DISPLAY_READ_ONLY] = read_only ? '*' : ' ';
-  // Drives '0' to '3' print with their "D:" prefix; a directory entry's user
+  shown[DISPLAY_READ_ONLY] = name_read_only(entry) ? '*' : ' ';
+  // Drives '0' to '3' show with their "D:" prefix; a directory entry's user
   // byte (normally 0) is left out.
   std::uint8_t drive = entry[NAME_KEY_DRIVE];
-  std::string_view shown(display_template, DISPLAY_BYTES);
-  if (drive < '0' || drive > '3') shown.remove_prefix(DISPLAY_READ_ONLY);
-  console_write_disc_bytes(shown);
+  const std::size_t first = drive >= '0' && drive <= '3' ? DISPLAY_DRIVE : DISPLAY_READ_ONLY;
+  text.append(shown.data() + first, DISPLAY_BYTES - first);
 }
 
 }  // namespace korlix

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace korlix {
 
@@ -15,6 +16,12 @@ inline constexpr std::int32_t NAME_KEY_NAME = 1;       // bytes 1-8
 inline constexpr std::int32_t NAME_KEY_NAME_BYTES = 8;
 inline constexpr std::int32_t NAME_KEY_EXTENSION = 9;  // bytes 9-11; bit 7 of 9 = read-only
 inline constexpr std::int32_t NAME_KEY_EXTENSION_BYTES = 3;
+
+// Bit 7 of a name byte is an attribute (read-only in the first extension
+// byte, system in the second), never part of the name: names are compared,
+// linked and made into PC names on the low 7 bits.
+inline constexpr std::uint8_t NAME_CHARACTER_BITS = 0x7F;
+inline constexpr std::uint8_t NAME_ATTRIBUTE_BIT = 0x80;
 
 using NameKey = std::array<std::uint8_t, NAME_KEY_BYTES>;
 using NameKeyView = std::span<const std::uint8_t, NAME_KEY_BYTES>;
@@ -30,9 +37,13 @@ bool name_match(NameKeyView pattern, NameKeyView key);
 // True when the two keys are the same name: all 12 bytes equal on their low
 // 7 bits. No byte is a wildcard: this compares names found on discs.
 bool name_equal(NameKeyView a, NameKeyView b);
-// Prints "0: VESTRALO.COM" (drive '0'-'3') or " VESTRALO.COM" / "*VESTRALO.COM".
-// Control characters of the name and extension are printed as '?'; the
-// other bytes go out as they are on the disc (console_write_disc_bytes).
-void name_print(NameKeyView entry);
+// The attribute bits of a name: read-only (bit 7 of the first extension
+// byte) and system (of the second).
+bool name_read_only(NameKeyView key);
+bool name_system(NameKeyView key);
+// Appends the name as listings show it: "0: VESTRALO.COM" (drive '0'-'3'),
+// else " VESTRALO.COM", "*VESTRALO.COM" when read-only. Control characters
+// of the name and extension are shown as '?'.
+void name_append_shown(std::string& text, NameKeyView entry);
 
 }  // namespace korlix

@@ -33,9 +33,11 @@
 #include <vector>
 
 #include "base/arg_vector.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
+#include "commands/text_renderer.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
 #include "dosdir/directory.h"
@@ -129,7 +131,7 @@ void read_whole_image(korlix::DiscImage* image) {
 
 void exercise_reader(const std::uint8_t* data, std::size_t size) {
   for (const bool load_whole : {true, false}) {
-    const korlix::DiscImagePtr image(korlix::image_open(state->image_path.c_str(), load_whole, true));
+    const korlix::DiscImagePtr image(korlix::image_open(state->image_path.c_str(), load_whole));
     if (image) read_whole_image(image.get());
   }
   // Over the input buffer itself: libFuzzer's copy is exactly as long as the
@@ -154,14 +156,13 @@ std::vector<korlix::FileNumber> owners_by_block_lists(const korlix::Directory* d
   return owners;
 }
 
-// Every file of the directory: its listing field, size, extent chain and
-// blocks, each block's sectors fetched as GET would fetch them.
+// Every file of the directory: its size, extent chain and blocks, each
+// block's sectors fetched as GET would fetch them.
 void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
   const std::int32_t files = korlix::dir_file_count(dir);
   for (korlix::FileNumber n = 0; n < files; ++n) {
     const korlix::EntryIndex index = korlix::dir_nth_file(dir, n);
     require(index >= 0, "a file number below the file count has no entry");
-    korlix::dir_print_file(dir, index);
     const korlix::DirEntry* entry = korlix::dir_entry(dir, index);
     require(entry != nullptr && entry->ex() == 0, "a file does not start at an extent 0 entry");
     require(korlix::dir_find_name(dir, entry->key()) >= 0, "a file cannot be found by its own name");
@@ -231,10 +232,9 @@ void check_links(const korlix::Directory* dir) {
 
 void exercise_directory() {
   for (const bool deleted_mode : {false, true}) {
-    korlix::DirectoryPtr dir;
-    korlix::DiscImagePtr image;
-    if (!korlix::dir_load(state->image_path.c_str(), &dir, &image, deleted_mode)) continue;
-    require(dir && image, "loading succeeded without handing out what was asked for");
+    const korlix::DiscImagePtr image(korlix::image_open(state->image_path.c_str(), true));
+    const korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));
+    if (!dir) continue;
     check_links(dir.get());
     walk_files(dir.get(), image.get());
   }
@@ -393,6 +393,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // The program prints everything to standard output; libFuzzer reports on
   // standard error, which stays readable.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  // Every record is printed as korlix prints it, so the text renderer is
+  // fuzzed too and the captured output of GET and CHECK is what they print.
+  static korlix::TextRenderer renderer;
+  korlix::sink_install(&renderer);
   // Released by exit(), which libFuzzer calls at the end of a run; a crash
   // leaves the scratch folder behind, holding the input that caused it.
   static FuzzState fuzz_state;

@@ -12,6 +12,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "base/record_sink.h"
+#include "commands/text_renderer.h"
 #include "discbuilder/corpus_discs.h"
 #include "discbuilder/host_files.h"
 
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_corpus FOLDER\n");
     return 1;
   }
+  // The writer's line for each seed made, as korlix prints it.
+  korlix::TextRenderer renderer;
+  const korlix::SinkScope installed(renderer);
   try {
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);

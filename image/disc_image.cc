@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/console.h"
 #include "base/memory.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 
 namespace korlix {
@@ -181,7 +181,7 @@ std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track)
   return read_s8(image.disk_info, static_cast<std::size_t>(DISK_INFO_TRACK_SIZES + linear_track));
 }
 
-DiscImage* image_open(const char* path, bool load_whole, bool announce) {
+DiscImage* image_open(const char* path, bool load_whole) {
   DiscImagePtr image = image_alloc();
   if (!image) return nullptr;
   if (!attach_file(*image, path, load_whole)) {
@@ -189,9 +189,7 @@ DiscImage* image_open(const char* path, bool load_whole, bool announce) {
     return nullptr;
   }
   if (!image_detect(*image)) return nullptr;
-  if (announce) {
-    print_image_line(image_tracks(*image), image_sides(*image) * SECTORS_PER_TRACK, image->format);
-  }
+  sink_put(OpenedImage{path, image->format, image_tracks(*image), image_sides(*image)});
   return image.release();
 }
 
@@ -201,7 +199,6 @@ DiscImage* image_open_buffer(const std::uint8_t* buffer, std::int32_t length) {
   image->data = buffer;
   image->data_size = buffer != nullptr ? std::max(length, 0) : 0;
   image->file_length = image->data_size;
-  image->borrowed = true;
   if (!image_detect(*image)) return nullptr;
   return image.release();
 }
@@ -259,27 +256,13 @@ void image_read_cylinder(DiscImage* image) {
   // A RAW track has no Track-Info block of its own, and a damaged one is
   // not to be trusted; both get the block an Einstein track would carry.
   if (!valid || !dsk) reset_track_info(image, cylinder);
-  if (!valid) console_printf("  + Warning track %d is invalid (and has been reset)\n", cylinder);
+  if (!valid) sink_put(ReaderWarning{ReaderWarningKind::TrackInvalid, cylinder, 0});
 }
 
 void reset_track_info(DiscImage* image, std::int32_t cylinder) {
   if (image == nullptr) return;
   make_track_info(image->side[0].track_info, cylinder, 0);
   make_track_info(image->side[1].track_info, cylinder, 1);
-}
-
-void print_geometry(std::int32_t tracks, std::int32_t sectors_per_cylinder) {
-  console_printf("%02d track, ", tracks);
-  console_write(sectors_per_cylinder > SECTORS_PER_TRACK ? "double" : "single");
-  console_write(" sided");
-}
-
-void print_image_line(std::int32_t tracks, std::int32_t sectors_per_cylinder, ImageFormat format) {
-  console_write(" + Disc image ");
-  print_geometry(tracks, sectors_per_cylinder);
-  console_write(" (");
-  console_write(format == ImageFormat::Raw ? "RAW disc dump" : "extended .DSK format");
-  console_write(")\n");
 }
 
 }  // namespace korlix

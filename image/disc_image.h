@@ -28,7 +28,6 @@ struct DiscImage {
   // Length of the whole file: more than data_size when only the start of a
   // file too long to be an image was loaded.
   std::int64_t file_length = 0;
-  bool borrowed = false;              // data belongs to the caller of image_open_buffer
   std::int32_t read_position = 0;     // next byte image_read_bytes delivers (memory)
   ImageFormat format = ImageFormat::Unknown;
   std::int32_t next_track = 0;        // reader: linear track; writer: cylinders written
@@ -50,10 +49,11 @@ std::int32_t image_sides(const DiscImage& image);
 std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track);
 
 // Opens the image file at path: whole into memory (load_whole) or through a
-// read stream; announce prints the geometry line. Null after a report.
-// The caller releases the image with image_close.
-DiscImage* image_open(const char* path, bool load_whole, bool announce);
-// An image over the caller's buffer, which the image never releases.
+// read stream, and hands the run's sink an OpenedImage. Null after a
+// report. The caller releases the image with image_close.
+DiscImage* image_open(const char* path, bool load_whole);
+// An image over the caller's buffer, which the image never releases (its
+// data is the caller's, its storage stays empty).
 DiscImage* image_open_buffer(const std::uint8_t* buffer, std::int32_t length);
 void image_close(DiscImage* image);
 
@@ -64,8 +64,8 @@ using DiscImagePtr = std::unique_ptr<DiscImage, ImageCloser>;
 
 std::int32_t image_read_bytes(DiscImage* image, std::uint8_t* destination, std::int32_t count);
 
-// There are two ways to a sector, and both stay, because what is printed
-// for a damaged disc depends on each of them.
+// There are two ways to a sector, and both stay, because what the commands
+// say of a damaged disc depends on each of them.
 // - In order, cylinder by cylinder (image_read_cylinder, image_find_sector),
 //   as a drive reads: each track's Track-Info block is taken where the
 //   track before it ended, a side keeps ten 512-byte sectors whatever the
@@ -84,16 +84,17 @@ std::int32_t image_read_bytes(DiscImage* image, std::uint8_t* destination, std::
 // Puts the read cursor back on the first track: the next
 // image_read_cylinder reads cylinder 0 again.
 void image_rewind(DiscImage* image);
-// Loads the next cylinder into image->side; warns about an invalid side.
+// Loads the next cylinder into image->side; a side that cannot be read
+// whole gets a ReaderWarning (TrackInvalid).
 void image_read_cylinder(DiscImage* image);
 // Logical sector 0-9 (side 0) or 10-19 (side 1) of the loaded cylinder;
-// never null (the blank sector, with a message, when it is missing).
-// `reported_cylinder` only labels that message: the sector comes from
-// whichever cylinder was loaded last.
+// never null (the blank sector, with a ReaderWarning, SectorNotFound, when
+// it is missing). `reported_cylinder` only labels that warning: the sector
+// comes from whichever cylinder was loaded last.
 const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cylinder,
                                       std::int32_t logical_sector);
 // What the loaded cylinder holds for a logical sector, as image_find_sector
-// would hand it out. Prints nothing.
+// would hand it out. Warns of nothing.
 struct LoadedSector {
   bool found = false;         // its id is in its side's list
   bool read_in_full = false;  // its side was read whole from the image
@@ -123,7 +124,7 @@ struct SectorLookup {
   // not read it (ST1 & 0x25 or ST2 & 0x21).
   bool read_error = false;
 };
-// image_sector_at, with the facts about the bytes it hands out. Prints
+// image_sector_at, with the facts about the bytes it hands out. Warns of
 // nothing.
 SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, std::int32_t sector);
 
@@ -131,16 +132,11 @@ SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, st
 const std::uint8_t* blank_sector();
 // Both sides' Track-Info blocks become the standard block of `cylinder`.
 void reset_track_info(DiscImage* image, std::int32_t cylinder);
-// Prints "NN track, single sided" or "... double sided" (no line end).
-void print_geometry(std::int32_t tracks, std::int32_t sectors_per_cylinder);
-// Prints the whole " + Disc image NN track, ... sided (layout)" line that
-// opening with announce and creating an image show.
-void print_image_line(std::int32_t tracks, std::int32_t sectors_per_cylinder, ImageFormat format);
 
 // Writer: creates path as a new RAW or DSK image of `tracks` per side, one
-// side for 10 or fewer sectors per cylinder, two otherwise. Null after a
-// report. Fill side[].track_data and call image_write_cylinder once per
-// cylinder, then image_close.
+// side for 10 or fewer sectors per cylinder, two otherwise, and hands the
+// run's sink a CreatedImage. Null after a report. Fill side[].track_data
+// and call image_write_cylinder once per cylinder, then image_close.
 DiscImage* image_create(const char* path, ImageFormat format, std::int32_t tracks,
                         std::int32_t sectors_per_cylinder);
 void image_write_cylinder(DiscImage* image);

@@ -11,10 +11,12 @@
 #include <string_view>
 
 #include "base/byte_reader.h"
+#include "base/records.h"
 
 namespace korlix {
 
-enum class ImageFormat : std::int32_t { Unknown = 0, Raw = 1, Dsk = 2 };
+// ImageFormat, the layout of an image file, is one of the values the
+// records carry (base/records.h).
 
 inline constexpr std::int32_t SECTOR_BYTES = 512;
 inline constexpr std::int32_t SECTORS_PER_TRACK = 10;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "base/console.h"
+#include "base/record_sink.h"
 #include "image/disc_image.h"
 
 namespace korlix {
@@ -91,7 +91,7 @@ const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cy
     const std::int32_t index = side_list_index(side, place.sector_id);
     if (index >= 0) return side.track_data.data() + static_cast<std::size_t>(index) * SECTOR_BYTES;
   }
-  console_printf("  + Track %02d, sector %02d not found\n", reported_cylinder, place.sector_id);
+  sink_put(ReaderWarning{ReaderWarningKind::SectorNotFound, reported_cylinder, place.sector_id});
   return blank_sector();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 #include "image/disc_image.h"
 
@@ -33,14 +34,15 @@ DiscImage* image_create(const char* path, ImageFormat format, std::int32_t track
     report_error("Cannot create disc image '%s'", path, ErrorClass::File);
     return nullptr;
   }
-  init_disk_info(image.get(), sectors_per_cylinder <= SECTORS_PER_TRACK ? 1 : 2, tracks);
+  const std::int32_t sides = sectors_per_cylinder <= SECTORS_PER_TRACK ? 1 : 2;
+  init_disk_info(image.get(), sides, tracks);
   image->format = format;
   // The Disk-Info block is written once, now, with the counts asked for; it
   // is never brought up to date with what the caller goes on to write.
   if (format == ImageFormat::Dsk)
     stream_write(image->source.get(), image->disk_info.data(), HEADER_BLOCK_BYTES);
   reset_track_info(image.get(), 0);
-  print_image_line(tracks, sectors_per_cylinder, format);
+  sink_put(CreatedImage{path, format, tracks, sides});
   return image.release();
 }
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/record_sink.h"
+#include "commands/text_renderer.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
@@ -220,6 +222,9 @@ int main(int argc, char** argv) {
     korlix::console_flush();
     return 1;
   }
+  // The writer's line for each disc written, as korlix prints it.
+  korlix::TextRenderer renderer;
+  const korlix::SinkScope installed(renderer);
   try {
     write_samples(argv[1]);
   } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tests/support/printed_by.h"
 #include "tests/support/standard_track_info.h"
 
 namespace korlix::testing {
@@ -125,16 +126,16 @@ std::string write_image(const discbuilder::ScratchDir& folder, const std::string
 }
 
 DiscImagePtr open_captured(const Bytes& file, std::string* output) {
-  ::testing::internal::CaptureStdout();
-  DiscImagePtr image(image_open_buffer(file.data(), static_cast<std::int32_t>(file.size())));
-  *output = ::testing::internal::GetCapturedStdout();
+  DiscImagePtr image;
+  *output = printed_by(
+      [&] { image.reset(image_open_buffer(file.data(), static_cast<std::int32_t>(file.size()))); });
   return image;
 }
 
 std::string read_cylinders(DiscImage* image, std::int32_t count) {
-  ::testing::internal::CaptureStdout();
-  for (std::int32_t i = 0; i < count; ++i) image_read_cylinder(image);
-  return ::testing::internal::GetCapturedStdout();
+  return printed_by([&] {
+    for (std::int32_t i = 0; i < count; ++i) image_read_cylinder(image);
+  });
 }
 
 std::string track_info_kind(const ImageSide& side, std::int32_t cylinder, std::int32_t side_number) {

@@ -63,10 +63,12 @@ void set_le16(Bytes& file, std::size_t offset, std::int32_t value);
 // Writes a test image into the scratch folder; returns its path.
 std::string write_image(const discbuilder::ScratchDir& folder, const std::string& name, const Bytes& bytes);
 
-// Opens over a buffer with the output captured into `output`.
+// Opens over a buffer with what it prints (printed_by) captured into
+// `output`.
 DiscImagePtr open_captured(const Bytes& file, std::string* output);
 
-// Reads `count` cylinders; returns what was printed.
+// Reads `count` cylinders; returns what was printed (printed_by): the
+// reader's warnings.
 std::string read_cylinders(DiscImage* image, std::int32_t count);
 
 // "standard" when a side's block is the standard block of the cylinder,

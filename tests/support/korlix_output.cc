@@ -1,8 +1,15 @@
 #include "tests/support/korlix_output.h"
 
-#include <cstdio>
-#include <regex>
+#include <gtest/gtest.h>
+
 #include <sstream>
+#include <variant>
+
+#include "commands/commands.h"
+#include "tests/support/printed_by.h"
+#include "tests/support/record_log.h"
+#include "tests/support/run_in_process.h"
+#include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
 namespace {
@@ -30,50 +37,68 @@ std::vector<std::string> warning_lines(const std::string& output) {
 }
 
 std::ostream& operator<<(std::ostream& out, const ListedFile& file) {
-  return out << (file.read_only ? "*" : " ") << file.name << " (" << file.kilobytes << "k)";
+  return out << (file.read_only ? "*" : " ") << file.name << " (" << file.bytes << " bytes)";
 }
 
-std::vector<ListedFile> parse_listing(const std::string& output) {
-  static const std::regex field(R"(([ *])(.{8})\.(.{3}) \((\d+)k\))");
+namespace {
+
+// One field of an entry's name (`count` bytes from `first`) without its
+// padding and attribute bits.
+std::string name_field(const RecordName& name, std::size_t first, std::size_t count) {
+  std::string field;
+  for (std::size_t i = first; i < first + count; ++i) field += static_cast<char>(name[i] & 0x7F);
+  return trim_spaces(field);
+}
+
+// Runs the command in process, keeping its records, and checks that the
+// built korlix prints what the text renderer prints of such a run.
+std::vector<AnyRecord> records_of(CommandHandler handler, const std::vector<std::string>& words) {
+  std::vector<AnyRecord> records;
+  {
+    const RecordLog log;
+    run_in_process(handler, words);
+    records = log.records;
+  }
+  const std::string printed = printed_by([&] { run_in_process(handler, words); });
+  EXPECT_EQ(run_korlix(words).output, printed) << "korlix prints other than the records say";
+  return records;
+}
+
+}  // namespace
+
+std::vector<ListedFile> listed_files(const std::string& image, bool deleted) {
   std::vector<ListedFile> files;
-  for (auto match = std::sregex_iterator(output.begin(), output.end(), field);
-       match != std::sregex_iterator(); ++match) {
-    const std::string extension = trim_spaces((*match)[3]);
-    files.push_back({(*match)[1] == "*", trim_spaces((*match)[2]) + "." + extension, std::stoi((*match)[4])});
+  const std::vector<std::string> words = {deleted ? "DELDIR" : "DIR", image};
+  for (const AnyRecord& record : records_of(deleted ? cmd_deldir : cmd_dir, words)) {
+    const DirFile* file = std::get_if<DirFile>(&record);
+    if (file == nullptr) continue;
+    files.push_back(
+        {file->read_only, name_field(file->name, 1, 8) + "." + name_field(file->name, 9, 3), file->bytes});
   }
   return files;
 }
 
-std::map<std::int32_t, std::string> parse_map(const std::string& output) {
-  static const std::regex row(R"(^ \+ ([0-9a-f]+) : (.*)$)");
-  std::map<std::int32_t, std::string> cells;
-  for (const std::string& line : output_lines(output)) {
-    std::smatch match;
-    if (!std::regex_match(line, match, row)) continue;
-    const std::int32_t first = std::stoi(match[1], nullptr, 16);
-    const std::string body = match[2];
-    for (std::size_t at = 0; at + 2 <= body.size(); at += 3) {
-      cells[first + static_cast<std::int32_t>(at / 3)] = body.substr(at, 2);
-    }
+std::vector<std::int32_t> block_owners(const std::string& image) {
+  std::vector<std::int32_t> owners;
+  for (const AnyRecord& record : records_of(cmd_map, {"MAP", image})) {
+    const MapRow* row = std::get_if<MapRow>(&record);
+    if (row == nullptr) continue;
+    owners.insert(owners.end(), row->owners.begin(), row->owners.begin() + row->count);
   }
-  return cells;
+  return owners;
 }
 
-std::map<std::int32_t, std::string> expected_map(const std::vector<CpmFile>& files,
-                                                 std::int32_t block_count) {
-  std::map<std::int32_t, std::string> cells;
-  for (std::int32_t block = 0; block < block_count; ++block) cells[block] = block == 0 ? "**" : "--";
+std::vector<std::int32_t> expected_owners(const std::vector<CpmFile>& files, std::int32_t block_count) {
+  std::vector<std::int32_t> owners(static_cast<std::size_t>(block_count), -1);
   for (std::size_t number = 0; number < files.size(); ++number) {
-    char cell[24];
-    std::snprintf(cell, sizeof cell, "%02zx", number);
     std::int32_t offset = 0;
     for (const std::int32_t block : files[number].blocks) {
       if (offset >= files[number].bytes) break;
-      if (block < block_count) cells[block] = cell;
+      if (block < block_count) owners[static_cast<std::size_t>(block)] = static_cast<std::int32_t>(number);
       offset += 2048;
     }
   }
-  return cells;
+  return owners;
 }
 
 std::string comp_same_report(const std::vector<CpmFile>& files) {

@@ -1,9 +1,9 @@
-// KORLIX's output taken apart (listing fields, map cells, warning lines),
-// and the reports that a disc's files imply, for comparing the two.
+// What KORLIX finds and prints about a disc (its listing and its block map
+// from the records of a run in process, its warning lines), and what a
+// disc's files imply, for comparing the two.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,26 +18,30 @@ std::vector<std::string> output_lines(const std::string& output);
 // The lines in which the image reader warns about a track or a sector.
 std::vector<std::string> warning_lines(const std::string& output);
 
-// One field of a DIR or DELDIR listing.
+// One file of a DIR or DELDIR listing.
 struct ListedFile {
   bool read_only = false;
-  std::string name;  // "NAME.EXT" without the padding spaces
-  std::int32_t kilobytes = 0;
+  std::string name;  // "NAME.EXT", each part without its padding, attribute bits cleared
+  std::int32_t bytes = 0;
   bool operator==(const ListedFile&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const ListedFile& file);
 
-// The listing fields in the order printed: " NAME    .EXT (12k)   ".
-std::vector<ListedFile> parse_listing(const std::string& output);
+// The files DIR (DELDIR when `deleted`) finds on the image, in the order
+// listed, from the records of a run in process. The built korlix must print
+// what the text renderer makes of that run.
+std::vector<ListedFile> listed_files(const std::string& image, bool deleted);
 
-// The cells of a MAP by block number: "** ", "-- " or a file number.
-std::map<std::int32_t, std::string> parse_map(const std::string& output);
+// The owner of each block of the data area as MAP finds it on the image
+// (a file number, -1 for a free block), from the records of a run in
+// process; the built korlix must print what the renderer makes of it.
+std::vector<std::int32_t> block_owners(const std::string& image);
 
-// The map that a directory's files imply for `block_count` blocks: each
-// file's blocks under its number in hexadecimal (a later file wins a shared
-// block), block 0 "**" when free, every other free block "--".
-std::map<std::int32_t, std::string> expected_map(const std::vector<CpmFile>& files, std::int32_t block_count);
+// The owners that a directory's files imply for `block_count` blocks: each
+// file's blocks within its byte count owned by its number (a later file
+// wins a shared block), every other block free.
+std::vector<std::int32_t> expected_owners(const std::vector<CpmFile>& files, std::int32_t block_count);
 
 // What COMP prints for two images of the same disc: every section the
 // same, and each file with records the same (one without records has no

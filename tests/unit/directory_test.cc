@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
-#include "tests/support/run_korlix.h"
+#include "tests/support/record_log.h"
 
 namespace korlix {
 namespace {
@@ -70,12 +71,19 @@ TEST(DirectoryCreate, StartsEmptyWithNoOwners) {
   EXPECT_TRUE(std::all_of(dir->owner_map.begin(), dir->owner_map.end(), [](FileNumber f) { return f == -1; }));
 }
 
+// The reports the directory hands up while `action` runs.
+std::vector<ErrorReport> reports_of(const std::function<void()>& action) {
+  const testing::RecordLog log;
+  action();
+  EXPECT_EQ(log.records.size(), log.all<ErrorReport>().size()) << "records other than reports";
+  return log.all<ErrorReport>();
+}
+
 TEST(DirectoryCreate, ReportsMissingMemory) {
   memory_fail_after(0);
-  ::testing::internal::CaptureStdout();
-  DirectoryPtr dir(dir_create(DIRECTORY_ENTRIES));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            testing::halted("Resource", "Cannot allocate memory for directory"));
+  DirectoryPtr dir;
+  EXPECT_EQ(reports_of([&] { dir.reset(dir_create(DIRECTORY_ENTRIES)); }),
+            (std::vector<ErrorReport>{{ErrorClass::Resource, "Cannot allocate memory for directory"}}));
   EXPECT_EQ(dir, nullptr);
   memory_fail_after(-1);
   reset_run_status();
@@ -119,14 +127,11 @@ TEST(DirectoryAdd, DeletedModeKeepsDeletedEntriesAsUserZero) {
 TEST(DirectoryAdd, FullDirectoryRefusesTheEntry) {
   DirectoryPtr dir(dir_create(1));
   ASSERT_TRUE(dir_add(dir.get(), make_entry(0, "ONE", 0, 1), false));
-  ::testing::internal::CaptureStdout();
   // An entry that would be passed over anyway is no overflow.
-  EXPECT_TRUE(dir_add(dir.get(), make_entry(DELETED, "GONE", 0, 1), false));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(dir_add(dir.get(), make_entry(0, "TWO", 0, 1), false));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            testing::halted("Resource", "Directory contains too many entries"));
+  EXPECT_EQ(reports_of([&] { EXPECT_TRUE(dir_add(dir.get(), make_entry(DELETED, "GONE", 0, 1), false)); }),
+            std::vector<ErrorReport>{});
+  EXPECT_EQ(reports_of([&] { EXPECT_FALSE(dir_add(dir.get(), make_entry(0, "TWO", 0, 1), false)); }),
+            (std::vector<ErrorReport>{{ErrorClass::Resource, "Directory contains too many entries"}}));
   EXPECT_EQ(dir->entry_count, 1);
   EXPECT_EQ(dir_file_count(dir.get()), 1);
   EXPECT_EQ(stored_name(dir.get(), 0), "ONE        ");
@@ -195,24 +200,19 @@ TEST(DirectoryChain, FollowsExtentNumbersAndNames) {
   }
 }
 
-TEST(DirectoryListing, SizeInWholeKilobytes) {
+TEST(DirectoryFileBytes, RecordsOfTheChainCountedUpTo128AnEntry) {
   struct SizeCase {
     std::vector<std::int32_t> extent_records;
     std::int32_t bytes;
-    const char* field;
   };
   const SizeCase cases[] = {
-      {{0}, 0, " FOO     .TXT (0k)    "},
-      {{1}, 128, " FOO     .TXT (1k)    "},
-      {{8}, 1024, " FOO     .TXT (1k)    "},
-      {{9}, 1152, " FOO     .TXT (2k)    "},
-      {{72}, 9216, " FOO     .TXT (9k)    "},
-      {{80}, 10240, " FOO     .TXT (10k)   "},
-      {{128, 1}, 16512, " FOO     .TXT (17k)   "},
-      {{128, 128, 128, 128, 128, 128, 64}, 6 * 16384 + 8192, " FOO     .TXT (104k)   "},
+      {{0}, 0},
+      {{1}, 128},
+      {{128, 1}, 16512},
+      {{128, 128, 128, 128, 128, 128, 64}, 6 * 16384 + 8192},
       // An rc above 128 counts as a full extent.
-      {{0x81}, 16384, " FOO     .TXT (16k)   "},
-      {{255, 255}, 32768, " FOO     .TXT (32k)   "},
+      {{0x81}, 16384},
+      {{255, 255}, 32768},
   };
   for (const SizeCase& c : cases) {
     std::vector<RawEntry> entries;
@@ -220,18 +220,8 @@ TEST(DirectoryListing, SizeInWholeKilobytes) {
       entries.push_back(make_entry(0, "FOO     TXT", static_cast<std::int32_t>(ex), c.extent_records[ex]));
     }
     DirectoryPtr dir = directory_of(entries);
-    EXPECT_EQ(dir_file_bytes(dir.get(), 0), c.bytes) << c.field;
-    ::testing::internal::CaptureStdout();
-    dir_print_file(dir.get(), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.field);
+    EXPECT_EQ(dir_file_bytes(dir.get(), 0), c.bytes) << c.extent_records.size() << " extents";
   }
-}
-
-TEST(DirectoryListing, DriveFormForUserBytesZeroToThree) {
-  DirectoryPtr dir = directory_of({make_entry('2', "GAME    COM", 0, 16)});
-  ::testing::internal::CaptureStdout();
-  dir_print_file(dir.get(), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "2: GAME    .COM (2k)    ");
 }
 
 TEST(DirectoryBlockList, TakesUsedSlotsInFileOrder) {
@@ -373,9 +363,6 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
     EXPECT_EQ(dir_next_extent(dir.get(), bad), -1) << bad;
     EXPECT_EQ(dir_file_bytes(dir.get(), bad), 0) << bad;
     EXPECT_EQ(dir_block_list(dir.get(), bad), nullptr) << bad;
-    ::testing::internal::CaptureStdout();
-    dir_print_file(dir.get(), bad);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << bad;
   }
   for (FileNumber bad : {-1, 1, INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(dir_nth_file(dir.get(), bad), -1) << bad;
@@ -394,12 +381,13 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
   EXPECT_EQ(dir_block_list(nullptr, 0), nullptr);
   EXPECT_EQ(dir_find_next(nullptr, 0, any, nullptr, nullptr), -1);
   EXPECT_EQ(dir_find_name(nullptr, any), -1);
-  EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
-  ::testing::internal::CaptureStdout();
-  dir_print_file(nullptr, 0);
-  EXPECT_FALSE(dir_build_owner_map(nullptr, 256));
-  dir_free(nullptr);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(reports_of([] {
+              EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
+              EXPECT_FALSE(dir_build_owner_map(nullptr, 256));
+              EXPECT_EQ(dir_load(nullptr, false), nullptr);
+              dir_free(nullptr);
+            }),
+            std::vector<ErrorReport>{});
 }
 
 // The directory cylinder of a disc: linear track 2 on one side, 4 on two.
@@ -434,13 +422,17 @@ TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
     discbuilder::ScratchDir scratch;
     std::string path = disc.write(scratch / "disc.img", g.format).string();
 
-    DirectoryPtr dir;
-    DiscImagePtr image;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(dir_load(path.c_str(), &dir, &image, false));
-    DirectoryPtr deleted;
-    ASSERT_TRUE(dir_load(path.c_str(), &deleted, nullptr, true));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    const testing::RecordLog log;
+    const DiscImagePtr image(image_open(path.c_str(), true));
+    ASSERT_NE(image, nullptr);
+    const DirectoryPtr dir(dir_load(image.get(), false));
+    ASSERT_NE(dir, nullptr);
+    // The same image again: a directory is loaded from its first cylinder on.
+    const DirectoryPtr deleted(dir_load(image.get(), true));
+    ASSERT_NE(deleted, nullptr);
+    // The image's record, and no warning or report.
+    EXPECT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.all<OpenedImage>(), (std::vector<OpenedImage>{{path, g.format, g.tracks, g.sides}}));
     ASSERT_EQ(dir->entry_count, 2);
     EXPECT_EQ(stored_name(dir.get(), 0), "FIRST   COM");
     EXPECT_EQ(stored_name(dir.get(), 1), "LAST    TXT");
@@ -448,7 +440,6 @@ TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
     EXPECT_EQ(dir_owner_map(*dir)[11], 1);
     // One owner for each 2048-byte block of the tracks after the system tracks.
     EXPECT_EQ(dir_owner_map(*dir).size(), static_cast<std::size_t>(g.sides * (g.tracks - 2) * 5120 / 2048));
-    EXPECT_NE(image, nullptr);
 
     // Deleted mode: GONE plus the 61 never-used slots, of which only GONE is a file.
     EXPECT_EQ(deleted->entry_count, 62);
@@ -475,11 +466,11 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
     discbuilder::ScratchDir scratch;
     std::string path = disc.write(scratch / "disc.dsk", g.format).string();
 
+    const DiscImagePtr image(image_open(path.c_str(), true));
+    ASSERT_NE(image, nullptr);
     DirectoryPtr dir;
-    DiscImagePtr image;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(dir_load(path.c_str(), &dir, &image, false));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reports_of([&] { dir.reset(dir_load(image.get(), false)); }), std::vector<ErrorReport>{});
+    ASSERT_NE(dir, nullptr);
     ASSERT_EQ(dir_file_count(dir.get()), 2);
     EntryIndex first = dir_nth_file(dir.get(), 0);
     BlockListPtr list = dir_block_list(dir.get(), first);
@@ -500,7 +491,7 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
 
 // The live and the deleted entries from one reading of the directory: each
 // directory as its own mode loads it, and a sector missing from the
-// directory's track is reported once.
+// directory's track is warned of once.
 TEST(DirectoryLoad, BothDirectoriesFromOneReading) {
   discbuilder::DiscBuilder disc;
   put_entry(disc, 2, 0, 0, make_entry(0, "FIRST   COM", 0, 16, {9}));
@@ -509,9 +500,8 @@ TEST(DirectoryLoad, BothDirectoriesFromOneReading) {
   put_entry(disc, 2, 3, 15, make_entry(1, "LAST    TXT", 0, 1, {12}));
   std::vector<std::uint8_t> bytes = disc.build(ImageFormat::Dsk);
   discbuilder::dsk_drop_sector(bytes, 2, 2);  // LOST's sector
-  discbuilder::ScratchDir scratch;
-  const std::string path = (scratch / "disc.dsk").string();
-  discbuilder::write_bytes(path, bytes);
+  const DiscImagePtr image(image_open_buffer(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  ASSERT_NE(image, nullptr);
 
   const auto entries_of = [](const Directory* dir) {
     std::vector<std::string> entries;
@@ -520,43 +510,53 @@ TEST(DirectoryLoad, BothDirectoriesFromOneReading) {
     }
     return entries;
   };
+  const std::vector<ReaderWarning> one_warning = {{ReaderWarningKind::SectorNotFound, RESERVED_TRACKS, 2}};
   DirectoryPtr live;
   DirectoryPtr deleted;
-  ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(dir_load(path.c_str(), &live, nullptr, false));
-  ASSERT_TRUE(dir_load(path.c_str(), &deleted, nullptr, true));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "  + Track 02, sector 02 not found\n  + Track 02, sector 02 not found\n");
-
+  {
+    const testing::RecordLog log;
+    live.reset(dir_load(image.get(), false));
+    deleted.reset(dir_load(image.get(), true));
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(log.all<ReaderWarning>().size(), 2U);
+  }
   DirectoryPtr both_live;
   DirectoryPtr both_deleted;
-  DiscImagePtr image;
-  ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(dir_load_both(path.c_str(), &both_live, &both_deleted, &image));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "  + Track 02, sector 02 not found\n");
+  {
+    const testing::RecordLog log;
+    ASSERT_TRUE(dir_load_both(image.get(), &both_live, &both_deleted));
+    EXPECT_EQ(log.all<ReaderWarning>(), one_warning);
+  }
   EXPECT_EQ(entries_of(both_live.get()), entries_of(live.get()));
   EXPECT_EQ(entries_of(both_deleted.get()), entries_of(deleted.get()));
   EXPECT_EQ(dir_file_count(both_live.get()), 2);
   EXPECT_EQ(dir_file_count(both_deleted.get()), 1);
   EXPECT_EQ(both_live->data_blocks, 95);
   EXPECT_EQ(both_deleted->data_blocks, 95);
-  EXPECT_NE(image, nullptr);
-
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(dir_load_both((scratch / "absent.dsk").string().c_str(), &both_live, &both_deleted, &image));
-  ::testing::internal::GetCapturedStdout();
-  reset_run_status();
+  EXPECT_FALSE(dir_load_both(nullptr, &both_live, &both_deleted));
 }
 
-TEST(DirectoryLoad, FailsForAMissingImage) {
-  discbuilder::ScratchDir scratch;
-  std::string path = (scratch / "absent.dsk").string();
-  DirectoryPtr dir;
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(dir_load(path.c_str(), &dir, nullptr, false));
-  EXPECT_NE(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(dir, nullptr);
-  reset_run_status();
+// The directory cylinder is read as the reader reads every cylinder: a
+// sector missing from it is warned of as it is looked for, and its entries
+// are never-used ones.
+TEST(DirectoryLoad, WarnsOfEachDirectorySectorTheImageLacks) {
+  discbuilder::DiscBuilder disc(40, 1);
+  put_entry(disc, 2, 0, 0, make_entry(0, "FIRST   COM", 0, 16, {9}));
+  put_entry(disc, 2, 1, 0, make_entry(0, "SECOND  COM", 0, 16, {10}));
+  std::vector<std::uint8_t> bytes = disc.build(ImageFormat::Dsk);
+  // Sector id 1 of linear track 2 becomes id 0x41: the list no longer has id 1.
+  const std::size_t track_info = 256 + 2 * (256 + 5120);
+  bytes[track_info + 24 + 8 * 1 + 2] = 0x41;
+  const DiscImagePtr image(image_open_buffer(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  ASSERT_NE(image, nullptr);
+  const testing::RecordLog log;
+  const DirectoryPtr dir(dir_load(image.get(), false));
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(log.all<ReaderWarning>(),
+            (std::vector<ReaderWarning>{{ReaderWarningKind::SectorNotFound, RESERVED_TRACKS, 1}}));
+  ASSERT_EQ(dir_file_count(dir.get()), 1);
+  EXPECT_EQ(stored_name(dir.get(), 0), "FIRST   COM");
 }
 
 }  // namespace

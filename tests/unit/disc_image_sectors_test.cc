@@ -14,9 +14,21 @@
 #include "image/disc_image.h"
 #include "image/image_format.h"
 #include "tests/support/composed_image.h"
+#include "tests/support/record_log.h"
 
 namespace korlix::testing {
 namespace {
+
+// The records the reader hands up while `action` runs.
+std::vector<AnyRecord> records_while(const std::function<void()>& action) {
+  const RecordLog log;
+  action();
+  return log.records;
+}
+
+ReaderWarning not_found(std::int32_t cylinder, std::int32_t sector) {
+  return {ReaderWarningKind::SectorNotFound, cylinder, sector};
+}
 
 TEST(ImageReaderFindSector, ShuffledListFindsEveryId) {
   DskLayout layout = shuffled_layout(3, 2, {7, 2, 9, 0, 4, 1, 8, 3, 6, 5});
@@ -25,16 +37,17 @@ TEST(ImageReaderFindSector, ShuffledListFindsEveryId) {
   DiscImagePtr image = open_captured(file, &output);
   ASSERT_NE(image, nullptr) << output;
   EXPECT_EQ(read_cylinders(image.get(), 2), "");
-  ::testing::internal::CaptureStdout();
-  for (std::int32_t logical = 0; logical < 20; ++logical) {
-    const std::int32_t track = logical < 10 ? 2 : 3;
-    EXPECT_EQ(describe(image_find_sector(image.get(), 1, logical)),
-              "T" + std::to_string(track) + "/S" + std::to_string(logical % 10));
-  }
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(records_while([&] {
+              for (std::int32_t logical = 0; logical < 20; ++logical) {
+                const std::int32_t track = logical < 10 ? 2 : 3;
+                EXPECT_EQ(describe(image_find_sector(image.get(), 1, logical)),
+                          "T" + std::to_string(track) + "/S" + std::to_string(logical % 10));
+              }
+            }),
+            std::vector<AnyRecord>{});
 }
 
-TEST(ImageReaderFindSector, MissingIdGivesTheBlankSectorAndAMessage) {
+TEST(ImageReaderFindSector, MissingIdGivesTheBlankSectorAndAWarning) {
   DskLayout layout = dsk_layout(3, 2);
   Bytes file = compose_dsk(layout);
   file[entry_at(layout, 5, 3) + 2] = 0x43;  // cylinder 2, side 1: id 3 becomes 0x43
@@ -44,23 +57,23 @@ TEST(ImageReaderFindSector, MissingIdGivesTheBlankSectorAndAMessage) {
   EXPECT_EQ(read_cylinders(image.get(), 3), "");
   const struct {
     std::int32_t logical;
-    std::string sector, output;
+    std::string sector;
+    std::vector<AnyRecord> warnings;
   } cases[] = {
-      {13, "blank", "  + Track 02, sector 03 not found\n"},
-      {3, "T4/S3", ""},
-      {12, "T5/S2", ""},
-      {20, "blank", "  + Track 02, sector 10 not found\n"},
-      {-1, "blank", "  + Track 02, sector -1 not found\n"},
+      {13, "blank", {not_found(2, 3)}},
+      {3, "T4/S3", {}},
+      {12, "T5/S2", {}},
+      {20, "blank", {not_found(2, 10)}},
+      {-1, "blank", {not_found(2, -1)}},
   };
   for (const auto& c : cases) {
-    ::testing::internal::CaptureStdout();
-    const std::string sector = describe(image_find_sector(image.get(), 2, c.logical));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output) << c.logical;
+    std::string sector;
+    EXPECT_EQ(records_while([&] { sector = describe(image_find_sector(image.get(), 2, c.logical)); }),
+              c.warnings)
+        << c.logical;
     EXPECT_EQ(sector, c.sector) << c.logical;
   }
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(image_find_sector(image.get(), 2, 13), blank_sector());
-  ::testing::internal::GetCapturedStdout();
+  records_while([&] { EXPECT_EQ(image_find_sector(image.get(), 2, 13), blank_sector()); });
 }
 
 // What the loaded cylinder says of a logical sector, without a message:
@@ -107,9 +120,9 @@ TEST(ImageReaderLoadedSector, FoundReadInFullAndReadError) {
     DiscImagePtr image = open_captured(c.file, &output);
     ASSERT_NE(image, nullptr) << output;
     read_cylinders(image.get(), 3);  // cylinder 2 is loaded
-    ::testing::internal::CaptureStdout();
-    const LoadedSector loaded = image_loaded_sector(*image, c.logical);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    LoadedSector loaded;
+    EXPECT_EQ(records_while([&] { loaded = image_loaded_sector(*image, c.logical); }),
+              std::vector<AnyRecord>{});
     EXPECT_EQ(loaded.found, c.found);
     EXPECT_EQ(loaded.read_in_full, c.read_in_full);
     EXPECT_EQ(loaded.read_error, c.read_error);
@@ -132,16 +145,17 @@ TEST(ImageReaderSectorAt, EveryTrackAndSide) {
     std::string output;
     DiscImagePtr image = open_captured(entry.file, &output);
     ASSERT_NE(image, nullptr) << output;
-    ::testing::internal::CaptureStdout();
     std::string wrong;
-    for (std::int32_t t = 0; t < entry.linear_tracks; ++t) {
-      for (std::int32_t s = 0; s < SECTORS_PER_TRACK; ++s) {
-        const std::string expected = "T" + std::to_string(t) + "/S" + std::to_string(s);
-        const std::string found = describe(image_sector_at(image.get(), t, s));
-        if (found != expected) wrong += expected + " read as " + found + "; ";
-      }
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(records_while([&] {
+                for (std::int32_t t = 0; t < entry.linear_tracks; ++t) {
+                  for (std::int32_t s = 0; s < SECTORS_PER_TRACK; ++s) {
+                    const std::string expected = "T" + std::to_string(t) + "/S" + std::to_string(s);
+                    const std::string found = describe(image_sector_at(image.get(), t, s));
+                    if (found != expected) wrong += expected + " read as " + found + "; ";
+                  }
+                }
+              }),
+              std::vector<AnyRecord>{});
     EXPECT_EQ(wrong, "");
     EXPECT_EQ(describe(image_sector_at(image.get(), -1, 0)), "null");
     EXPECT_EQ(describe(image_sector_at(image.get(), entry.linear_tracks, 0)), "null");
@@ -154,7 +168,7 @@ TEST(ImageReaderSectorAt, EveryTrackAndSide) {
 TEST(ImageReaderSectorAt, StreamedImageGivesNull) {
   const discbuilder::ScratchDir folder;
   const std::string path = write_image(folder, "disc.dsk", compose_dsk(dsk_layout(3, 1)));
-  DiscImagePtr image(image_open(path.c_str(), false, false));
+  DiscImagePtr image(image_open(path.c_str(), false));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image_sector_at(image.get(), 0, 0), nullptr);
   EXPECT_EQ(read_cylinders(image.get(), 1), "");
@@ -220,10 +234,13 @@ TEST(ImageReaderSectorAt, DamagedTablesStayInsideTheFile) {
     std::string output;
     DiscImagePtr image = open_captured(exact, &output);
     ASSERT_NE(image, nullptr) << output;
-    ::testing::internal::CaptureStdout();
-    const std::uint8_t* sector = image_sector_at(image.get(), c.track, c.sector);
-    const SectorLookup lookup = image_lookup_sector(image.get(), c.track, c.sector);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    const std::uint8_t* sector = nullptr;
+    SectorLookup lookup;
+    EXPECT_EQ(records_while([&] {
+                sector = image_sector_at(image.get(), c.track, c.sector);
+                lookup = image_lookup_sector(image.get(), c.track, c.sector);
+              }),
+              std::vector<AnyRecord>{});
     EXPECT_EQ(describe(sector), c.expected);
     EXPECT_EQ(lookup.bytes, sector);
     EXPECT_EQ(lookup.source, c.source);
@@ -351,7 +368,7 @@ TEST(ImageReaderTruncated, EveryLengthStaysInsideTheBuffer) {
       continue;
     }
     ASSERT_NE(image, nullptr) << length;
-    ::testing::internal::CaptureStdout();
+    const RecordLog log;
     std::uint32_t checksum = 0;
     std::string wrong;
     for (std::int32_t cylinder = 0; cylinder < 2; ++cylinder) {
@@ -373,11 +390,11 @@ TEST(ImageReaderTruncated, EveryLengthStaysInsideTheBuffer) {
         if (start + SECTOR_BYTES <= length && describe(sector) != expected) wrong += expected + " ";
       }
     }
-    const std::string warnings = ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(wrong, "") << "at length " << length;
     EXPECT_NE(checksum, 0u);
     if (length == whole.size()) {
-      EXPECT_EQ(warnings, "  + Warning track 1 is invalid (and has been reset)\n");
+      EXPECT_EQ(log.all<ReaderWarning>(),
+                (std::vector<ReaderWarning>{{ReaderWarningKind::TrackInvalid, 1, 0}}));
     }
   }
 }

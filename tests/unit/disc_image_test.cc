@@ -14,28 +14,54 @@
 #include "discbuilder/host_files.h"
 #include "image/image_format.h"
 #include "tests/support/composed_image.h"
+#include "tests/support/record_log.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
 namespace {
 
+// What opening a file gives: the File report that refuses it, or (report
+// null) the record of the image it is.
+struct Opening {
+  const char* report;
+  ImageFormat format = ImageFormat::Unknown;
+  std::int32_t tracks = 0;
+  std::int32_t sides = 0;
+};
+
 struct LengthCase {
   const char* name;
   std::int64_t length;  // -1: no file at all
   bool dsk_signature;
-  std::string loaded;    // output when loaded whole ({} for the path)
-  std::string streamed;  // output when read through a stream
+  Opening loaded;    // when loaded whole ({} in a report for the path)
+  Opening streamed;  // when read through a stream
 };
 
-TEST(ImageReaderOpen, RawLengthsAndTheirMessagesInOrder) {
-  const std::string cannot_open = halted("File", "Cannot open disc image '{}'");
-  const std::string too_small = halted("File", "Disc image is too small");
-  const std::string sectors = halted("File", "Disc image contains incomplete sectors");
-  const std::string tracks = halted("File", "Disc image contains incomplete tracks");
-  const std::string too_big = halted("File", "Disc image is too big");
-  const std::string raw40 = " + Disc image 40 track, single sided (RAW disc dump)\n";
-  const std::string raw80 = " + Disc image 80 track, single sided (RAW disc dump)\n";
-  const std::string raw160 = " + Disc image 80 track, double sided (RAW disc dump)\n";
+// The records of opening `path`, and the image.
+std::vector<AnyRecord> records_of_opening(const std::string& path, bool load_whole, DiscImagePtr& image) {
+  const RecordLog log;
+  image.reset(image_open(path.c_str(), load_whole));
+  return log.records;
+}
+
+std::vector<AnyRecord> expected_records(const Opening& opening, const std::string& path) {
+  if (opening.report == nullptr) return {OpenedImage{path, opening.format, opening.tracks, opening.sides}};
+  std::string message = opening.report;
+  if (const std::size_t place = message.find("{}"); place != std::string::npos)
+    message.replace(place, 2, path);
+  return {ErrorReport{ErrorClass::File, message}};
+}
+
+TEST(ImageReaderOpen, RawLengthsAndTheirReportsInOrder) {
+  const Opening cannot_open{"Cannot open disc image '{}'"};
+  const Opening too_small{"Disc image is too small"};
+  const Opening sectors{"Disc image contains incomplete sectors"};
+  const Opening tracks{"Disc image contains incomplete tracks"};
+  const Opening too_big{"Disc image is too big"};
+  const Opening raw40{nullptr, ImageFormat::Raw, 40, 1};
+  const Opening raw80{nullptr, ImageFormat::Raw, 80, 1};
+  const Opening raw160{nullptr, ImageFormat::Raw, 80, 2};
+  const Opening header_alone{nullptr, ImageFormat::Dsk, 0, 1};
   const LengthCase cases[] = {
       {"missing file", -1, false, cannot_open, cannot_open},
       {"empty file", 0, false, cannot_open, too_small},
@@ -52,8 +78,7 @@ TEST(ImageReaderOpen, RawLengthsAndTheirMessagesInOrder) {
       {"80 tracks", 80 * 5120, false, raw80, raw80},
       {"160 tracks", 160 * 5120, false, raw160, raw160},
       // A DSK image is not length-checked at all.
-      {"DSK header alone", 256, true, " + Disc image 00 track, single sided (extended .DSK format)\n",
-       " + Disc image 00 track, single sided (extended .DSK format)\n"},
+      {"DSK header alone", 256, true, header_alone, header_alone},
   };
   const discbuilder::ScratchDir folder;
   for (const LengthCase& c : cases) {
@@ -63,19 +88,16 @@ TEST(ImageReaderOpen, RawLengthsAndTheirMessagesInOrder) {
         c.length < 0 ? (folder / "absent.img").string() : write_image(folder, "disc.img", bytes);
     for (const bool load_whole : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (load_whole ? ", loaded whole" : ", streamed"));
-      ::testing::internal::CaptureStdout();
-      DiscImagePtr image(image_open(path.c_str(), load_whole, true));
-      const std::string output = ::testing::internal::GetCapturedStdout();
-      std::string expected = load_whole ? c.loaded : c.streamed;
-      if (const std::size_t place = expected.find("{}"); place != std::string::npos)
-        expected.replace(place, 2, path);
-      EXPECT_EQ(output, expected);
-      EXPECT_EQ(image != nullptr, expected.rfind(" + Disc image", 0) == 0);
+      const Opening& expected = load_whole ? c.loaded : c.streamed;
+      DiscImagePtr image;
+      EXPECT_EQ(records_of_opening(path, load_whole, image), expected_records(expected, path));
+      EXPECT_EQ(image != nullptr, expected.report == nullptr);
       if (image) {
         EXPECT_EQ(image->data != nullptr, load_whole);
       }
     }
   }
+  reset_run_status();
 }
 
 // Only a regular file is an image: a FIFO (which must not make the reader
@@ -89,9 +111,10 @@ TEST(ImageReaderOpen, OnlyARegularFileOpens) {
   for (const std::string& path : {fifo, (folder / "folder.dsk").string(), std::string("/dev/null")}) {
     for (const bool load_whole : {true, false}) {
       SCOPED_TRACE(path + (load_whole ? ", loaded whole" : ", streamed"));
-      ::testing::internal::CaptureStdout();
-      DiscImagePtr image(image_open(path.c_str(), load_whole, false));
-      EXPECT_EQ(::testing::internal::GetCapturedStdout(), halted("File", "Cannot open disc image '" + path + "'"));
+      DiscImagePtr image;
+      EXPECT_EQ(
+          records_of_opening(path, load_whole, image),
+          (std::vector<AnyRecord>{ErrorReport{ErrorClass::File, "Cannot open disc image '" + path + "'"}}));
       EXPECT_EQ(image, nullptr);
     }
   }
@@ -107,13 +130,13 @@ TEST(ImageReaderOpen, LongFilesAreReadNoFurtherThan16MiB) {
     const char* name;
     std::int64_t length;
     bool dsk_signature;
-    std::string output;  // loaded whole; empty: opens
+    Opening opening;  // loaded whole
   } cases[] = {
-      {"16 MiB RAW", LIMIT, false, halted("File", "Disc image contains incomplete tracks")},
-      {"16 MiB and a byte RAW", LIMIT + 1, false, halted("File", "Disc image contains incomplete sectors")},
-      {"3300 tracks RAW", 3300 * 5120, false, halted("File", "Disc image is too big")},
-      {"3 GB RAW", std::int64_t{600000} * 5120, false, halted("File", "Disc image is too big")},
-      {"20 MiB DSK", 20 * 1024 * 1024, true, ""},
+      {"16 MiB RAW", LIMIT, false, {"Disc image contains incomplete tracks"}},
+      {"16 MiB and a byte RAW", LIMIT + 1, false, {"Disc image contains incomplete sectors"}},
+      {"3300 tracks RAW", 3300 * 5120, false, {"Disc image is too big"}},
+      {"3 GB RAW", std::int64_t{600000} * 5120, false, {"Disc image is too big"}},
+      {"20 MiB DSK", 20 * 1024 * 1024, true, {nullptr, ImageFormat::Dsk, 3, 1}},
   };
   const discbuilder::ScratchDir folder;
   for (const auto& c : cases) {
@@ -122,10 +145,9 @@ TEST(ImageReaderOpen, LongFilesAreReadNoFurtherThan16MiB) {
     std::error_code error;
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(c.length), error);
     if (error) GTEST_SKIP() << "the file system refuses a sparse file of " << c.length << " bytes";
-    ::testing::internal::CaptureStdout();
-    DiscImagePtr image(image_open(path.c_str(), true, false));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output);
-    EXPECT_EQ(image != nullptr, c.output.empty());
+    DiscImagePtr image;
+    EXPECT_EQ(records_of_opening(path, true, image), expected_records(c.opening, path));
+    EXPECT_EQ(image != nullptr, c.opening.report == nullptr);
     if (!image) continue;
     EXPECT_EQ(image->data_size, LIMIT);
     EXPECT_EQ(image->file_length, c.length);
@@ -323,7 +345,7 @@ TEST(ImageReaderCylinder, StreamedDskReadsLikeLoaded) {
   const std::string path = write_image(folder, "long.dsk", compose_dsk(layout));
   for (const bool load_whole : {true, false}) {
     SCOPED_TRACE(load_whole ? "loaded whole" : "streamed");
-    DiscImagePtr image(image_open(path.c_str(), load_whole, false));
+    DiscImagePtr image(image_open(path.c_str(), load_whole));
     ASSERT_NE(image, nullptr);
     for (std::int32_t cylinder = 0; cylinder < 3; ++cylinder) {
       EXPECT_EQ(read_cylinders(image.get(), 1), "");
@@ -352,7 +374,7 @@ TEST(ImageReaderCylinder, RewindReadsCylinderZeroAgain) {
     const std::string path = write_image(folder, "disc", entry.file);
     for (const bool load_whole : {true, false}) {
       SCOPED_TRACE(std::string(entry.name) + (load_whole ? ", loaded whole" : ", streamed"));
-      DiscImagePtr image(image_open(path.c_str(), load_whole, false));
+      DiscImagePtr image(image_open(path.c_str(), load_whole));
       ASSERT_NE(image, nullptr);
       read_cylinders(image.get(), 4);
       image_rewind(image.get());

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/record_sink.h"
+#include "commands/text_renderer.h"
 #include "discbuilder/host_files.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"
@@ -26,6 +28,8 @@ std::uint8_t sector_mark(std::int32_t cylinder, std::int32_t side, std::int32_t 
 // Writes a whole disc of marked sectors; returns what was printed.
 std::string write_disc(const std::string& path, ImageFormat format, std::int32_t tracks,
                        std::int32_t sectors_per_cylinder) {
+  TextRenderer renderer;
+  const SinkScope installed(renderer);
   ::testing::internal::CaptureStdout();
   DiscImagePtr image(image_create(path.c_str(), format, tracks, sectors_per_cylinder));
   const std::int32_t sides = sectors_per_cylinder > 10 ? 2 : 1;
@@ -94,11 +98,13 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
     }
     EXPECT_EQ(wrong, "");
 
-    DiscImagePtr image(image_open(path.c_str(), true, false));
+    DiscImagePtr image(image_open(path.c_str(), true));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->format, c.format);
     EXPECT_EQ(image_tracks(*image), c.tracks);
     EXPECT_EQ(image_sides(*image), sides);
+    TextRenderer renderer;
+    const SinkScope installed(renderer);
     ::testing::internal::CaptureStdout();
     for (std::int32_t cylinder = 0; cylinder < c.tracks; ++cylinder) {
       image_read_cylinder(image.get());
@@ -164,6 +170,8 @@ TEST(ImageWriterLayout, TableNeverSpillsPastTheBlock) {
 TEST(ImageWriterCreate, FailuresAreReportedAndLeaveNothingOpen) {
   const discbuilder::ScratchDir folder;
   const std::string unreachable = (folder / "no-such-folder").string() + "/disc.dsk";
+  TextRenderer renderer;
+  const SinkScope installed(renderer);
   ::testing::internal::CaptureStdout();
   DiscImagePtr image(image_create(unreachable.c_str(), ImageFormat::Dsk, 40, 10));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),

@@ -16,10 +16,12 @@ NameKey key_of(const std::string& twelve) {
 
 std::string text_of(const NameKey& key) { return std::string(key.begin(), key.end()); }
 
-std::string printed(const NameKey& key) {
-  ::testing::internal::CaptureStdout();
-  name_print(key);
-  return ::testing::internal::GetCapturedStdout();
+// The shown form of a key, appended to what the text held before.
+std::string shown_name(const NameKey& key) {
+  std::string text = "[";
+  name_append_shown(text, key);
+  EXPECT_EQ(text[0], '[');
+  return text.substr(1);
 }
 
 struct ParseCase {
@@ -112,7 +114,7 @@ TEST(NameKeyMatch, WildcardsAndAttributeBits) {
 // Names from a disc go to the user's terminal: a control character (C0,
 // DEL, C1) of the name or the extension is shown as '?', every other byte
 // as it stands (the extension after bit 7 is cleared).
-TEST(NameKeyPrint, ControlCharactersShowAsQuestionMarks) {
+TEST(NameKeyShown, ControlCharactersShowAsQuestionMarks) {
   const struct {
     std::uint8_t byte;
     char in_name;       // shown for the byte in the name field
@@ -128,14 +130,14 @@ TEST(NameKeyPrint, ControlCharactersShowAsQuestionMarks) {
     NameKey key = key_of(std::string("\0AB CDEFGXYZ", 12));
     key[2] = c.byte;
     key[11] = c.byte;
-    const std::string shown = printed(key);
+    const std::string shown = shown_name(key);
     ASSERT_EQ(shown.size(), 13u);
     EXPECT_EQ(shown[2], c.in_name);
     EXPECT_EQ(shown[12], c.in_extension);
     EXPECT_EQ(shown.substr(0, 2) + shown.substr(3, 9), " A CDEFG.XY");
   }
   // A line of the listing cannot be hidden or the screen cleared.
-  EXPECT_EQ(printed(key_of(std::string("\0AB\r\x1B[2J TXT", 12))), " AB??[2J .TXT");
+  EXPECT_EQ(shown_name(key_of(std::string("\0AB\r\x1B[2J TXT", 12))), " AB??[2J .TXT");
 }
 
 TEST(NameKeyEqual, SameNameOnTheLowSevenBitsWithoutWildcards) {
@@ -158,7 +160,7 @@ TEST(NameKeyEqual, SameNameOnTheLowSevenBitsWithoutWildcards) {
   }
 }
 
-TEST(NameKeyPrint, DriveFormAndUserForm) {
+TEST(NameKeyShown, DriveFormAndUserForm) {
   struct PrintCase {
     std::string key;
     std::string shown;
@@ -176,14 +178,13 @@ TEST(NameKeyPrint, DriveFormAndUserForm) {
       {"\xb0" "A       B  ", " A       .B  "},
       {"0100%DONE%S ", "0: 100%DONE.%S "},
   };
-  for (const PrintCase& c : cases) EXPECT_EQ(printed(key_of(c.key)), c.shown) << c.shown;
+  for (const PrintCase& c : cases) EXPECT_EQ(shown_name(key_of(c.key)), c.shown) << c.shown;
 }
 
-TEST(NameKeyPrint, TemplateIsRewrittenEachTime) {
-  // The shared template must not keep the read-only mark or any other byte
-  // of the previous name.
-  EXPECT_EQ(printed(key_of("0LONGNAME\xd4XT")), "0:*LONGNAME.TXT");
-  EXPECT_EQ(printed(key_of("2A       B  ")), "2: A       .B  ");
+TEST(NameKeyShown, NothingOfThePreviousNameStays) {
+  // Neither the read-only mark nor any other byte of the previous name.
+  EXPECT_EQ(shown_name(key_of("0LONGNAME\xd4XT")), "0:*LONGNAME.TXT");
+  EXPECT_EQ(shown_name(key_of("2A       B  ")), "2: A       .B  ");
 }
 
 }  // namespace

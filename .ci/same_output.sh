@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Two korlix binaries, one command line at a time: the same standard output,
+# standard error, exit status and written files, byte for byte. A change
+# that restructures the code and means to change no output runs the build
+# before it and the build after it over the same discs:
+#
+#   .ci/same_output.sh OLD_KORLIX NEW_KORLIX DISC_OR_FOLDER...
+#
+# Every file named, and every file under a folder named, is taken as an
+# image, whatever it holds. Each disc gets every command: DIR and DELDIR
+# with and without a file specification, MAP, CHECK, GET and DELGET with
+# and without -text (into a folder, into the current folder and into one
+# file), and COMP and COMPARE against itself and its neighbour in the list;
+# then the help screens and the reports of bad command lines once. Each run
+# starts in an empty folder of its own, so the files a run writes are
+# compared too. Ends with status 1 naming every command line that differs.
+set -euo pipefail
+
+if [ "$#" -lt 3 ]; then
+  echo "usage: $0 OLD_KORLIX NEW_KORLIX DISC_OR_FOLDER..." >&2
+  exit 2
+fi
+old=$(realpath "$1")
+new=$(realpath "$2")
+shift 2
+
+discs=()
+for named in "$@"; do
+  if [ -d "$named" ]; then
+    while IFS= read -r -d '' file; do discs+=("$(realpath "$file")"); done \
+      < <(find "$named" -type f -print0 | sort -z)
+  else
+    discs+=("$(realpath "$named")")
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+lines=0
+differing=0
+
+# Runs one binary with the words in a fresh folder; keeps what it printed
+# and its status beside the folder.
+run_in() {
+  local side=$1 binary=$2
+  shift 2
+  rm -rf "${work:?}/$side"
+  mkdir "$work/$side"
+  local status=0
+  (cd "$work/$side" && "$binary" "$@") >"$work/$side.out" 2>"$work/$side.err" || status=$?
+  echo "$status" >"$work/$side.status"
+}
+
+same() {
+  lines=$((lines + 1))
+  run_in old "$old" "$@"
+  run_in new "$new" "$@"
+  local what=""
+  cmp -s "$work/old.out" "$work/new.out" || what+=" stdout"
+  cmp -s "$work/old.err" "$work/new.err" || what+=" stderr"
+  cmp -s "$work/old.status" "$work/new.status" || what+=" status"
+  diff -r "$work/old" "$work/new" >/dev/null 2>&1 || what+=" files"
+  if [ -n "$what" ]; then
+    differing=$((differing + 1))
+    echo "differs in$what: korlix $*"
+  fi
+}
+
+count=${#discs[@]}
+for ((i = 0; i < count; ++i)); do
+  disc=${discs[i]}
+  neighbour=${discs[$(((i + 1) % count))]}
+  same DIR "$disc"
+  same DIR "$disc" '*.*'
+  same DIR "$disc" '*.COM'
+  same DELDIR "$disc"
+  same DELDIR "$disc" '*.*'
+  same MAP "$disc"
+  same CHECK "$disc"
+  same CHECK "$disc" '*.TXT'
+  for text in "" -text; do
+    same $text GET "$disc" '*.*' out/
+    same $text DELGET "$disc" '*.*' out/
+  done
+  same GET "$disc" '*.*'
+  same GET "$disc" '*.*' one.bin
+  same COMP "$disc" "$disc"
+  same COMP "$disc" "$neighbour"
+  same COMPARE "$neighbour" "$disc"
+done
+
+same
+same -?
+same all
+same nonsense
+for command in MAP COMP COMPARE DIR GET DELDIR DELGET CHECK; do
+  same "$command" -?
+  same "$command"
+  same "$command" "$work/missing.dsk"
+done
+same COMP "${discs[0]}"
+same GET "${discs[0]}"
+same -text -raw -? DIR
+same -bogus DIR "${discs[0]}"
+
+echo "same_output: $lines command lines over $count discs, $differing differ"
+[ "$differing" -eq 0 ]

@@ -1,0 +1,233 @@
+// The records of a run: what the image reader, the directory and the
+// commands found, handed up as plain data (base/record_sink.h) and turned
+// into words only by a renderer. A record holds facts, never text made for
+// a reader: numbers as numbers, a name as the entry's own bytes. Each one is
+// a small struct with fixed fields, complete in itself, so that the text
+// renderer can print it the moment it arrives and a renderer for scripts
+// can give every fact it holds; records compare equal field by field.
+//
+// The value types the records share (the image layouts, a track and
+// sector, the state of a file's piece) are defined here, below every layer
+// that decides them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/report.h"
+
+namespace korlix {
+
+// --- Values the records share ----------------------------------------------
+
+// The two layouts of an image file: a RAW dump of its sectors, or the
+// extended DSK format (a Disk-Info block, then a Track-Info block before
+// each track).
+enum class ImageFormat : std::int32_t { Unknown = 0, Raw = 1, Dsk = 2 };
+
+struct TrackSector {
+  std::int32_t track;   // linear track, counting the system tracks
+  std::int32_t sector;  // 0-9
+
+  bool operator==(const TrackSector&) const = default;
+};
+
+// What the image says of one 512-byte piece of a file.
+enum class PieceStatus : std::int32_t {
+  Sound,             // the image holds the sector, read without error
+  OutsideImage,      // its track lies outside the image
+  MissingFromImage,  // the image lacks the sector, or the file ends inside it
+  ReadError,         // recorded, but the controller could not read it
+};
+
+// A directory entry's 12 name bytes as the disc holds them: the user byte,
+// eight name bytes and three extension bytes, space padded, the attribute
+// bits (bit 7) included.
+inline constexpr std::size_t RECORD_NAME_BYTES = 12;
+using RecordName = std::array<std::uint8_t, RECORD_NAME_BYTES>;
+
+// --- The image ---------------------------------------------------------------
+
+// An image the reader opened and recognised. Tracks per side and sides are
+// the Disk-Info block's signed fields as they stand (a RAW dump's from its
+// length), whatever a damaged header makes of them.
+struct OpenedImage {
+  std::string path;  // as the command was given it
+  ImageFormat format = ImageFormat::Unknown;
+  std::int32_t tracks = 0;
+  std::int32_t sides = 0;
+
+  bool operator==(const OpenedImage&) const = default;
+};
+
+// The layout and geometry of the image a report is about, stated as the
+// report's first line (CHECK's).
+struct ImageAnnounced {
+  ImageFormat format = ImageFormat::Unknown;
+  std::int32_t tracks = 0;
+  std::int32_t sides = 0;
+
+  bool operator==(const ImageAnnounced&) const = default;
+};
+
+// A new image the writer created: one side for 10 or fewer sectors per
+// cylinder, two otherwise.
+struct CreatedImage {
+  std::string path;
+  ImageFormat format = ImageFormat::Unknown;
+  std::int32_t tracks = 0;
+  std::int32_t sides = 0;
+
+  bool operator==(const CreatedImage&) const = default;
+};
+
+// What the reader could not read as recorded while it read cylinder by
+// cylinder; the work goes on.
+enum class ReaderWarningKind : std::int32_t {
+  TrackInvalid,    // a side of the cylinder could not be read whole: both
+                   // sides now have the standard Track-Info blocks
+  SectorNotFound,  // sector id `sector` is not in its side's list of the
+                   // loaded cylinder: the blank sector stands in for it
+};
+struct ReaderWarning {
+  ReaderWarningKind kind = ReaderWarningKind::TrackInvalid;
+  std::int32_t cylinder = 0;  // SectorNotFound: the cylinder the caller names
+  std::int32_t sector = 0;    // SectorNotFound: the sector id
+
+  bool operator==(const ReaderWarning&) const = default;
+};
+
+// A piece of a file that the image could not supply as recorded (never a
+// sound one), where GET, DELGET and COMP read it. Its bytes were used all
+// the same, and the run fails.
+struct PieceWarning {
+  TrackSector where{};
+  PieceStatus status = PieceStatus::MissingFromImage;
+
+  bool operator==(const PieceWarning&) const = default;
+};
+
+// --- Reports -----------------------------------------------------------------
+
+// A failure that halts the command: its class and its message, whole.
+struct ErrorReport {
+  ErrorClass error_class = ErrorClass::Syntax;
+  std::string message;
+
+  bool operator==(const ErrorReport&) const = default;
+};
+
+// The end of a run, with the exit status it gives.
+struct RunEnd {
+  std::int32_t status = 0;
+
+  bool operator==(const RunEnd&) const = default;
+};
+
+// --- DIR and DELDIR ----------------------------------------------------------
+
+// One file of a listing, from its extent 0 entry and the chain of extents
+// after it. For DELDIR the user byte is 0: deleted entries are kept as user
+// 0 so that the extents of one deleted file chain together.
+struct DirFile {
+  RecordName name{};
+  std::int32_t user = 0;
+  bool read_only = false;    // bit 7 of the first extension byte
+  bool system = false;       // bit 7 of the second
+  std::int32_t extents = 0;  // entries in its chain
+  std::int32_t records = 0;  // of 128 bytes; an entry's rc above 128 counts as 128
+  std::int32_t bytes = 0;    // records x 128
+  // The block numbers its entries name for those records (one per 16
+  // records, a part block counting whole), in file order, 0 included.
+  std::vector<std::int32_t> blocks;
+
+  bool operator==(const DirFile&) const = default;
+};
+
+// The end of a listing: how many files matched.
+struct DirSummary {
+  std::int32_t files = 0;
+
+  bool operator==(const DirSummary&) const = default;
+};
+
+// --- MAP -----------------------------------------------------------------------
+
+// The block map comes as its size, then rows of at most 16 blocks in block
+// order, then its end.
+inline constexpr std::int32_t MAP_ROW_BLOCKS = 16;
+
+struct MapBegin {
+  std::int32_t blocks = 0;  // blocks of the data area
+
+  bool operator==(const MapBegin&) const = default;
+};
+
+struct MapRow {
+  std::int32_t first_block = 0;
+  std::int32_t count = 0;  // 1 to 16
+  // The owner of each block, first_block first: the number of the file
+  // that owns it (a later file wins a block claimed twice), or -1 for a
+  // free block; -1 past count.
+  std::array<std::int32_t, MAP_ROW_BLOCKS> owners{};
+
+  bool operator==(const MapRow&) const = default;
+};
+
+struct MapEnd {
+  bool operator==(const MapEnd&) const = default;
+};
+
+// --- COMP ----------------------------------------------------------------------
+
+// The sections of a comparison, in order: the images' geometry, their
+// system sectors, their directories, then one section for each file of
+// image 1 that image 2 holds too.
+enum class CompSection : std::int32_t { Geometry, DosSectors, Directory, File };
+
+enum class CompFinding : std::int32_t {
+  Tracks,        // Geometry: the tracks per side differ
+  Sides,         // Geometry: the sides differ
+  DosSector,     // DosSectors: one of the 20 system sectors differs
+  OnlyInImage1,  // Directory: a file only image 1 holds
+  OnlyInImage2,  // Directory: a file only image 2 holds
+  Sizes,         // File: the sizes differ
+  Bytes,         // File: a piece of the file differs
+};
+
+// One difference of a section. Which fields tell something depends on the
+// finding; the others stay 0.
+struct CompDifference {
+  CompSection section = CompSection::Geometry;
+  CompFinding finding = CompFinding::Tracks;
+  // File: image 1's entry of the file compared. OnlyInImage1 and
+  // OnlyInImage2: the file that only one image holds.
+  RecordName name{};
+  // Tracks, Sides: each image's count. Sizes: each file's bytes.
+  std::int32_t value1 = 0;
+  std::int32_t value2 = 0;
+  std::int32_t sector = 0;  // DosSector: the logical sector, 0-19
+  // Bytes: the piece's offset in the file, and where each image holds it.
+  std::int32_t offset = 0;
+  TrackSector where1{};
+  TrackSector where2{};
+
+  bool operator==(const CompDifference&) const = default;
+};
+
+// The end of a section, after its differences.
+struct CompSectionEnd {
+  CompSection section = CompSection::Geometry;
+  RecordName name{};  // File: image 1's entry of the file
+  std::int32_t differences = 0;
+  // File: false when either file has no block list to compare (no
+  // records), so nothing was compared.
+  bool compared = true;
+
+  bool operator==(const CompSectionEnd&) const = default;
+};
+
+}  // namespace korlix

@@ -1,0 +1,229 @@
+#include "commands/text_renderer.h"
+
+#include <string_view>
+
+#include "base/console.h"
+#include "base/number_text.h"
+#include "base/report.h"
+#include "commands/handler_common.h"
+
+namespace korlix {
+namespace {
+
+constexpr std::int32_t KILOBYTE = 1024;
+// Listing fields on one line.
+constexpr std::int32_t FIELDS_PER_LINE = 2;
+
+// The count line of a listing, an extraction or a check that matched
+// nothing.
+constexpr std::string_view NO_FILES_FOUND = "   No files found.\n";
+
+// " + Disc image NN track, single sided (layout)": the reader's or the
+// writer's image, as a report or the writer states it.
+void print_image_line(ImageFormat format, std::int32_t tracks, std::int32_t sides) {
+  console_printf(" + Disc image %02d track, ", tracks);
+  console_write(sides > 1 ? "double" : "single");
+  console_write(" sided (");
+  console_write(format == ImageFormat::Raw ? "RAW disc dump" : "extended .DSK format");
+  console_write(")\n");
+}
+
+// What a warning says of a piece in each state but sound.
+const char* piece_verdict(PieceStatus status) {
+  switch (status) {
+    case PieceStatus::Sound: break;
+    case PieceStatus::OutsideImage: return " is outside the disc image\n";
+    case PieceStatus::MissingFromImage: return " is missing from the disc image\n";
+    case PieceStatus::ReadError: return " was recorded with a read error\n";
+  }
+  return nullptr;
+}
+
+// The two lines of a section of COMP's report that are not differences:
+// its header, before the first difference, and its summary, when there is
+// none. Those of a file section follow the file's name.
+struct SectionWords {
+  const char* header;
+  const char* summary;
+};
+
+SectionWords section_words(CompSection section) {
+  switch (section) {
+    case CompSection::Geometry:
+      return {" + Image file is different\n", " + Image files have same number of tracks/sectors\n"};
+    case CompSection::DosSectors:
+      return {" + DOS sectors are different\n", " + Image files contain same DOS sectors\n"};
+    case CompSection::Directory:
+      return {" + Directory contents differ\n", " + Image contains the same directory\n"};
+    case CompSection::File: break;
+  }
+  return {"  is different\n", "  is the same\n"};
+}
+
+// A line of a section: in a file section " + ", the file's name and then
+// the words; in the others the words alone.
+void print_section_line(CompSection section, const RecordName& name, const char* words) {
+  if (section == CompSection::File) {
+    console_write(" + ");
+    name_print(name);
+  }
+  console_write(words);
+}
+
+void print_name_line(const char* lead, const RecordName& name, const char* words) {
+  console_write(lead);
+  name_print(name);
+  console_write(words);
+}
+
+// "   - Difference at file offset N (Track/Sector TT/SS and TT/SS)": two
+// files that differ throughout bring one for every sector, so the line is
+// built by hand rather than through a format.
+void append_difference_line(std::string& line, const CompDifference& record) {
+  line = "   - Difference at file offset ";
+  append_decimal(line, record.offset);
+  line += " (Track/Sector ";
+  append_decimal(line, record.where1.track, 2);
+  line += '/';
+  append_decimal(line, record.where1.sector, 2);
+  line += " and ";
+  append_decimal(line, record.where2.track, 2);
+  line += '/';
+  append_decimal(line, record.where2.sector, 2);
+  line += ")\n";
+}
+
+}  // namespace
+
+// The reader's image is told only where a report states it.
+void TextRenderer::take(const OpenedImage& /*record*/) {}
+
+void TextRenderer::take(const ImageAnnounced& record) {
+  print_image_line(record.format, record.tracks, record.sides);
+}
+
+void TextRenderer::take(const CreatedImage& record) {
+  print_image_line(record.format, record.tracks, record.sides);
+}
+
+void TextRenderer::take(const ReaderWarning& record) {
+  switch (record.kind) {
+    case ReaderWarningKind::TrackInvalid:
+      console_printf("  + Warning track %d is invalid (and has been reset)\n", record.cylinder);
+      break;
+    case ReaderWarningKind::SectorNotFound:
+      console_printf("  + Track %02d, sector %02d not found\n", record.cylinder, record.sector);
+      break;
+  }
+}
+
+// A damaged disc can bring a warning for every sector of its files, so the
+// line is built by hand rather than through a format.
+void TextRenderer::take(const PieceWarning& record) {
+  const char* verdict = piece_verdict(record.status);
+  if (verdict == nullptr) return;
+  line_ = "  + Track ";
+  append_decimal(line_, record.where.track, 2);
+  line_ += ", sector ";
+  append_decimal(line_, record.where.sector, 2);
+  line_ += verdict;
+  console_write(line_);
+}
+
+void TextRenderer::take(const ErrorReport& record) {
+  console_write("*** KORLIX HALTED ***\n");
+  console_write(error_class_word(record.error_class));
+  console_write(" Error -> ");
+  console_write(record.message);
+  console_write("\n");
+}
+
+// The exit status is the shell's to show.
+void TextRenderer::take(const RunEnd& /*record*/) {}
+
+// The listing field: the name, " (%dk)" (a part kilobyte counting whole)
+// and the gap to the next field, built by hand since a listing prints one
+// for every file. One- and two-digit sizes line up.
+void TextRenderer::take(const DirFile& record) {
+  name_print(record.name);
+  const std::int32_t kilobytes = (record.bytes + KILOBYTE - 1) / KILOBYTE;
+  line_ = " (";
+  append_decimal(line_, kilobytes);
+  line_ += kilobytes < 10 ? "k)    " : "k)   ";
+  console_write(line_);
+  if (++files_on_line_ == FIELDS_PER_LINE) {
+    console_write("\n");
+    files_on_line_ = 0;
+  }
+}
+
+void TextRenderer::take(const DirSummary& record) {
+  if (files_on_line_ != 0) console_write("\n");
+  files_on_line_ = 0;
+  if (record.files == 0) {
+    console_write(NO_FILES_FOUND);
+  } else if (record.files == 1) {
+    console_write("   1 file found.\n");
+  } else {
+    console_printf("   %d files found.\n", record.files);
+  }
+}
+
+void TextRenderer::take(const MapBegin& /*record*/) {
+  console_write("\n        00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f");
+}
+
+// A row is built whole and written at once: a map has hundreds of cells.
+// A cell is the owner's file number in hexadecimal, "**" for block 0 when
+// free (it opens the data area, where a one-sided disc keeps its
+// directory, and is marked apart from the free blocks) or "--".
+void TextRenderer::take(const MapRow& record) {
+  line_ = "\n + ";
+  append_hex(line_, static_cast<std::uint32_t>(record.first_block), 2);
+  line_ += " : ";
+  for (std::int32_t cell = 0; cell < record.count && cell < MAP_ROW_BLOCKS; ++cell) {
+    const std::int32_t owner = record.owners[static_cast<std::size_t>(cell)];
+    if (owner >= 0) {
+      append_hex(line_, static_cast<std::uint32_t>(owner), 2);
+      line_ += ' ';
+    } else if (record.first_block + cell == 0) {
+      line_ += "** ";
+    } else {
+      line_ += "-- ";
+    }
+  }
+  console_write(line_);
+}
+
+void TextRenderer::take(const MapEnd& /*record*/) { console_write("\n"); }
+
+void TextRenderer::take(const CompDifference& record) {
+  if (section_differences_++ == 0) {
+    print_section_line(record.section, record.name, section_words(record.section).header);
+  }
+  switch (record.finding) {
+    case CompFinding::Tracks: console_write("   - Disc images contain differing numbers of tracks\n"); break;
+    case CompFinding::Sides: console_write("   - Disc images contain differing numbers of sectors\n"); break;
+    case CompFinding::DosSector:
+      console_printf("   - DOS sector %02d of 20 is different\n", record.sector);
+      break;
+    case CompFinding::OnlyInImage1: print_name_line("   - ", record.name, "  exists in image1 only\n"); break;
+    case CompFinding::OnlyInImage2: print_name_line("   - ", record.name, "  exists in image2 only\n"); break;
+    case CompFinding::Sizes: console_write("   - Sizes do not match\n"); break;
+    case CompFinding::Bytes:
+      append_difference_line(line_, record);
+      console_write(line_);
+      break;
+  }
+}
+
+void TextRenderer::take(const CompSectionEnd& record) {
+  section_differences_ = 0;
+  if (!record.compared) {
+    print_name_line(" + ", record.name, "  cannot locate filemap in directory\n");
+  } else if (record.differences == 0) {
+    print_section_line(record.section, record.name, section_words(record.section).summary);
+  }
+}
+
+}  // namespace korlix

@@ -1,0 +1,50 @@
+// The text renderer: the records of a run (base/records.h) as KORLIX's
+// listings, maps, comparisons, warnings and reports show them. Each record
+// is printed the moment it arrives, so the lines come in the order the
+// things they tell were found, interleaved as the reader, the directory and
+// the commands hand them up.
+//
+// It lives here, above the directory layer and beside the commands, because
+// text shows names as listings show them (dosdir/name_key.h), and the
+// layers' includes point down only: the reader and the directory hand up
+// records and cannot know how a name looks. The front end (cli/) picks the
+// renderer and installs it for the run; tests that run a command in process
+// install it to see what the command prints.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/record_sink.h"
+
+namespace korlix {
+
+class TextRenderer final : public RecordSink {
+ public:
+  void take(const OpenedImage& record) override;
+  void take(const ImageAnnounced& record) override;
+  void take(const CreatedImage& record) override;
+  void take(const ReaderWarning& record) override;
+  void take(const PieceWarning& record) override;
+  void take(const ErrorReport& record) override;
+  void take(const RunEnd& record) override;
+  void take(const DirFile& record) override;
+  void take(const DirSummary& record) override;
+  void take(const MapBegin& record) override;
+  void take(const MapRow& record) override;
+  void take(const MapEnd& record) override;
+  void take(const CompDifference& record) override;
+  void take(const CompSectionEnd& record) override;
+
+ private:
+  // A listing prints two files to a line: those on the line being printed.
+  std::int32_t files_on_line_ = 0;
+  // The differences printed in COMP's current section: its header comes
+  // before the first.
+  std::int32_t section_differences_ = 0;
+  // A line built before it is written, kept so that a long listing does
+  // not allocate one for every line.
+  std::string line_;
+};
+
+}  // namespace korlix

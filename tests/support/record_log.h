@@ -1,0 +1,56 @@
+// A sink for tests: it keeps every record handed up while it is installed,
+// so that a test reads what a layer or a command found as values rather
+// than parsing what it prints.
+#pragma once
+
+#include <variant>
+#include <vector>
+
+#include "base/record_sink.h"
+#include "base/records.h"
+
+namespace korlix::testing {
+
+using AnyRecord =
+    std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
+                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd>;
+
+// Installed as the run's sink from construction to destruction (the sink
+// it replaced comes back then); keeps a copy of each record in order.
+class RecordLog final : public RecordSink {
+ public:
+  RecordLog();
+  ~RecordLog() override;
+
+  void take(const OpenedImage& record) override { records.emplace_back(record); }
+  void take(const ImageAnnounced& record) override { records.emplace_back(record); }
+  void take(const CreatedImage& record) override { records.emplace_back(record); }
+  void take(const ReaderWarning& record) override { records.emplace_back(record); }
+  void take(const PieceWarning& record) override { records.emplace_back(record); }
+  void take(const ErrorReport& record) override { records.emplace_back(record); }
+  void take(const RunEnd& record) override { records.emplace_back(record); }
+  void take(const DirFile& record) override { records.emplace_back(record); }
+  void take(const DirSummary& record) override { records.emplace_back(record); }
+  void take(const MapBegin& record) override { records.emplace_back(record); }
+  void take(const MapRow& record) override { records.emplace_back(record); }
+  void take(const MapEnd& record) override { records.emplace_back(record); }
+  void take(const CompDifference& record) override { records.emplace_back(record); }
+  void take(const CompSectionEnd& record) override { records.emplace_back(record); }
+
+  // The records of one kind, in the order they came.
+  template <class Record>
+  std::vector<Record> all() const {
+    std::vector<Record> found;
+    for (const AnyRecord& record : records) {
+      if (const Record* kind = std::get_if<Record>(&record)) found.push_back(*kind);
+    }
+    return found;
+  }
+
+  std::vector<AnyRecord> records;
+
+ private:
+  RecordSink* replaced_;
+};
+
+}  // namespace korlix::testing
