@@ -12,18 +12,25 @@ namespace {
 // was none.
 int failure_code = 0;
 
+// How many ConsoleSilence objects live.
+int silence_depth = 0;
+
 void note_failure() {
   if (failure_code == 0) failure_code = errno != 0 ? errno : EIO;
 }
 
 }  // namespace
 
+ConsoleSilence::ConsoleSilence() { ++silence_depth; }
+ConsoleSilence::~ConsoleSilence() { --silence_depth; }
+
 void console_write(std::string_view text) {
-  if (text.empty()) return;
+  if (text.empty() || silence_depth > 0) return;
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_failure();
 }
 
 void console_printf(const char* format, ...) {
+  if (silence_depth > 0) return;
   std::va_list values;
   va_start(values, format);
   if (std::vfprintf(stdout, format, values) < 0) note_failure();

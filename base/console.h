@@ -18,6 +18,17 @@ void console_printf(const char* format, ...)
 #endif
     ;
 
+// While one lives, console_write and console_printf print nothing: a file
+// the run has just made is read back through the reader and the directory
+// loader, whose lines would speak of that file, not of the user's.
+class ConsoleSilence {
+ public:
+  ConsoleSilence();
+  ~ConsoleSilence();
+  ConsoleSilence(const ConsoleSilence&) = delete;
+  ConsoleSilence& operator=(const ConsoleSilence&) = delete;
+};
+
 // Hands pending output to the operating system.
 void console_flush();
 

@@ -155,6 +155,7 @@ int korlix_main(int argc, char** argv) {
   static char stdout_buffer[STDOUT_BUFFER_SIZE];
   console_flush();
   platform_prepare_console();
+  platform_ignore_file_size_signal();
   std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
   int status = 1;
   {

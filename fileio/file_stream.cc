@@ -172,6 +172,36 @@ FileStream* stream_open_replacing(const char* path) {
   return stream.release();
 }
 
+FileStream* stream_create_beside(const char* path) {
+  if (path == nullptr || *path == '\0') return nullptr;
+  std::unique_ptr<FileStream> stream = unopened_write_stream(path);
+  if (!stream) return nullptr;
+  FilePtr file = create_temporary_beside(stream->target, stream->unfinished);
+  if (!file) return nullptr;
+  stream->file = file.release();
+  return stream.release();
+}
+
+bool stream_complete(FileStream* stream) {
+  if (!is_write_stream(stream)) return false;
+  const bool complete = close_written_file(*stream);
+  stream->write_failed = stream->write_failed || !complete;
+  return complete;
+}
+
+bool stream_publish(FileStream* stream) {
+  if (!is_write_stream(stream) || stream->file != nullptr || stream->write_failed || stream->unfinished.empty())
+    return false;
+  if (!platform_rename_new(stream->unfinished.c_str(), stream->target.c_str())) {
+    std::remove(stream->unfinished.c_str());
+    stream->unfinished.clear();
+    stream->write_failed = true;
+    return false;
+  }
+  stream->unfinished.clear();
+  return true;
+}
+
 bool stream_finish(FileStream* stream) {
   if (!is_write_stream(stream)) return false;
   bool complete = close_written_file(*stream);
@@ -330,6 +360,27 @@ bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, 
   if (count > 0 && std::fread(out.data(), 1, count, file.get()) != count) {
     out.clear();
     out.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std::int64_t& whole_length) {
+  out.clear();
+  whole_length = 0;
+  if (path == nullptr) return false;
+  const FilePtr file(platform_open_read(path));
+  if (!file) return false;
+  whole_length = platform_file_length(file.get());
+  if (whole_length < 0) return false;
+  if (whole_length > limit || whole_length == 0) return true;
+  try {
+    out.resize(static_cast<std::size_t>(whole_length));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (std::fread(out.data(), 1, out.size(), file.get()) != out.size()) {
+    out.clear();
     return false;
   }
   return true;
