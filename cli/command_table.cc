@@ -22,12 +22,14 @@ constexpr OptionSpec korlix_options[] = {
 
 // Row order is the order of every command list and of the full help's
 // sections; COMP and COMPARE share a handler in adjacent rows, so the full
-// help shows them as one section. CHECK, the newest, stands last, so the
-// older lists keep their order.
+// help shows them as one section. CHECK and the commands that make discs
+// (NEW, PUT, COPY), the newest, stand last, so the older lists keep their
+// order.
 constexpr CommandEntry command_table[] = {
     {"MAP", cmd_map},       {"COMP", cmd_comp},   {"COMPARE", cmd_comp},
     {"DIR", cmd_dir},       {"GET", cmd_get},     {"DELDIR", cmd_deldir},
-    {"DELGET", cmd_delget}, {"CHECK", cmd_check}, {nullptr, nullptr},
+    {"DELGET", cmd_delget}, {"CHECK", cmd_check}, {"NEW", cmd_new},
+    {"PUT", cmd_put},       {"COPY", cmd_copy},   {nullptr, nullptr},
 };
 
 namespace {

@@ -13,7 +13,8 @@ struct CommandEntry {
   CommandHandler handler;
 };
 
-// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, then the null row.
+// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, NEW, PUT, COPY, then
+// the null row.
 extern const CommandEntry command_table[];
 
 // The first row whose name equals word (A to Z folded), or null.

@@ -20,6 +20,12 @@ bool answer_help_mode(const CommandText& text, CommandMode mode) {
   return true;
 }
 
+bool parameters_fit(const ArgVector* args, const CommandText& text) {
+  if (text.most_parameters < 0 || arg_count(args) - IMAGE_WORD <= text.most_parameters) return true;
+  report_error("Too many parameters", nullptr, ErrorClass::Syntax);
+  return false;
+}
+
 const char* image_word(const ArgVector* args) {
   const char* image = arg_get(args, IMAGE_WORD);
   if (image == nullptr) report_error("No disc image name supplied", nullptr, ErrorClass::Syntax);

@@ -1,0 +1,53 @@
+#include "commands/new_image.h"
+
+#include <vector>
+
+#include "base/console.h"
+#include "base/report.h"
+#include "fileio/platform.h"
+
+namespace korlix {
+
+bool new_image_name_free(const char* path) {
+  // The link itself counts: writing through one would write elsewhere.
+  if (platform_path_kind(path) == PathKind::Missing) return true;
+  report_error("Disc image '%s' already exists", path, ErrorClass::File);
+  return false;
+}
+
+bool source_is_standard_disc(const DiscImage& image, const char* path) {
+  if (image_tracks(image) == 40 && image_sides(image) == 1) return true;
+  report_error("Disc image '%s' is not a 40 track, single sided disc", path, ErrorClass::File);
+  return false;
+}
+
+DiscImagePtr new_image_start(const ImageCopy& copy, const char* path) {
+  const std::vector<std::uint8_t> sizes = copy_track_sizes(copy);
+  return DiscImagePtr(image_create_sized(path, copy.format, copy.tracks, copy.sides, sizes));
+}
+
+namespace {
+
+// The finished file's directory loads as the directory loader of every
+// command loads it, and the caller finds in it what it meant to write.
+bool directory_reads_back(const DiscImage& image, const ReadBackCheck& matches) {
+  const ConsoleSilence silence;
+  DirectoryPtr dir;
+  DiscImagePtr back;
+  if (!dir_load(image_new_file(image), &dir, &back, false)) return false;
+  return !matches || matches(dir.get(), back.get());
+}
+
+}  // namespace
+
+bool new_image_complete(DiscImage* image, const ImageCopy& copy, const char* path, const ReadBackCheck& matches) {
+  for (const std::vector<std::uint8_t>& track : copy.track_bytes) image_write_track(image, track);
+  if (!image_finish(image)) return false;
+  if (!directory_reads_back(*image, matches)) {
+    report_error("Cannot create disc image '%s'", path, ErrorClass::File);
+    return false;
+  }
+  return image_publish(image);
+}
+
+}  // namespace korlix
