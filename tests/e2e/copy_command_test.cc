@@ -11,6 +11,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/copied_disc.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -93,9 +94,40 @@ TEST_F(CopyCommand, WhatADskCopyCannotKeepIsNamed) {
   EXPECT_EQ(run({"DIR", "copy.dsk"}).output, run({"DIR", "odd.dsk"}).output);
 }
 
+// The sample discs copied into each layout read as they do. The damaged
+// one keeps its damage in a DSK copy, byte for byte; a RAW copy cannot, and
+// names each sector it loses.
+TEST_F(CopyCommand, SampleDiscsReadTheSameFromTheirCopies) {
+  const fs::path samples = KORLIX_SAMPLE_DIR;
+  for (const char* sample : {"sample.dsk", "sample.img", "sample2.dsk", "damaged.dsk"}) {
+    for (const bool raw : {false, true}) {
+      SCOPED_TRACE(std::string(sample) + (raw ? " to RAW" : " to DSK"));
+      const std::string copy = raw ? "copy.img" : "copy.dsk";
+      fs::remove(scratch / copy);
+      const RunResult made = copy_disc(samples / sample, copy, raw, scratch.path());
+      const bool damaged = std::string(sample) == "damaged.dsk";
+      if (damaged && raw) {
+        EXPECT_EQ(made.output, RAW_LINE +
+                                   "  + Track 02, sector 08 was recorded with a read error\n"
+                                   "  + Track 04, sector 01 is missing from the disc image\n");
+        EXPECT_EQ(made.status, 2);
+        continue;
+      }
+      EXPECT_EQ(made.output, raw ? RAW_LINE : DSK_LINE);
+      EXPECT_EQ(made.status, 0);
+      if (damaged) {
+        EXPECT_EQ(read_bytes(scratch / copy), read_bytes(samples / sample));
+      }
+      expect_copy_prints_the_same(samples / sample, copy, scratch.path());
+    }
+  }
+}
+
 TEST_F(CopyCommand, RefusalsWriteNothing) {
   files_disc().write(scratch / "disc.dsk", ImageFormat::Dsk);
   DiscBuilder(40, 2).write(scratch / "double40.dsk", ImageFormat::Dsk);
+  fs::create_directory(scratch / "folder");
+  fs::create_symlink("nowhere", scratch / "dangling");
   struct Refusal {
     std::vector<std::string> words;
     std::string output;
@@ -105,6 +137,8 @@ TEST_F(CopyCommand, RefusalsWriteNothing) {
       {{"COPY", "disc.dsk"}, halted("Syntax", "No new disc image name supplied")},
       {{"COPY", "disc.dsk", "new.dsk", "x"}, halted("Syntax", "Too many parameters")},
       {{"COPY", "disc.dsk", "disc.dsk"}, halted("File", "Disc image 'disc.dsk' already exists")},
+      {{"COPY", "disc.dsk", "folder"}, halted("File", "Disc image 'folder' already exists")},
+      {{"COPY", "disc.dsk", "dangling"}, halted("File", "Disc image 'dangling' already exists")},
       {{"COPY", "none.dsk", "new.dsk"}, halted("File", "Cannot open disc image 'none.dsk'")},
       {{"-raw", "COPY", "double40.dsk", "new.img"},
        halted("File", "A RAW dump cannot hold the geometry of 'double40.dsk'")},

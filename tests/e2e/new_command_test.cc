@@ -1,7 +1,9 @@
 // NEW run as the user runs it: the blank disc in both layouts, the system
 // tracks taken from a system disc, and every refusal with its exact output,
-// its status and nothing left behind.
+// its status and nothing left behind; and the writes of all three commands
+// that fail (a file-size limit, a folder that cannot be written).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -135,15 +137,71 @@ TEST_F(NewCommand, RefusalsWriteNothing) {
   EXPECT_EQ(read_bytes(scratch / "taken.dsk"), (Bytes{1, 2, 3}));
 }
 
-// A write that fails (a file-size limit, the full disc of a small file
-// system) comes after the geometry line and leaves no file, temporary or
-// new.
-TEST_F(NewCommand, AFailedWriteLeavesNothing) {
-  if (korlix_is_windows_build()) GTEST_SKIP() << "ulimit limits the POSIX build";
-  const RunResult run = run_korlix_after("ulimit -f 64", {"NEW", "new.dsk"}, scratch.path());
-  EXPECT_EQ(run.output, DSK_LINE + halted("File", "Cannot create disc image 'new.dsk'"));
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{});
+// The three commands' runs that make `folder`/new.dsk (or new.img with
+// -raw), from a disc (PUT, COPY) and a file (PUT) in the scratch folder.
+std::vector<std::vector<std::string>> writing_runs(const std::string& folder, bool raw) {
+  const std::string image = folder + (raw ? "/new.img" : "/new.dsk");
+  std::vector<std::vector<std::string>> runs = {
+      {"NEW", image}, {"NEW", image, "system.dsk"}, {"PUT", "system.dsk", "hello.com", image}, {"COPY", "system.dsk", image}};
+  if (raw) {
+    for (std::vector<std::string>& words : runs) words.insert(words.begin(), "-raw");
+  }
+  return runs;
+}
+
+class FailedWrite : public NewCommand {
+ protected:
+  void SetUp() override {
+    if (korlix_is_windows_build()) GTEST_SKIP() << "file-size limits and file modes are the POSIX build's";
+    system_disc().write(scratch / "system.dsk", ImageFormat::Dsk);
+    write_bytes(scratch / "hello.com", numbered_bytes(700, 5));
+    fs::create_directory(scratch / "out");
+  }
+  // Each run fails after its geometry line (and PUT's file line, when the
+  // image was begun) with the path as typed, and leaves the folder empty,
+  // temporary file and all.
+  void expect_cannot_create(const std::vector<std::string>& words, const RunResult& run, bool begun) {
+    const bool raw = words.front() == "-raw";
+    const std::string image = std::string("out/new.") + (raw ? "img" : "dsk");
+    SCOPED_TRACE(words[raw ? 1 : 0] + " " + words.back());
+    std::string lines = raw ? RAW_LINE : DSK_LINE;
+    if (begun && std::find(words.begin(), words.end(), "PUT") != words.end()) lines += "Putting:  HELLO   .COM (hello.com)\n";
+    EXPECT_EQ(run.output, lines + halted("File", "Cannot create disc image '" + image + "'"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(names_in(scratch / "out"), std::vector<std::string>{});
+  }
+};
+
+// A file-size limit stands for a full disc: the write that meets it fails
+// (korlix ignores SIGXFSZ), however far the image got.
+TEST_F(FailedWrite, AFileSizeLimitLeavesNothing) {
+  for (const bool raw : {false, true}) {
+    for (const std::vector<std::string>& words : writing_runs("out", raw)) {
+      expect_cannot_create(words, run_korlix_after("ulimit -f 64", words, scratch.path()), true);
+    }
+  }
+}
+
+// A folder its user may not write in. Root writes anyway, so the runs are
+// made as the unprivileged user "nobody" when the tests run as root.
+TEST_F(FailedWrite, AFolderThatCannotBeWrittenLeavesNothing) {
+  std::string setup = "true";
+  if (geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is needed to run as an unprivileged user";
+    setup = "exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"";
+    fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    const RunResult probe = run_korlix_after(setup, {"DIR", "system.dsk"}, scratch.path());
+    if (probe.status != 0) GTEST_SKIP() << "the unprivileged user cannot run korlix here: " << probe.output;
+  }
+  fs::permissions(scratch / "out", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  for (const bool raw : {false, true}) {
+    for (const std::vector<std::string>& words : writing_runs("out", raw)) {
+      expect_cannot_create(words, run_korlix_after(setup, words, scratch.path()), false);
+    }
+  }
+  fs::permissions(scratch / "out", fs::perms::owner_all);
 }
 
 }  // namespace

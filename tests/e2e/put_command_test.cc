@@ -10,6 +10,9 @@
 
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/cpm_disc.h"
+#include "tests/support/einstein_facts.h"
+#include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -21,6 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 const std::string DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
+const std::string RAW_LINE = " + Disc image 40 track, single sided (RAW disc dump)\n";
 
 // The bytes GET gives back: the file, then 0x1A up to its last record.
 Bytes with_record_fill(Bytes bytes) {
@@ -32,44 +36,122 @@ class PutCommand : public ::testing::Test {
  protected:
   ScratchDir scratch;
   RunResult run(const std::vector<std::string>& words) { return run_korlix(words, scratch.path()); }
-  // A folder "in" of files F<n>.BIN of these sizes.
-  void make_folder(const std::vector<std::size_t>& sizes) {
-    fs::remove_all(scratch / "in");
-    fs::create_directory(scratch / "in");
-    for (std::size_t n = 0; n < sizes.size(); ++n) {
-      write_bytes(scratch / "in" / ("f" + std::to_string(n) + ".bin"), numbered_bytes(sizes[n], static_cast<std::uint8_t>(n)));
-    }
-  }
 };
 
-// Every file comes back as its bytes and their fill (exactly with -text,
-// the bytes holding no 0x1A), CHECK calls each OK, in both layouts.
+// Bytes of a file put and got back, holding no 0x1A: -text GET stops at the
+// first one, so these come back exactly.
+Bytes text_free_bytes(std::size_t count, std::uint8_t seed) {
+  Bytes bytes = numbered_bytes(count, seed);
+  std::replace(bytes.begin(), bytes.end(), std::uint8_t{0x1A}, std::uint8_t{0x1B});
+  return bytes;
+}
+
+// "f00.bin", "f01.bin", ...: byte order is the order they are put in.
+std::string set_file_name(std::size_t number) {
+  return (number < 10 ? "f0" : "f") + std::to_string(number) + ".bin";
+}
+
+// A set of files to put onto a blank disc, and the report when they do not
+// fit (empty: they do).
+struct FileSet {
+  std::string label;
+  std::vector<std::size_t> sizes;
+  std::string refusal;
+};
+
+const std::vector<FileSet>& file_sets() {
+  static const std::vector<FileSet> sets = {
+      {"empty", {0}, ""},
+      {"record edges", {1, 127, 128, 129}, ""},
+      {"extent edges", {16383, 16384, 16385}, ""},
+      {"64 KiB", {65536}, ""},
+      {"the whole disc", {94 * 2048}, ""},
+      {"one block too many", {94 * 2048 + 1}, "Not enough room on the disc for 'in/f00.bin'"},
+      {"64 files", std::vector<std::size_t>(64, 1), ""},
+      {"65 files", std::vector<std::size_t>(65, 1), "Not enough room on the disc for 'in/f64.bin'"},
+  };
+  return sets;
+}
+
+// The files as a blank disc holds them once they are put: in the order of
+// their names, entries and blocks taken lowest first from block 1.
+std::vector<CpmFile> files_put(const std::vector<std::size_t>& sizes) {
+  std::vector<CpmFile> files;
+  std::int32_t next_block = 1;
+  for (std::size_t number = 0; number < sizes.size(); ++number) {
+    CpmFile file;
+    file.name = upper_case(set_file_name(number));
+    file.display = file.name.substr(0, 3) + "     " + file.name.substr(3);
+    file.bytes = padded_to_records(static_cast<std::int32_t>(sizes[number]));
+    for (std::size_t offset = 0; offset < sizes[number]; offset += 2048) file.blocks.push_back(next_block++);
+    files.push_back(file);
+  }
+  return files;
+}
+
+std::string put_line(std::size_t count) {
+  return count == 1 ? "   Put 1 file.\n" : "   Put " + std::to_string(count) + " files.\n";
+}
+
+std::string checked_line(std::size_t count) {
+  return count == 1 ? "   1 file checked, 0 damaged.\n" : "   " + std::to_string(count) + " files checked, 0 damaged.\n";
+}
+
+// Every file set in both layouts: PUT prints a line per file; GET gives
+// each file back as its bytes and the fill of its last record, -text GET
+// exactly; DIR lists each with its size, CHECK calls each OK, MAP shows
+// its blocks. A set that does not fit is refused and leaves no file.
 TEST_F(PutCommand, FileSetsComeBackByteForByte) {
-  const std::vector<std::vector<std::size_t>> sets = {
-      {0}, {1, 127, 128, 129}, {16383, 16384, 16385}, {65536}, {94 * 2048}, std::vector<std::size_t>(64, 1)};
+  DiscBuilder().write(scratch / "base.dsk", ImageFormat::Dsk);
   for (const bool raw : {false, true}) {
-    for (const std::vector<std::size_t>& sizes : sets) {
-      SCOPED_TRACE(std::to_string(sizes.size()) + " files, first " + std::to_string(sizes[0]));
-      make_folder(sizes);
-      fs::remove(scratch / "base.dsk");
-      fs::remove(scratch / "new.img");
-      DiscBuilder().write(scratch / "base.dsk", ImageFormat::Dsk);
-      std::vector<std::string> words = {"PUT", "base.dsk", "in", "new.img"};
+    for (const FileSet& set : file_sets()) {
+      SCOPED_TRACE(set.label + (raw ? " RAW" : " DSK"));
+      fs::remove_all(scratch / "in");
+      fs::create_directory(scratch / "in");
+      for (std::size_t n = 0; n < set.sizes.size(); ++n) {
+        write_bytes(scratch / "in" / set_file_name(n), text_free_bytes(set.sizes[n], static_cast<std::uint8_t>(n)));
+      }
+      const std::string image = raw ? "new.img" : "new.dsk";
+      fs::remove(scratch / image);
+      std::vector<std::string> words = {"PUT", "base.dsk", "in", image};
       if (raw) words.insert(words.begin(), "-raw");
       const RunResult put = run(words);
-      EXPECT_EQ(put.status, 0) << put.output;
-      const std::string count = sizes.size() == 1 ? "   Put 1 file.\n" : "   Put " + std::to_string(sizes.size()) + " files.\n";
-      EXPECT_TRUE(put.output.ends_with(count)) << put.output;
-      const RunResult check = run({"CHECK", "new.img"});
-      EXPECT_EQ(check.status, 0) << check.output;
-      fs::remove_all(scratch / "out");
-      fs::create_directory(scratch / "out");
-      EXPECT_EQ(run({"GET", "new.img", "*.*", "out/"}).status, 0);
-      for (std::size_t n = 0; n < sizes.size(); ++n) {
-        const Bytes bytes = numbered_bytes(sizes[n], static_cast<std::uint8_t>(n));
-        const fs::path got = scratch / "out" / ("F" + std::to_string(n) + ".BIN");
-        if (sizes[n] == 0) continue;  // GET writes no file for an empty one
-        EXPECT_EQ(read_bytes(got), with_record_fill(bytes)) << n;
+      if (!set.refusal.empty()) {
+        EXPECT_EQ(put.output, halted("Resource", set.refusal));
+        EXPECT_EQ(put.status, 2);
+        EXPECT_FALSE(fs::exists(scratch / image));
+        continue;
+      }
+      const std::vector<CpmFile> files = files_put(set.sizes);
+      std::string lines = raw ? RAW_LINE : DSK_LINE;
+      std::string check = lines;
+      std::vector<ListedFile> listing;
+      for (std::size_t n = 0; n < files.size(); ++n) {
+        lines += "Putting:  " + files[n].display + " (in/" + set_file_name(n) + ")\n";
+        check += sound_file_line(files[n]);
+        listing.push_back({false, files[n].name, kilobytes(files[n].bytes)});
+      }
+      EXPECT_EQ(put.output, lines + put_line(files.size()));
+      EXPECT_EQ(put.status, 0);
+      EXPECT_EQ(parse_listing(run({"DIR", image}).output), listing);
+      EXPECT_EQ(run({"CHECK", image}).output, check + checked_line(files.size()));
+      EXPECT_EQ(parse_map(run({"MAP", image}).output), expected_map(files, 95));
+      for (const bool text : {false, true}) {
+        fs::remove_all(scratch / "out");
+        fs::create_directory(scratch / "out");
+        std::vector<std::string> get = {"GET", image, "*.*", "out"};
+        if (text) get.insert(get.begin(), "-text");
+        EXPECT_EQ(run(get).status, 0);
+        for (std::size_t n = 0; n < files.size(); ++n) {
+          const fs::path got = scratch / "out" / files[n].name;
+          // GET writes no file for one without records.
+          if (set.sizes[n] == 0) {
+            EXPECT_FALSE(fs::exists(got));
+            continue;
+          }
+          const Bytes bytes = text_free_bytes(set.sizes[n], static_cast<std::uint8_t>(n));
+          EXPECT_EQ(read_bytes(got), text ? bytes : with_record_fill(bytes)) << files[n].name;
+        }
       }
     }
   }
@@ -126,6 +208,7 @@ TEST_F(PutCommand, RefusalsWriteNothing) {
   for (int n = 0; n < 64; ++n) write_bytes(scratch / "many" / ("f" + std::to_string(n)), Bytes{1});
   fs::create_directory(scratch / "empty");
   fs::create_directory(scratch / "empty" / "sub");
+  fs::create_symlink("nowhere", scratch / "dangling");
   struct Refusal {
     std::vector<std::string> words;
     std::string output;
@@ -136,6 +219,8 @@ TEST_F(PutCommand, RefusalsWriteNothing) {
       {{"PUT", "base.dsk", "ok.com"}, halted("Syntax", "No new disc image name supplied")},
       {{"PUT", "base.dsk", "ok.com", "new.dsk", "x"}, halted("Syntax", "Too many parameters")},
       {{"PUT", "base.dsk", "ok.com", "ok.com"}, halted("File", "Disc image 'ok.com' already exists")},
+      {{"PUT", "base.dsk", "ok.com", "empty"}, halted("File", "Disc image 'empty' already exists")},
+      {{"PUT", "base.dsk", "ok.com", "dangling"}, halted("File", "Disc image 'dangling' already exists")},
       {{"PUT", "none.dsk", "ok.com", "new.dsk"}, halted("File", "Cannot open disc image 'none.dsk'")},
       {{"PUT", "wide.dsk", "ok.com", "new.dsk"},
        halted("File", "Disc image 'wide.dsk' is not a 40 track, single sided disc")},

@@ -76,6 +76,13 @@ std::map<std::int32_t, std::string> expected_map(const std::vector<CpmFile>& fil
   return cells;
 }
 
+std::string sound_file_line(const CpmFile& file) {
+  char size[16];
+  std::snprintf(size, sizeof size, "%9d", file.bytes);
+  return std::string(file.read_only ? "*" : " ") + file.display + " " + size + " bytes  " +
+         (file.bytes == 0 ? "empty" : "OK") + "\n";
+}
+
 std::string comp_same_report(const std::vector<CpmFile>& files) {
   std::string report =
       " + Image files have same number of tracks/sectors\n"

@@ -39,6 +39,10 @@ std::map<std::int32_t, std::string> parse_map(const std::string& output);
 // block), block 0 "**" when free, every other free block "--".
 std::map<std::int32_t, std::string> expected_map(const std::vector<CpmFile>& files, std::int32_t block_count);
 
+// What CHECK prints for a file it finds sound: its name as the listings
+// show it, its size in bytes, and OK (or empty for a file without records).
+std::string sound_file_line(const CpmFile& file);
+
 // What COMP prints for two images of the same disc: every section the
 // same, and each file with records the same (one without records has no
 // block list to compare).
