@@ -79,7 +79,9 @@ Bytes dsk_track(const DiscImage& source, std::int32_t track, std::vector<CopyLos
   for (const ListedSector& sector : sectors) {
     if (!sector.einstein) continue;
     const std::int32_t id = read_s8(block, sector.entry + SECTOR_INFO_ID);
-    if (sector.offset + SECTOR_BYTES > file_end) {
+    // Lengths are signed: a negative one earlier in the list can place a
+    // sector before the start of the file, where the reader finds none.
+    if (sector.offset < 0 || sector.offset + SECTOR_BYTES > file_end) {
       losses.push_back({false, {track, id}, PieceStatus::MissingFromImage});
       continue;
     }

@@ -92,6 +92,23 @@ TEST_F(CopyCommand, WhatADskCopyCannotKeepIsNamed) {
                              "  + Track 39, sector 09 is missing from the disc image\n");
   EXPECT_EQ(made.status, 2);
   EXPECT_EQ(run({"DIR", "copy.dsk"}).output, run({"DIR", "odd.dsk"}).output);
+
+  // Lengths are signed: one of -32768 places the sectors after it before
+  // the start of the file, where the reader finds none and the copy takes
+  // no byte from.
+  Bytes negative = files_disc().build(ImageFormat::Dsk);
+  const std::size_t entry = dsk_track_offset(negative, 5) + 24 + 8 * 3;
+  negative[entry + 2] = 0x41;
+  negative[entry + 6] = 0x00;
+  negative[entry + 7] = 0x80;
+  write_bytes(scratch / "negative.dsk", negative);
+  std::string lines = DSK_LINE + " + Track 05 holds sectors that are not Einstein sectors; they are not copied\n";
+  for (int sector = 4; sector < 10; ++sector) {
+    lines += "  + Track 05, sector 0" + std::to_string(sector) + " is missing from the disc image\n";
+  }
+  const RunResult before_start = run({"COPY", "negative.dsk", "negative_copy.dsk"});
+  EXPECT_EQ(before_start.output, lines);
+  EXPECT_EQ(before_start.status, 2);
 }
 
 // The sample discs copied into each layout read as they do. The damaged
