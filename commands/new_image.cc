@@ -28,13 +28,14 @@ DiscImagePtr new_image_start(const ImageCopy& copy, const char* path) {
 
 namespace {
 
-// The finished file's directory loads as the directory loader of every
-// command loads it, and the caller finds in it what it meant to write.
+// The finished file's directory, from the bytes the writer read back,
+// loads as the directory loader of every command loads it, and the caller
+// finds in it what it meant to write.
 bool directory_reads_back(const DiscImage& image, const ReadBackCheck& matches) {
   const ConsoleSilence silence;
   DirectoryPtr dir;
   DiscImagePtr back;
-  if (!dir_load(image_new_file(image), &dir, &back, false)) return false;
+  if (!dir_load_buffer(image_read_back(image), &dir, &back, false)) return false;
   return !matches || matches(dir.get(), back.get());
 }
 

@@ -151,8 +151,9 @@ bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_
   return true;
 }
 
-bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
-  DiscImagePtr image(image_open(path, true, false));
+namespace {
+
+bool load_from_image(DiscImagePtr image, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
   if (image == nullptr) return false;
   // Cylinder 0, then RESERVED_TRACKS more: the buffers then hold the first
   // cylinder after the system tracks, where the directory lives. A bad track
@@ -165,6 +166,18 @@ bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, 
   if (out_dir != nullptr) *out_dir = std::move(dir);
   if (out_image != nullptr) *out_image = std::move(image);
   return true;
+}
+
+}  // namespace
+
+bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode) {
+  return load_from_image(DiscImagePtr(image_open(path, true, false)), out_dir, out_image, deleted_mode);
+}
+
+bool dir_load_buffer(std::span<const std::uint8_t> file, DirectoryPtr* out_dir, DiscImagePtr* out_image,
+                     bool deleted_mode) {
+  DiscImagePtr image(image_open_buffer(file.data(), static_cast<std::int32_t>(file.size())));
+  return load_from_image(std::move(image), out_dir, out_image, deleted_mode);
 }
 
 std::int32_t dir_file_count(const Directory* dir) { return dir != nullptr ? dir->file_count : 0; }

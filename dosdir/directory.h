@@ -104,6 +104,10 @@ bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_
 // Loads the directory of the image at path. out_dir and out_image may be
 // null; what is not asked for is released here. False after a report.
 bool dir_load(const char* path, DirectoryPtr* out_dir, DiscImagePtr* out_image, bool deleted_mode);
+// As dir_load, for an image file held in the caller's buffer, which must
+// outlive the image handed out.
+bool dir_load_buffer(std::span<const std::uint8_t> file, DirectoryPtr* out_dir, DiscImagePtr* out_image,
+                     bool deleted_mode);
 
 std::int32_t dir_file_count(const Directory* dir);
 EntryIndex dir_nth_file(const Directory* dir, FileNumber n);

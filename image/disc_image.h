@@ -44,6 +44,7 @@ struct DiscImage {
   // Writer: every byte handed to the new file, to compare the file with
   // once it is closed, and the length the geometry and table declared.
   std::vector<std::uint8_t> written;
+  LoadedBytes read_back;  // the finished file as image_finish read it back
   std::int64_t planned_length = 0;
   bool written_beyond_plan = false;  // the caller wrote more than declared
 };
@@ -153,7 +154,7 @@ void print_image_line(std::int32_t tracks, std::int32_t sectors_per_cylinder, Im
 // filling side[].track_data and calling image_write_cylinder once per
 // cylinder, or by image_write_track once per linear track; image_finish;
 // any check of the caller's own on the finished file (image_new_file
-// names it); image_publish; image_close. image_close before
+// names it, image_read_back holds its bytes); image_publish; image_close. image_close before
 // image_publish abandons the image and removes its file.
 //
 // Creates a RAW or DSK image of `tracks` per side, one side for 10 or fewer
@@ -181,6 +182,9 @@ bool image_finish(DiscImage* image);
 // The file a finished image is in until it is published (its temporary
 // name), for a caller's own reading back; null for no such file.
 const char* image_new_file(const DiscImage& image);
+// The finished file's bytes as image_finish read them back, for a caller's
+// own check without reading the file again; empty before that.
+std::span<const std::uint8_t> image_read_back(const DiscImage& image);
 // Gives the finished file its path unless something has that name by now.
 // False after "Cannot create disc image '%s'"; the file is then removed.
 bool image_publish(DiscImage* image);

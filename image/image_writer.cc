@@ -65,9 +65,9 @@ void image_write_side(DiscImage& image, const ImageSide& side) {
 // it with the layout and geometry meant. The reader prints nothing here.
 // A RAW dump of a length the reader does not take (only the disc builder
 // makes them, for tests) is compared byte for byte alone.
-bool reads_back_as_written(const DiscImage& image) {
+bool reads_back_as_written(DiscImage& image) {
   const ConsoleSilence silence;
-  LoadedBytes file;
+  LoadedBytes& file = image.read_back;
   if (!file_load(image.source->unfinished.c_str(), file) ||
       !std::equal(image.written.begin(), image.written.end(), file.begin(), file.end())) {
     return false;
@@ -169,6 +169,8 @@ bool image_finish(DiscImage* image) {
   }
   return true;
 }
+
+std::span<const std::uint8_t> image_read_back(const DiscImage& image) { return image.read_back; }
 
 const char* image_new_file(const DiscImage& image) {
   if (!image.source || image.source->unfinished.empty()) return nullptr;
