@@ -149,17 +149,21 @@ TEST_F(CopyCommand, RefusalsWriteNothing) {
     std::vector<std::string> words;
     std::string output;
   };
-  const std::vector<Refusal> cases = {
+  std::vector<Refusal> cases = {
       {{"COPY"}, halted("Syntax", "No disc image name supplied")},
       {{"COPY", "disc.dsk"}, halted("Syntax", "No new disc image name supplied")},
       {{"COPY", "disc.dsk", "new.dsk", "x"}, halted("Syntax", "Too many parameters")},
       {{"COPY", "disc.dsk", "disc.dsk"}, halted("File", "Disc image 'disc.dsk' already exists")},
       {{"COPY", "disc.dsk", "folder"}, halted("File", "Disc image 'folder' already exists")},
-      {{"COPY", "disc.dsk", "dangling"}, halted("File", "Disc image 'dangling' already exists")},
       {{"COPY", "none.dsk", "new.dsk"}, halted("File", "Cannot open disc image 'none.dsk'")},
       {{"-raw", "COPY", "double40.dsk", "new.img"},
        halted("File", "A RAW dump cannot hold the geometry of 'double40.dsk'")},
   };
+  // Under wine a dangling link of the Linux file system is no file at all
+  // (Windows' own links are files), so that case is the POSIX build's.
+  if (!korlix_is_windows_build()) {
+    cases.push_back({{"COPY", "disc.dsk", "dangling"}, halted("File", "Disc image 'dangling' already exists")});
+  }
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.words.back());
     const RunResult refused = run(refusal.words);

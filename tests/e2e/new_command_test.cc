@@ -110,12 +110,11 @@ TEST_F(NewCommand, RefusalsWriteNothing) {
   write_bytes(scratch / "taken.dsk", Bytes{1, 2, 3});
   fs::create_directory(scratch / "folder");
   fs::create_symlink("nowhere", scratch / "dangling");
-  const std::vector<Refusal> cases = {
+  std::vector<Refusal> cases = {
       {"no name", {"NEW"}, halted("Syntax", "No disc image name supplied")},
       {"too many", {"NEW", "new.dsk", "system.dsk", "x"}, halted("Syntax", "Too many parameters")},
       {"a file", {"NEW", "taken.dsk"}, halted("File", "Disc image 'taken.dsk' already exists")},
       {"a folder", {"NEW", "folder"}, halted("File", "Disc image 'folder' already exists")},
-      {"a link", {"NEW", "dangling"}, halted("File", "Disc image 'dangling' already exists")},
       {"no system", {"NEW", "new.dsk", "none.dsk"}, halted("File", "Cannot open disc image 'none.dsk'")},
       {"wide system",
        {"NEW", "new.dsk", "wide.dsk"},
@@ -126,6 +125,11 @@ TEST_F(NewCommand, RefusalsWriteNothing) {
        "  + Track 01, sector 04 is missing from the disc image\n" +
            halted("File", "Cannot take the system tracks of 'damaged.dsk'")},
   };
+  // Under wine a dangling link of the Linux file system is no file at all
+  // (Windows' own links are files), so that case is the POSIX build's.
+  if (!korlix_is_windows_build()) {
+    cases.push_back({"a link", {"NEW", "dangling"}, halted("File", "Disc image 'dangling' already exists")});
+  }
   const std::vector<std::string> before = names_in(scratch.path());
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.label);

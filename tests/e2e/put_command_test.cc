@@ -26,11 +26,21 @@ namespace fs = std::filesystem;
 const std::string DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
 const std::string RAW_LINE = " + Disc image 40 track, single sided (RAW disc dump)\n";
 
+// A PC path in a folder as PUT prints it: joined by the build's separator.
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return folder + (korlix_is_windows_build() ? "\\" : "/") + name;
+}
+
 // The bytes GET gives back: the file, then 0x1A up to its last record.
 Bytes with_record_fill(Bytes bytes) {
   bytes.resize((bytes.size() + 127) / 128 * 128, 0x1A);
   return bytes;
 }
+
+struct Refusal {
+  std::vector<std::string> words;
+  std::string output;
+};
 
 class PutCommand : public ::testing::Test {
  protected:
@@ -66,9 +76,9 @@ const std::vector<FileSet>& file_sets() {
       {"extent edges", {16383, 16384, 16385}, ""},
       {"64 KiB", {65536}, ""},
       {"the whole disc", {94 * 2048}, ""},
-      {"one block too many", {94 * 2048 + 1}, "Not enough room on the disc for 'in/f00.bin'"},
+      {"one block too many", {94 * 2048 + 1}, "Not enough room on the disc for '" + in_folder("in", "f00.bin") + "'"},
       {"64 files", std::vector<std::size_t>(64, 1), ""},
-      {"65 files", std::vector<std::size_t>(65, 1), "Not enough room on the disc for 'in/f64.bin'"},
+      {"65 files", std::vector<std::size_t>(65, 1), "Not enough room on the disc for '" + in_folder("in", "f64.bin") + "'"},
   };
   return sets;
 }
@@ -127,7 +137,7 @@ TEST_F(PutCommand, FileSetsComeBackByteForByte) {
       std::string check = lines;
       std::vector<ListedFile> listing;
       for (std::size_t n = 0; n < files.size(); ++n) {
-        lines += "Putting:  " + files[n].display + " (in/" + set_file_name(n) + ")\n";
+        lines += "Putting:  " + files[n].display + " (" + in_folder("in", set_file_name(n)) + ")\n";
         check += sound_file_line(files[n]);
         listing.push_back({false, files[n].name, kilobytes(files[n].bytes)});
       }
@@ -166,9 +176,9 @@ TEST_F(PutCommand, LinesOfARunAndWhatChanges) {
   write_bytes(scratch / "in" / "Game.Com", numbered_bytes(2100, 3));
   fs::create_directory(scratch / "in" / "sub");
   const RunResult put = run({"PUT", "base.dsk", "in", "new.dsk"});
-  EXPECT_EQ(put.output, " + Skipping 'in/sub': not a regular file\n" + DSK_LINE +
-                            "Putting:  GAME    .COM (in/Game.Com)\n"
-                            "Putting:  HELLO   .TXT (in/hello.txt)\n"
+  EXPECT_EQ(put.output, " + Skipping '" + in_folder("in", "sub") + "': not a regular file\n" + DSK_LINE +
+                            "Putting:  GAME    .COM (" + in_folder("in", "Game.Com") + ")\n" +
+                            "Putting:  HELLO   .TXT (" + in_folder("in", "hello.txt") + ")\n" +
                             "   Put 2 files.\n");
   EXPECT_EQ(put.status, 0);
   EXPECT_EQ(run({"DIR", "new.dsk"}).output,
@@ -209,18 +219,13 @@ TEST_F(PutCommand, RefusalsWriteNothing) {
   fs::create_directory(scratch / "empty");
   fs::create_directory(scratch / "empty" / "sub");
   fs::create_symlink("nowhere", scratch / "dangling");
-  struct Refusal {
-    std::vector<std::string> words;
-    std::string output;
-  };
-  const std::vector<Refusal> cases = {
+  std::vector<Refusal> cases = {
       {{"PUT"}, halted("Syntax", "No disc image name supplied")},
       {{"PUT", "base.dsk"}, halted("Syntax", "No <source> file(s) specified")},
       {{"PUT", "base.dsk", "ok.com"}, halted("Syntax", "No new disc image name supplied")},
       {{"PUT", "base.dsk", "ok.com", "new.dsk", "x"}, halted("Syntax", "Too many parameters")},
       {{"PUT", "base.dsk", "ok.com", "ok.com"}, halted("File", "Disc image 'ok.com' already exists")},
       {{"PUT", "base.dsk", "ok.com", "empty"}, halted("File", "Disc image 'empty' already exists")},
-      {{"PUT", "base.dsk", "ok.com", "dangling"}, halted("File", "Disc image 'dangling' already exists")},
       {{"PUT", "none.dsk", "ok.com", "new.dsk"}, halted("File", "Cannot open disc image 'none.dsk'")},
       {{"PUT", "wide.dsk", "ok.com", "new.dsk"},
        halted("File", "Disc image 'wide.dsk' is not a 40 track, single sided disc")},
@@ -230,16 +235,22 @@ TEST_F(PutCommand, RefusalsWriteNothing) {
        halted("File", "'toolongname.com' has no Einstein file name")},
       {{"PUT", "base.dsk", "a+b.com", "new.dsk"}, halted("File", "'a+b.com' has no Einstein file name")},
       {{"PUT", "base.dsk", "twins", "new.dsk"},
-       halted("File", "'twins/a.com' gives the same Einstein name as another file")},
+       halted("File", "'" + in_folder("twins", "a.com") + "' gives the same Einstein name as another file")},
       {{"PUT", "base.dsk", "taken.com", "new.dsk"},
        halted("File", "'taken.com' has the name of a file already on the disc")},
       {{"PUT", "base.dsk", "huge.bin", "new.dsk"}, halted("Resource", "Not enough room on the disc for 'huge.bin'")},
-      {{"PUT", "base.dsk", "many", "new.dsk"}, halted("Resource", "Not enough room on the disc for 'many/f9'")},
+      {{"PUT", "base.dsk", "many", "new.dsk"}, halted("Resource", "Not enough room on the disc for '" + in_folder("many", "f9") + "'")},
       {{"PUT", "base.dsk", "empty", "new.dsk"},
-       " + Skipping 'empty/sub': not a regular file\n" + halted("Syntax", "No files to put in 'empty'")},
+       " + Skipping '" + in_folder("empty", "sub") + "': not a regular file\n" +
+           halted("Syntax", "No files to put in 'empty'")},
       {{"PUT", "crossed.dsk", "ok.com", "new.dsk"},
        halted("File", "Disc image 'crossed.dsk' has a damaged directory: see CHECK")},
   };
+  // Under wine a dangling link of the Linux file system is no file at all
+  // (Windows' own links are files), so that case is the POSIX build's.
+  if (!korlix_is_windows_build()) {
+    cases.push_back({{"PUT", "base.dsk", "ok.com", "dangling"}, halted("File", "Disc image 'dangling' already exists")});
+  }
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.words.size() > 2 ? refusal.words[2] : "short");
     const RunResult refused = run(refusal.words);
