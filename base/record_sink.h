@@ -62,4 +62,18 @@ class SinkScope {
   RecordSink* replaced_;
 };
 
+// While one lives, records go nowhere: a file the run has just made is read
+// back through the reader and the directory loader, whose findings would
+// speak of that file, not of the user's. Then puts back the sink it took.
+class SinkSilence {
+ public:
+  SinkSilence() : replaced_(sink_install(nullptr)) {}
+  SinkSilence(const SinkSilence&) = delete;
+  SinkSilence& operator=(const SinkSilence&) = delete;
+  ~SinkSilence() { sink_install(replaced_); }
+
+ private:
+  RecordSink* replaced_;
+};
+
 }  // namespace korlix

@@ -14,6 +14,13 @@
  *                                    its subfolders, one at a time, each
  *                                    buffer freed before the next (the
  *                                    floor of a command over an archive)
+ *   floor -n OUT SIZE INPUT [INPUT]...
+ *                                    read every input, each into a buffer
+ *                                    held to the end, then write one file
+ *                                    OUT of SIZE bytes, the first input's
+ *                                    bytes over and over (the floor of COPY
+ *                                    and PUT: the same inputs read, one file
+ *                                    of the new image's length written)
  *
  * Every buffer starts on a page boundary. read(2) into a destination a few
  * bytes past a page start costs measurably more than into an aligned one,
@@ -105,8 +112,43 @@ static int read_folder(const char *folder) {
   return ok;
 }
 
+/* Writes SIZE bytes to OUT: the image's bytes, from its start again each
+ * time they run out. */
+static int write_new_image(const char *path, const unsigned char *image, size_t image_size, size_t size) {
+  unsigned char *bytes = NULL;
+  long page = sysconf(_SC_PAGESIZE);
+  if (image_size == 0 || page <= 0 || posix_memalign((void **)&bytes, (size_t)page, size > 0 ? size : 1) != 0) return 0;
+  for (size_t done = 0; done < size; done += image_size) {
+    memcpy(bytes + done, image, size - done < image_size ? size - done : image_size);
+  }
+  int ok = write_file(path, bytes, size);
+  free(bytes);
+  return ok;
+}
+
+/* floor -n: every input read and held, then the one new file. */
+static int make_new_image(int count, char **words) {
+  if (count < 3) return 0;
+  size_t size = strtoul(words[1], NULL, 10);
+  int inputs = count - 2;
+  unsigned char **held = calloc((size_t)inputs, sizeof *held);
+  size_t first_size = 0;
+  int ok = held != NULL;
+  for (int i = 0; i < inputs && ok; ++i) {
+    size_t input_size = 0;
+    held[i] = load(words[2 + i], &input_size);
+    ok = held[i] != NULL;
+    if (i == 0) first_size = input_size;
+  }
+  if (ok) ok = write_new_image(words[0], held[0], first_size, size);
+  for (int i = 0; held != NULL && i < inputs; ++i) free(held[i]);
+  free(held);
+  return ok;
+}
+
 int main(int argc, char **argv) {
   if (argc == 3 && strcmp(argv[1], "-a") == 0) return read_folder(argv[2]) ? 0 : 1;
+  if (argc > 1 && strcmp(argv[1], "-n") == 0) return make_new_image(argc - 2, argv + 2) ? 0 : 1;
   int writing = argc > 1 && strcmp(argv[1], "-w") == 0;
   int first = writing ? 2 : 1;
   int images = writing ? 1 : argc - first;

@@ -9,7 +9,9 @@
 # checks that korlix and cpmtools read the same files off the full discs;
 # then measures on every full disc, side by side in hyperfine runs, the
 # floors (read one image; two images held at once; one image and write the
-# files GET writes) and korlix DIR, MAP, COMP and GET *.*. For every command
+# files GET writes; the inputs of COPY or PUT and write one file of the new
+# image's length) and korlix DIR, MAP, COMP, GET *.* and COPY, and on a
+# blank disc PUT of a folder of 64 files beside its floor. For every command
 # it counts instructions (callgrind, whole process), system calls (strace)
 # and page faults and peak memory (/usr/bin/time -v); on the discs of 7 to
 # 64 files, the instructions one more file costs DIR, COMP and GET; and DIR
@@ -54,6 +56,7 @@ fail() {
 TIME_DIR_MAP=1.05  # DIR and MAP: times the floor
 TIME_COMP=1.2      # COMP: times floor2
 TIME_GET=1.3       # GET *.*: times the floor, plus writing GET's files (floor-write - floor)
+TIME_MAKE=1.3      # COPY, PUT: times the floor that reads their inputs and writes the new image's length
 DIR_VS_CPMLS=0.5   # DIR's instructions: times cpmls's
 FLAT_SPREAD=1.10   # one more file: the largest cost at most this times the smallest
 MEMORY_SLACK_KIB=1024  # peak memory: the images opened plus 1 MiB
@@ -61,7 +64,13 @@ TIME_ARCHIVE=1.3   # DIR and CHECK over an archive: times floor-archive (every f
 
 DISCS=(ss40.img ss40.dsk ss80.img ss80.dsk ds40.dsk ds80.img ds80.dsk)
 FILE_COUNTS=(8 32 64)
-COMMANDS=(DIR MAP COMP GET)
+COMMANDS=(DIR MAP COMP GET COPY)
+# PUT runs on a blank disc made by NEW, with the 64 one-block files of
+# files-64.img, got from it, as its folder.
+PUT_DISC=blank.dsk
+PUT_FOLDER=put64
+# The length of the image each COPY and PUT makes, by disc.
+declare -A new_bytes=()
 SLOPE_COMMANDS=(DIR COMP GET)
 ARCHIVE_IMAGES=1000               # the archive timed
 ARCHIVE_COUNTS=(100 1000 10000)   # the archives of the cost per image
@@ -146,6 +155,38 @@ check_agreement() {
 
 count_files() { find "$1" -type f | wc -l; }
 
+# ---------------------------------------------------------------------------
+# The images COPY and PUT make: made once here, checked, and measured for
+# the floors, which write one file of the same length.
+
+prepare_new_images() {
+  step "making the images COPY and PUT make once, for their lengths"
+  local disc said
+  for disc in "${DISCS[@]}"; do
+    rm -f out/copy.dsk
+    said=$(bin/korlix COPY "$disc" out/copy.dsk) || fail "$disc: COPY failed: $said"
+    [ "$(printf '%s\n' "$said" | wc -l)" -eq 1 ] || fail "$disc: COPY named something it could not copy: $said"
+    new_bytes[$disc]=$(stat -c %s out/copy.dsk)
+  done
+  rm -rf "$PUT_DISC" "$PUT_FOLDER" out/put.dsk
+  mkdir "$PUT_FOLDER"
+  bin/korlix NEW "$PUT_DISC" >/dev/null || fail "NEW failed"
+  bin/korlix GET files-64.img '*.*' "$PUT_FOLDER/" >/dev/null || fail "GET of files-64.img failed"
+  [ "$(count_files "$PUT_FOLDER")" -eq 64 ] || fail "files-64.img did not give 64 files"
+  said=$(bin/korlix PUT "$PUT_DISC" "$PUT_FOLDER" out/put.dsk) || fail "PUT failed: $said"
+  [ "$(printf '%s\n' "$said" | tail -n 1)" = "   Put 64 files." ] || fail "PUT did not put 64 files: $said"
+  new_bytes[$PUT_DISC]=$(stat -c %s out/put.dsk)
+  clean_out
+  echo "COPY of every disc named nothing lost; PUT put 64 files"
+}
+
+# The inputs PUT reads: the disc and every file of the folder, in order.
+put_inputs() {
+  local path
+  printf '%s ' "$PUT_DISC"
+  for path in "$PUT_FOLDER"/*; do printf '%s ' "$path"; done
+}
+
 # "out/NAME SIZE ..." for the floor to write the files GET makes.
 floor_write_args() {
   local disc=$1 path
@@ -161,6 +202,12 @@ floor_write_args() {
 
 rows_for() {
   local disc=$1
+  if [ "$disc" = "$PUT_DISC" ]; then
+    printf '%s\t%s\n' \
+      "floor-put" "bin/floor -n out/put.dsk ${new_bytes[$disc]} $(put_inputs)" \
+      "PUT" "bin/korlix PUT $disc $PUT_FOLDER out/put.dsk"
+    return
+  fi
   printf '%s\t%s\n' \
     "floor" "bin/floor $disc" \
     "floor2" "bin/floor $disc $disc" \
@@ -168,7 +215,9 @@ rows_for() {
     "DIR" "bin/korlix DIR $disc" \
     "MAP" "bin/korlix MAP $disc" \
     "COMP" "bin/korlix COMP $disc $disc" \
-    "GET" "bin/korlix GET $disc *.* out"
+    "GET" "bin/korlix GET $disc *.* out" \
+    "floor-copy" "bin/floor -n out/copy.dsk ${new_bytes[$disc]} $disc" \
+    "COPY" "bin/korlix COPY $disc out/copy.dsk"
 }
 
 # The command of a slope row: the disc of `count` files.
@@ -191,12 +240,13 @@ main() {
   make_discs
   cd "$work"
   check_agreement
+  prepare_new_images
   local disc
-  for disc in "${DISCS[@]}"; do
+  for disc in "${DISCS[@]}" "$PUT_DISC"; do
     step "timing $disc"
     time_disc "$disc"
   done
-  for disc in "${DISCS[@]}"; do
+  for disc in "${DISCS[@]}" "$PUT_DISC"; do
     step "instructions, system calls and memory on $disc"
     count_disc "$disc"
   done

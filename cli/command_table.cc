@@ -25,13 +25,15 @@ constexpr OptionSpec korlix_options[] = {
 
 // Row order is the order of every command list and of the full help's
 // sections; COMP and COMPARE share a handler in adjacent rows, so the full
-// help shows them as one section. CHECK, the newest, stands last, so the
-// older lists keep their order. Each row's count of parameters is that of
-// its handler's parameter line.
+// help shows them as one section. CHECK and the commands that make discs
+// (NEW, PUT, COPY), the newest, stand last, so the older lists keep their
+// order. Each row's count of parameters is that of its handler's parameter
+// line.
 constexpr CommandEntry command_table[] = {
     {"MAP", cmd_map, 1},       {"COMP", cmd_comp, 2},   {"COMPARE", cmd_comp, 2},
     {"DIR", cmd_dir, 2},       {"GET", cmd_get, 3},     {"DELDIR", cmd_deldir, 2},
-    {"DELGET", cmd_delget, 3}, {"CHECK", cmd_check, 2}, {nullptr, nullptr, 0},
+    {"DELGET", cmd_delget, 3}, {"CHECK", cmd_check, 2}, {"NEW", cmd_new, 2},
+    {"PUT", cmd_put, 3},       {"COPY", cmd_copy, 2},   {nullptr, nullptr, 0},
 };
 
 namespace {
@@ -175,6 +177,7 @@ int korlix_main(int argc, char** argv) {
   static char stdout_buffer[STDOUT_BUFFER_SIZE];
   console_flush();
   platform_prepare_console();
+  platform_ignore_file_size_signal();
   std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
   // What the run finds is printed as text, each record as it arrives.
   TextRenderer renderer;

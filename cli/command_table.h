@@ -16,7 +16,8 @@ struct CommandEntry {
   std::int32_t most_parameters;
 };
 
-// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, then the null row.
+// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, NEW, PUT, COPY, then
+// the null row.
 extern const CommandEntry command_table[];
 
 // The first row whose name equals word (A to Z folded), or null.

@@ -97,9 +97,11 @@ Einstein computer, whose DOS keeps a CP/M 2.2 style directory. It lists
 the files and the deleted files of a disc, copies them out to the PC
 (optionally cut at the first end-of-file byte), compares two images,
 prints the block allocation map and tells which files of a disc are
-damaged, and how.
+damaged, and how. It also makes new images: blank or bootable discs, a
+disc with PC files added, and copies between the two layouts.
 
-No command ever changes an image. Every piece of a file that could not be
+No command writes to the image it reads, and NEW, PUT and COPY never
+write over an existing file. Every piece of a file that could not be
 read is named, and a copied file never replaces an existing one until its
 new copy is complete.")
 

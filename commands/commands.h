@@ -20,5 +20,8 @@ void cmd_deldir(ArgVector* args, CommandMode mode);
 void cmd_get(ArgVector* args, CommandMode mode);
 void cmd_delget(ArgVector* args, CommandMode mode);
 void cmd_check(ArgVector* args, CommandMode mode);
+void cmd_new(ArgVector* args, CommandMode mode);
+void cmd_put(ArgVector* args, CommandMode mode);
+void cmd_copy(ArgVector* args, CommandMode mode);
 
 }  // namespace korlix

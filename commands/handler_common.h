@@ -3,6 +3,7 @@
 // directory), and the writing of a name from a disc.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/arg_vector.h"

@@ -244,6 +244,9 @@ void DiscBuilder::write_contents(const std::vector<std::uint8_t>& contents, cons
 }
 
 std::filesystem::path DiscBuilder::write(const std::filesystem::path& path, ImageFormat format) const {
+  // The writer never replaces a file; the builder's callers write a disc
+  // over an earlier one of the same name.
+  std::filesystem::remove(path);
   DiscImagePtr image(image_create(path.string().c_str(), format, tracks_, SECTORS_PER_TRACK * sides_));
   if (!image) throw std::runtime_error("the image writer could not create " + path.string());
   for (std::int32_t cylinder = 0; cylinder < tracks_; ++cylinder) {
@@ -253,7 +256,9 @@ std::filesystem::path DiscBuilder::write(const std::filesystem::path& path, Imag
     }
     image_write_cylinder(image.get());
   }
-  image.reset();  // image_close flushes the stream: the file is complete only then
+  if (!image_finish(image.get()) || !image_publish(image.get())) {
+    throw std::runtime_error("the image writer could not write " + path.string());
+  }
   return path;
 }
 

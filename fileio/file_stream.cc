@@ -83,13 +83,16 @@ std::size_t folder_part_length(const std::string& path) {
   return 0;
 }
 
-// A new hidden file in the folder of `target`, with target's permission
-// bits from the start; its path goes to `created`.
-FilePtr create_temporary_beside(const std::string& target, std::string& created) {
+// A new hidden file in the folder of `target` (when `replacing`, with
+// target's permission bits from the start); its path goes to `created`.
+FilePtr create_temporary_beside(const std::string& target, std::string& created, bool replacing) {
   const std::string folder = target.substr(0, folder_part_length(target));
   for (std::int32_t attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
     std::string candidate = folder + ".korlix-" + std::to_string(next_temporary_number++) + ".tmp";
-    FilePtr file(platform_create_replacement(candidate.c_str(), target.c_str()));
+    // A copy that replaces a file is made with that file's permission bits;
+    // a file that is new takes the umask's, as any new file does.
+    FilePtr file(replacing ? platform_create_replacement(candidate.c_str(), target.c_str())
+                           : platform_create_new(candidate.c_str()));
     if (file) {
       created = std::move(candidate);
       return file;
@@ -167,10 +170,40 @@ FileStream* stream_open_replacing(const char* path) {
   if (path == nullptr || *path == '\0' || platform_path_kind(path) != PathKind::File) return nullptr;
   std::unique_ptr<FileStream> stream = unopened_write_stream(path);
   if (!stream) return nullptr;
-  FilePtr file = create_temporary_beside(stream->target, stream->unfinished);
+  FilePtr file = create_temporary_beside(stream->target, stream->unfinished, true);
   if (!file) return nullptr;
   stream->file = file.release();
   return stream.release();
+}
+
+FileStream* stream_create_beside(const char* path) {
+  if (path == nullptr || *path == '\0') return nullptr;
+  std::unique_ptr<FileStream> stream = unopened_write_stream(path);
+  if (!stream) return nullptr;
+  FilePtr file = create_temporary_beside(stream->target, stream->unfinished, false);
+  if (!file) return nullptr;
+  stream->file = file.release();
+  return stream.release();
+}
+
+bool stream_complete(FileStream* stream) {
+  if (!is_write_stream(stream)) return false;
+  const bool complete = close_written_file(*stream);
+  stream->write_failed = stream->write_failed || !complete;
+  return complete;
+}
+
+bool stream_publish(FileStream* stream) {
+  if (!is_write_stream(stream) || stream->file != nullptr || stream->write_failed || stream->unfinished.empty())
+    return false;
+  if (!platform_rename_new(stream->unfinished.c_str(), stream->target.c_str())) {
+    platform_remove(stream->unfinished.c_str());
+    stream->unfinished.clear();
+    stream->write_failed = true;
+    return false;
+  }
+  stream->unfinished.clear();
+  return true;
 }
 
 bool stream_finish(FileStream* stream) {
@@ -331,6 +364,27 @@ bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, 
   if (count > 0 && std::fread(out.data(), 1, count, file.get()) != count) {
     out.clear();
     out.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std::int64_t& whole_length) {
+  out.clear();
+  whole_length = 0;
+  if (path == nullptr) return false;
+  const FilePtr file(platform_open_read(path));
+  if (!file) return false;
+  whole_length = platform_file_length(file.get());
+  if (whole_length < 0) return false;
+  if (whole_length > limit || whole_length == 0) return true;
+  try {
+    out.resize(static_cast<std::size_t>(whole_length));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (std::fread(out.data(), 1, out.size(), file.get()) != out.size()) {
+    out.clear();
     return false;
   }
   return true;

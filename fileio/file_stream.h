@@ -95,6 +95,21 @@ FileStream* stream_open_replacing(const char* path);
 // more bytes; it is still released with stream_close.
 bool stream_finish(FileStream* stream);
 
+// A write stream for a new file to be called path, written first under a
+// temporary name of its own, created exclusively in the same folder; path
+// itself is not touched until stream_publish. Null when no temporary file
+// can be created or memory is short. Release with stream_close, which
+// removes the temporary file unless it was published.
+FileStream* stream_create_beside(const char* path);
+// Hands every pending byte of a write stream to its file and closes the
+// file, which keeps its temporary name. True when every byte put arrived
+// and the close succeeded.
+bool stream_complete(FileStream* stream);
+// Gives a completed temporary file its path, never replacing a file that
+// has that name (it may have appeared while the file was written). True
+// when the file has its name; otherwise the temporary file is removed.
+bool stream_publish(FileStream* stream);
+
 struct StreamCloser {
   void operator()(FileStream* stream) const { stream_close(stream); }
 };
@@ -131,6 +146,11 @@ bool file_load(const char* path, LoadedBytes& out);
 // empty or non-regular file, memory shortage or a short read.
 bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, LoadedBytes& out,
                        std::int64_t& whole_length);
+// Loads a regular file of at most `limit` bytes whole into `out`, an empty
+// one included; of a longer one nothing. `whole_length` receives the file's
+// length. False (and `out` empty) for a file that cannot be opened or read
+// in full, or memory shortage.
+bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std::int64_t& whole_length);
 bool file_exists(const char* path);
 bool is_directory(const char* path);
 

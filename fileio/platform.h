@@ -45,6 +45,11 @@ bool platform_replace(const char* from, const char* to);
 // Removes the file path. False when it cannot be removed.
 bool platform_remove(const char* path);
 
+// Gives the file `from` the name `to` only when nothing has that name: a
+// file that appeared under it meanwhile is never replaced. False when the
+// rename cannot be made; then `from` keeps its name.
+bool platform_rename_new(const char* from, const char* to);
+
 // Length of an open file in bytes, or -1 when it cannot be told. Leaves the
 // file's place at its start.
 std::int64_t platform_file_length(std::FILE* file);
@@ -63,6 +68,13 @@ PathKind platform_path_kind(const char* path);
 // the file a link points to (Missing when it points to nothing).
 PathKind platform_target_kind(const char* path);
 
+// True when path names a regular file, a symbolic link followed.
+bool platform_is_regular_file(const char* path);
+
+// The names in the folder path, "." and ".." left out, in no set order.
+// False when the folder cannot be read.
+bool platform_list_folder(const char* path, std::vector<std::string>& names);
+
 // Creates the folder path and any missing parents. True when path names a
 // folder afterwards.
 bool platform_make_folders(const char* path);
@@ -73,6 +85,10 @@ bool platform_is_separator(char c);
 
 // Makes standard output pass bytes unchanged (no CR added before LF).
 void platform_prepare_console();
+
+// A file-size limit (ulimit -f) then fails a write like a full disc, which
+// is reported and cleaned up, instead of ending the process (POSIX SIGXFSZ).
+void platform_ignore_file_size_signal();
 
 // True when both paths name the same existing file, however spelled
 // (hard links and relative spellings included).

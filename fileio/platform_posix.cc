@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -111,6 +112,22 @@ bool platform_replace(const char* from, const char* to) {
 
 bool platform_remove(const char* path) { return path != nullptr && std::remove(path) == 0; }
 
+// renameat2 with RENAME_NOREPLACE makes the test and the rename one step.
+// A file system that does not offer it (EINVAL) or a kernel without it
+// (ENOSYS) gets link, which also fails for a name that is taken, and then
+// unlink of the old name.
+bool platform_rename_new(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return false;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  if (link(from, to) != 0) return false;
+  if (unlink(from) == 0) return true;
+  // Both names hold the file: the new one goes again, so that the caller's
+  // failure leaves only the file it will remove.
+  unlink(to);
+  return false;
+}
+
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
   struct stat status {};
@@ -141,6 +158,28 @@ PathKind platform_target_kind(const char* path) {
   return access(path, W_OK) == 0 ? PathKind::File : PathKind::ReadOnlyFile;
 }
 
+bool platform_is_regular_file(const char* path) {
+  struct stat status {};
+  return path != nullptr && stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool platform_list_folder(const char* path, std::vector<std::string>& names) {
+  names.clear();
+  if (path == nullptr) return false;
+  DIR* folder = opendir(path);
+  if (folder == nullptr) return false;
+  errno = 0;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  // readdir ends with a null both at the end and on an error; only an
+  // error sets errno.
+  const bool complete = errno == 0;
+  closedir(folder);
+  return complete;
+}
+
 // Each folder on the way is made in turn; one that exists already is
 // passed, and only the outcome for the whole path counts.
 bool platform_make_folders(const char* path) {
@@ -157,6 +196,8 @@ bool platform_make_folders(const char* path) {
 bool platform_is_separator(char c) { return c == '/'; }
 
 void platform_prepare_console() {}
+
+void platform_ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
 
 bool platform_same_file(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;

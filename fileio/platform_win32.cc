@@ -177,6 +177,12 @@ bool platform_remove(const char* path) {
   return !wide.empty() && DeleteFileW(wide.c_str()) != 0;
 }
 
+// Without MOVEFILE_REPLACE_EXISTING the move fails for a name that is taken.
+bool platform_rename_new(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return false;
+  return MoveFileExW(utf8_to_wide(from).c_str(), utf8_to_wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
   if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
@@ -223,6 +229,31 @@ PathKind platform_target_kind(const char* path) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? PathKind::ReadOnlyFile : PathKind::File;
 }
 
+bool platform_is_regular_file(const char* path) {
+  if (path == nullptr) return false;
+  const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool platform_list_folder(const char* path, std::vector<std::string>& names) {
+  names.clear();
+  if (path == nullptr || *path == '\0') return false;
+  std::string pattern(path);
+  if (!platform_is_separator(pattern.back()) && pattern.back() != ':') pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(wide_path(pattern.c_str()).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::string name = wide_to_utf8(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &found) != 0);
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  return complete;
+}
+
 // Each folder on the way is made in turn; a drive ("C:"), one that exists
 // already or one that cannot be made is passed, and only the outcome for
 // the whole path counts.
@@ -244,6 +275,9 @@ bool platform_is_separator(char c) { return c == '\\' || c == '/'; }
 // Standard output in text mode would turn every line end into CR LF; the
 // output is the product and must be the same bytes on every platform.
 void platform_prepare_console() { _setmode(_fileno(stdout), _O_BINARY); }
+
+// Windows has no file-size signal.
+void platform_ignore_file_size_signal() {}
 
 bool platform_same_file(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;

@@ -15,7 +15,10 @@
 // of GET or DELGET whose exit status differs from what it reported, a
 // destination that names one file given more than one, a CHECK report that
 // does not hold together or names other problems of a file (of its entries
-// or its pieces) than GET does.
+// or its pieces) than GET does. It also writes: PUT of a few PC files onto
+// the image must give them back through GET or refuse with a report,
+// leaving nothing; COPY to DSK must keep what CHECK says of the disc, and
+// COPY to RAW must name every sector that it could not copy as it was.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -60,6 +63,9 @@ constexpr char IMAGE_NAME[] = "image.dsk";
 constexpr char FIXED_NAME[] = "fixed.dsk";
 constexpr char OUT_NAME[] = "out";
 constexpr char CAPTURE_NAME[] = "output.txt";
+// The PC files PUT puts, and the new images PUT and COPY make.
+constexpr char PUT_FOLDER[] = "put";
+constexpr char NEW_NAME[] = "new.dsk";
 // A destination folder that GET must make, with its parent, first.
 constexpr char MADE_FOLDER[] = "made/deeper";
 
@@ -72,6 +78,8 @@ struct FuzzState {
   std::string fixed_path;
   std::string out_path;
   std::string capture_path;
+  std::string put_path;
+  std::string new_path;
 };
 FuzzState* state = nullptr;
 
@@ -304,7 +312,7 @@ void check_and_empty_destination(const std::vector<std::string>& written, const 
   const fs::path root = state->scratch.path();
   std::set<std::string> top;
   for (const auto& item : fs::directory_iterator(root)) top.insert(item.path().filename().string());
-  require(top == std::set<std::string>{IMAGE_NAME, FIXED_NAME, OUT_NAME, CAPTURE_NAME},
+  require(top == std::set<std::string>{IMAGE_NAME, FIXED_NAME, OUT_NAME, CAPTURE_NAME, PUT_FOLDER},
           "a file appeared outside the destination");
   std::size_t files = 0;
   for (const auto& item : fs::recursive_directory_iterator(state->out_path)) {
@@ -380,6 +388,140 @@ void exercise_commands() {
   check_agrees_with_get();
 }
 
+// The PC files that PUT puts: a part record, none at all, and a file of
+// two blocks.
+const std::vector<std::pair<std::string, Bytes>>& put_files() {
+  static const std::vector<std::pair<std::string, Bytes>> files = {
+      {"A.COM", numbered_bytes(300, 7)}, {"B.TXT", {}}, {"C.BIN", numbered_bytes(2100, 8)}};
+  return files;
+}
+
+// Runs a writing command with -raw set or not; true when it left its new
+// image. A run that left none must have been refused with a report.
+bool make_new_image(Handler handler, std::vector<std::string> words, bool raw, std::string& printed) {
+  korlix::reset_run_status();
+  korlix::raw_mode = raw ? 1 : 0;
+  printed = run_captured(handler, std::move(words));
+  korlix::raw_mode = 0;
+  if (fs::exists(state->new_path)) return true;
+  require(korlix::run_failed() && printed.find("*** KORLIX HALTED ***") != std::string::npos,
+          "a new image was not made, and no report says why");
+  return false;
+}
+
+// PUT's files come back from the new image through GET as their bytes
+// filled to a whole record with 0x1A (a file without records writes none).
+void check_put_files_read_back() {
+  for (const auto& [name, bytes] : put_files()) {
+    const std::string got = state->out_path + "/" + name;
+    run_captured(korlix::cmd_get, {"GET", state->new_path, name, got});
+    Bytes filled = bytes;
+    filled.resize((bytes.size() + 127) / 128 * 128, 0x1A);
+    if (bytes.empty()) {
+      require(!fs::exists(got), "GET wrote a file put without records");
+      continue;
+    }
+    require(fs::exists(got) && korlix::discbuilder::read_bytes(got) == filled, "a file put does not read back");
+    fs::remove(got);
+  }
+}
+
+// What CHECK prints of an image, the words that name its layout made one.
+std::string check_report_of(const std::string& path, bool& failed) {
+  korlix::reset_run_status();
+  std::string report = run_captured(korlix::cmd_check, {"CHECK", path});
+  failed = korlix::run_failed();
+  for (const std::string words : {"(RAW disc dump)", "(extended .DSK format)"}) {
+    for (std::size_t at = report.find(words); at != std::string::npos; at = report.find(words, at)) {
+      report.replace(at, words.size(), "(layout)");
+    }
+  }
+  return report;
+}
+
+// The linear track and sector of each piece line ("  + Track 05, sector
+// 03 ...") that a run printed.
+std::set<std::pair<std::int32_t, std::int32_t>> named_sectors(const std::string& output) {
+  std::set<std::pair<std::int32_t, std::int32_t>> named;
+  for (const std::string& line : korlix::fuzz::output_lines(output)) {
+    int track = 0;
+    int sector = 0;
+    if (std::sscanf(line.c_str(), "  + Track %d, sector %d", &track, &sector) == 2) named.insert({track, sector});
+  }
+  return named;
+}
+
+// A RAW copy holds every sector of the image as read, 0xE5 where one is
+// missing: each sector whose bytes differ from those recorded, or which
+// the image records as missing, unreadable or cut short, is named.
+void check_raw_copy(const std::string& printed) {
+  const korlix::DiscImagePtr original(korlix::image_open(state->image_path.c_str(), true, false));
+  const korlix::DiscImagePtr copy(korlix::image_open(state->new_path.c_str(), true, false));
+  require(original && copy, "a RAW copy or its original does not open");
+  const std::set<std::pair<std::int32_t, std::int32_t>> named = named_sectors(printed);
+  const std::int32_t tracks = korlix::image_tracks(*original) * korlix::image_sides(*original);
+  for (std::int32_t track = 0; track < tracks; ++track) {
+    for (std::int32_t sector = 0; sector < korlix::SECTORS_PER_TRACK; ++sector) {
+      const korlix::SectorLookup lookup = korlix::image_lookup_sector(original.get(), track, sector);
+      const std::uint8_t* copied = korlix::image_sector_at(copy.get(), track, sector);
+      require(lookup.bytes != nullptr && copied != nullptr, "a sector of a RAW copy or its original is not there");
+      const bool changed = lookup.source != korlix::SectorSource::Recorded || lookup.read_error ||
+                           !std::equal(copied, copied + korlix::SECTOR_BYTES, lookup.bytes);
+      require(!changed || named.count({track, sector}) == 1, "a RAW copy changed a sector without naming it");
+    }
+  }
+}
+
+// True when a report holds a line of the reader's ("  + Warning track 2
+// is invalid", "  + Track 02, sector 00 not found").
+bool reader_warned(const std::string& report) {
+  const std::vector<std::string> lines = korlix::fuzz::output_lines(report);
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("  + ", 0) == 0; });
+}
+
+// True when the image's header declares a geometry that both ways to a
+// sector read alike: one or two sides, and tracks enough to hold the
+// directory. Reading in order takes any other sides value for one side
+// and reads the directory's track whatever the header says, while direct
+// reading finds no track outside the declared ones; a copy holds the
+// declared tracks alone.
+bool declares_a_disc(const std::string& path) {
+  const korlix::DiscImagePtr image(korlix::image_open(path.c_str(), true, false));
+  if (!image) return false;
+  const std::int32_t sides = korlix::image_sides(*image);
+  return (sides == 1 || sides == 2) && korlix::image_tracks(*image) > korlix::RESERVED_TRACKS;
+}
+
+// PUT onto the image, then COPY of it into each layout.
+void exercise_writers() {
+  std::string printed;
+  if (make_new_image(korlix::cmd_put, {"PUT", state->image_path, state->put_path, state->new_path}, false, printed)) {
+    check_put_files_read_back();
+    fs::remove(state->new_path);
+  }
+  bool original_failed = false;
+  const std::string original_report = check_report_of(state->image_path, original_failed);
+  if (make_new_image(korlix::cmd_copy, {"COPY", state->image_path, state->new_path}, false, printed)) {
+    // A copy that named nothing lost is the same disc to CHECK, when the
+    // reader warned of nothing in the original. A warning ("track 0 is
+    // invalid") means that reading in order, as the directory is read,
+    // found other bytes than the track-size table places, which is what a
+    // copy keeps: the two are one disc only where they agree.
+    if (!korlix::run_failed() && !reader_warned(original_report) &&
+        declares_a_disc(state->image_path)) {
+      bool copy_failed = false;
+      require(check_report_of(state->new_path, copy_failed) == original_report && copy_failed == original_failed,
+              "CHECK says other things of a DSK copy than of its original");
+    }
+    fs::remove(state->new_path);
+  }
+  if (make_new_image(korlix::cmd_copy, {"COPY", state->image_path, state->new_path}, true, printed)) {
+    check_raw_copy(printed);
+    fs::remove(state->new_path);
+  }
+  check_and_empty_destination({}, "");
+}
+
 // No command changes an image: both files still hold what was written.
 void check_images_unchanged(const std::uint8_t* data, std::size_t size) {
   const Bytes image = korlix::discbuilder::read_bytes(state->image_path);
@@ -405,6 +547,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   state->fixed_path = (state->scratch / FIXED_NAME).string();
   state->out_path = (state->scratch / OUT_NAME).string();
   state->capture_path = (state->scratch / CAPTURE_NAME).string();
+  state->put_path = (state->scratch / PUT_FOLDER).string();
+  state->new_path = (state->scratch / NEW_NAME).string();
+  fs::create_directory(state->put_path);
+  for (const auto& [name, bytes] : put_files()) korlix::discbuilder::write_bytes(fs::path(state->put_path) / name, bytes);
   state->fixed_bytes = fixed_disc();
   korlix::discbuilder::write_bytes(state->fixed_path, state->fixed_bytes);
   fs::create_directory(state->out_path);
@@ -422,6 +568,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   exercise_reader(data, size);
   exercise_directory();
   exercise_commands();
+  exercise_writers();
   check_images_unchanged(data, size);
   return 0;
 }

@@ -172,6 +172,11 @@ bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData& track
 
 }  // namespace
 
+bool image_raw_can_hold(std::int32_t tracks, std::int32_t sides) {
+  const RawGeometry* row = find_raw_geometry(tracks * sides);
+  return row != nullptr && row->tracks_per_side == tracks && row->sides == sides;
+}
+
 std::int32_t image_tracks(const DiscImage& image) { return read_s8(image.disk_info, DISK_INFO_TRACKS); }
 
 std::int32_t image_sides(const DiscImage& image) { return read_s8(image.disk_info, DISK_INFO_SIDES); }

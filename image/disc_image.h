@@ -40,11 +40,20 @@ struct DiscImage {
   // A sector that runs past the end of the file is handed out from here,
   // its missing bytes 0xE5.
   std::array<std::uint8_t, SECTOR_BYTES> partial_sector{};
+  // Writer: every byte handed to the new file, to compare the file with
+  // once it is closed, and the length the geometry and table declared.
+  std::vector<std::uint8_t> written;
+  LoadedBytes read_back;  // the finished file as image_finish read it back
+  std::int64_t planned_length = 0;
+  bool written_beyond_plan = false;  // the caller wrote more than declared
 };
 
 // Tracks per side and sides, signed 8-bit fields of the Disk-Info block.
 std::int32_t image_tracks(const DiscImage& image);
 std::int32_t image_sides(const DiscImage& image);
+// True when a RAW dump of this geometry opens as it: 40 tracks on one
+// side, 80 on one, 80 on two. The length of a dump is all it has to say.
+bool image_raw_can_hold(std::int32_t tracks, std::int32_t sides);
 // Track-size table entry of a linear track (signed), 0 outside the table.
 std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track);
 
@@ -133,13 +142,49 @@ const std::uint8_t* blank_sector();
 // Both sides' Track-Info blocks become the standard block of `cylinder`.
 void reset_track_info(DiscImage* image, std::int32_t cylinder);
 
-// Writer: creates path as a new RAW or DSK image of `tracks` per side, one
-// side for 10 or fewer sectors per cylinder, two otherwise, and hands the
-// run's sink a CreatedImage. Null after a report. Fill side[].track_data
-// and call image_write_cylinder once per cylinder, then image_close.
+// Writer. The new image is written to a temporary file made exclusively in
+// the folder of `path`, read back and compared, and only then given its
+// name, by a rename that never replaces a file; path itself is never opened
+// for writing, and a failure at any step leaves no file behind.
+// Calling order: image_create (or image_create_sized); then the tracks, by
+// filling side[].track_data and calling image_write_cylinder once per
+// cylinder, or by image_write_track once per linear track; image_finish;
+// any check of the caller's own on the finished file (image_new_file
+// names it, image_read_back holds its bytes); image_publish;
+// image_close. image_close before image_publish abandons the image and removes its file.
+//
+// Creates a RAW or DSK image of `tracks` per side, one side for 10 or fewer
+// sectors per cylinder, two otherwise, every track a standard Einstein
+// track. Hands the run's sink a CreatedImage first (the geometry line).
+// Null after a report.
 DiscImage* image_create(const char* path, ImageFormat format, std::int32_t tracks,
                         std::int32_t sectors_per_cylinder);
+// As image_create, for a DSK image whose track-size table is given (entry t
+// for linear track t, in units of 256 bytes, at most 204 entries): the
+// Disk-Info block is written once, at creation, with it. A RAW image takes
+// no table (each of its tracks is 5120 bytes).
+DiscImage* image_create_sized(const char* path, ImageFormat format, std::int32_t tracks, std::int32_t sides,
+                              std::span<const std::uint8_t> track_sizes);
+// Writes the cylinder held in side[] with the standard Track-Info blocks.
 void image_write_cylinder(DiscImage* image);
+// Writes the next linear track as the caller gives its bytes: for DSK its
+// Track-Info block and sector data, as long as its table entry says; for
+// RAW its 5120 bytes of data.
+void image_write_track(DiscImage* image, std::span<const std::uint8_t> bytes);
+// Closes the new file and reads it back through the reader, printing
+// nothing: true when it holds exactly the bytes written, as many as the
+// geometry and the table declared, and opens with the geometry asked for.
+// False after "Cannot create disc image '%s'" (the path as given).
+bool image_finish(DiscImage* image);
+// The file a finished image is in until it is published (its temporary
+// name), for a caller's own reading back; null for no such file.
+const char* image_new_file(const DiscImage& image);
+// The finished file's bytes as image_finish read them back, for a caller's
+// own check without reading the file again; empty before that.
+std::span<const std::uint8_t> image_read_back(const DiscImage& image);
+// Gives the finished file its path unless something has that name by now.
+// False after "Cannot create disc image '%s'"; the file is then removed.
+bool image_publish(DiscImage* image);
 void init_disk_info(DiscImage* image, std::int32_t sides, std::int32_t tracks);
 
 }  // namespace korlix

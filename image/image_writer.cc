@@ -1,8 +1,12 @@
-// The disc image writer: creates a RAW dump or an extended DSK image and
-// writes it cylinder by cylinder from the image's two side records.
+// The disc image writer: creates a RAW dump or an extended DSK image, under
+// a temporary name beside its own, writes it track by track, reads it back,
+// and gives it its name only when it holds what was meant.
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <span>
 
+#include "base/console.h"
 #include "base/memory.h"
 #include "base/record_sink.h"
 #include "base/report.h"
@@ -11,38 +15,113 @@
 namespace korlix {
 namespace {
 
+// The one report of a new image that could not be made, whatever step
+// failed: the user knows the image by the path given, never by the
+// temporary file's.
+void report_cannot_create(const char* path) {
+  report_error("Cannot create disc image '%s'", path, ErrorClass::File);
+}
+
+const char* target_path(const DiscImage& image) {
+  return image.source ? image.source->target.c_str() : nullptr;
+}
+
+std::int32_t linear_track_count(const DiscImage& image) {
+  return std::clamp<std::int32_t>(image_tracks(image) * image_sides(image), 0, TRACK_SIZE_ENTRIES);
+}
+
+// What the file will hold: the Disk-Info block and each track as long as its
+// table entry says (DSK), or 5120 bytes per linear track (RAW).
+std::int64_t planned_length(const DiscImage& image) {
+  const std::int32_t tracks = linear_track_count(image);
+  if (image.format == ImageFormat::Raw) return std::int64_t{tracks} * TRACK_DATA_BYTES;
+  std::int64_t length = HEADER_BLOCK_BYTES;
+  for (std::int32_t track = 0; track < tracks; ++track) {
+    length += std::int64_t{image.disk_info[static_cast<std::size_t>(DISK_INFO_TRACK_SIZES + track)]} *
+              HEADER_BLOCK_BYTES;
+  }
+  return length;
+}
+
+// Queues bytes for the file and keeps them for the comparison. Bytes beyond
+// the declared length are refused: the Disk-Info block would not describe
+// them, and the image fails at image_finish.
+void write_bytes(DiscImage& image, std::span<const std::uint8_t> bytes) {
+  if (static_cast<std::int64_t>(image.written.size() + bytes.size()) > image.planned_length) {
+    image.written_beyond_plan = true;
+    return;
+  }
+  image.written.insert(image.written.end(), bytes.begin(), bytes.end());
+  stream_write(image.source.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
 // Writes one side: a DSK track is its Track-Info block and then the data;
 // a RAW track is the data alone.
 void image_write_side(DiscImage& image, const ImageSide& side) {
-  FileStream* stream = image.source.get();
-  if (image.format == ImageFormat::Dsk) stream_write(stream, side.track_info.data(), HEADER_BLOCK_BYTES);
-  stream_write(stream, side.track_data.data(), TRACK_DATA_BYTES);
+  if (image.format == ImageFormat::Dsk) write_bytes(image, side.track_info);
+  write_bytes(image, side.track_data);
+}
+
+// True when the closed file holds every byte meant, and the reader opens
+// it with the layout and geometry meant. The reader prints nothing here.
+// A RAW dump of a length the reader does not take (only the disc builder
+// makes them, for tests) is compared byte for byte alone.
+bool reads_back_as_written(DiscImage& image) {
+  const SinkSilence silence;
+  LoadedBytes& file = image.read_back;
+  if (!file_load(image.source->unfinished.c_str(), file) ||
+      !std::equal(image.written.begin(), image.written.end(), file.begin(), file.end())) {
+    return false;
+  }
+  const bool readable =
+      image.format == ImageFormat::Dsk || image_raw_can_hold(image_tracks(image), image_sides(image));
+  if (!readable) return true;
+  const DiscImagePtr back(image_open_buffer(file.data(), static_cast<std::int32_t>(file.size())));
+  return back && back->format == image.format && image_tracks(*back) == image_tracks(image) &&
+         image_sides(*back) == image_sides(image);
 }
 
 }  // namespace
 
 DiscImage* image_create(const char* path, ImageFormat format, std::int32_t tracks,
                         std::int32_t sectors_per_cylinder) {
+  const std::int32_t sides = sectors_per_cylinder <= SECTORS_PER_TRACK ? 1 : 2;
+  std::array<std::uint8_t, TRACK_SIZE_ENTRIES> sizes{};
+  std::fill_n(sizes.begin(), std::clamp<std::int32_t>(tracks * sides, 0, TRACK_SIZE_ENTRIES),
+              static_cast<std::uint8_t>(DSK_TRACK_SIZE));
+  return image_create_sized(path, format, tracks, sides, sizes);
+}
+
+DiscImage* image_create_sized(const char* path, ImageFormat format, std::int32_t tracks, std::int32_t sides,
+                              std::span<const std::uint8_t> track_sizes) {
   std::unique_ptr<DiscImage> allocated = memory_new<DiscImage>();
   if (!allocated) {
     report_error("Cannot allocate .DSK buffer", nullptr, ErrorClass::Resource);
     return nullptr;
   }
   DiscImagePtr image(allocated.release());
-  if (path != nullptr) image->source.reset(stream_open(path, STREAM_WRITE));
+  init_disk_info(image.get(), sides, tracks);
+  // The Disk-Info block is written once, now, with the table asked for.
+  std::fill_n(image->disk_info.begin() + DISK_INFO_TRACK_SIZES, TRACK_SIZE_ENTRIES, 0);
+  std::copy_n(track_sizes.begin(), std::min<std::size_t>(track_sizes.size(), linear_track_count(*image)),
+              image->disk_info.begin() + DISK_INFO_TRACK_SIZES);
+  image->format = format;
+  image->planned_length = planned_length(*image);
+  // The line says what is being made; a failure to make it follows it.
+  sink_put(CreatedImage{path != nullptr ? path : "", format, tracks, sides});
+  if (path != nullptr) image->source.reset(stream_create_beside(path));
   if (!image->source) {
-    report_error("Cannot create disc image '%s'", path, ErrorClass::File);
+    report_cannot_create(path);
     return nullptr;
   }
-  const std::int32_t sides = sectors_per_cylinder <= SECTORS_PER_TRACK ? 1 : 2;
-  init_disk_info(image.get(), sides, tracks);
-  image->format = format;
-  // The Disk-Info block is written once, now, with the counts asked for; it
-  // is never brought up to date with what the caller goes on to write.
-  if (format == ImageFormat::Dsk)
-    stream_write(image->source.get(), image->disk_info.data(), HEADER_BLOCK_BYTES);
+  try {
+    image->written.reserve(static_cast<std::size_t>(image->planned_length));
+  } catch (const std::bad_alloc&) {
+    report_error("Cannot allocate .DSK buffer", nullptr, ErrorClass::Resource);
+    return nullptr;
+  }
+  if (format == ImageFormat::Dsk) write_bytes(*image, image->disk_info);
   reset_track_info(image.get(), 0);
-  sink_put(CreatedImage{path, format, tracks, sides});
   return image.release();
 }
 
@@ -71,6 +150,41 @@ void image_write_cylinder(DiscImage* image) {
   // for the next cylinder, the data is left for the caller to overwrite.
   ++image->next_track;
   reset_track_info(image, image->next_track);
+}
+
+void image_write_track(DiscImage* image, std::span<const std::uint8_t> bytes) {
+  if (image == nullptr || !image->source) return;
+  write_bytes(*image, bytes);
+}
+
+bool image_finish(DiscImage* image) {
+  if (image == nullptr || !image->source) return false;
+  // Too few or too many bytes make a file that its own Disk-Info block (or
+  // the RAW lengths) describe wrongly; a full disc or a file-size limit
+  // shows at the flush or the close.
+  const bool complete = !image->written_beyond_plan &&
+                        static_cast<std::int64_t>(image->written.size()) == image->planned_length;
+  if (!stream_complete(image->source.get()) || !complete || !reads_back_as_written(*image)) {
+    report_cannot_create(target_path(*image));
+    return false;
+  }
+  return true;
+}
+
+std::span<const std::uint8_t> image_read_back(const DiscImage& image) { return image.read_back; }
+
+const char* image_new_file(const DiscImage& image) {
+  if (!image.source || image.source->unfinished.empty()) return nullptr;
+  return image.source->unfinished.c_str();
+}
+
+bool image_publish(DiscImage* image) {
+  if (image == nullptr || !image->source) return false;
+  if (!stream_publish(image->source.get())) {
+    report_cannot_create(target_path(*image));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace korlix

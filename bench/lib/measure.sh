@@ -98,7 +98,10 @@ count_disc() {
     figure[$disc/$label/kib]=${peak% *}
     figure[$disc/$label/faults]=${peak#* }
   done < <(rows_for "$disc")
-  figure[$disc/cpmls/ir]=$(instructions "$disc-cpmls" "cpmls -f einstein-bench $(cpm_image "$disc")")
+  # cpmtools reads the bench discs, not the blank disc PUT writes onto.
+  if [ -f "$(cpm_image "$disc")" ]; then
+    figure[$disc/cpmls/ir]=$(instructions "$disc-cpmls" "cpmls -f einstein-bench $(cpm_image "$disc")")
+  fi
 }
 
 # Instructions of DIR, COMP and GET on the discs of n - 1 and n files.

@@ -22,7 +22,7 @@ miss_size() {
     -v c="$([ "$label" = DIR ] && echo "${figure[$disc/cpmls/ratio]}" || echo 0)" -v cl="$DIR_VS_CPMLS" '
     BEGIN { worst = 0
       if (t / tl > 1 && t / tl > worst) worst = t / tl
-      if (m / ml > 1 && m / ml > worst) worst = m / ml
+      if (ml + 0 > 0 && m / ml > 1 && m / ml > worst) worst = m / ml
       if (c / cl > 1 && c / cl > worst) worst = c / cl
       printf "%.4f\n", worst }'
 }

@@ -13,13 +13,17 @@ thousands() { printf '%s' "$1" | sed ':again; s/^\(-\{0,1\}[0-9]\{1,\}\)\([0-9]\
 # held to a multiple of their floor, and the factor is the row's time over
 # it. GET is held to a multiple of the floor plus the cost of writing the
 # files it writes (floor-write less floor), which no program can do
-# without; its factor is its time less that cost, over the floor.
+# without; its factor is its time less that cost, over the floor. COPY
+# and PUT are held to a multiple of the floor that reads what they read and
+# writes one file of the length of the image they make.
 time_target() {
   local disc=$1 label=$2 factor floor=floor write=0 target floors
   case $label in
     DIR | MAP) factor=$TIME_DIR_MAP ;;
     COMP) factor=$TIME_COMP floor=floor2 ;;
     GET) factor=$TIME_GET write=$(calc "${figure[$disc/floor-write/ms]} - ${figure[$disc/floor/ms]}") ;;
+    COPY) factor=$TIME_MAKE floor=floor-copy ;;
+    PUT) factor=$TIME_MAKE floor=floor-put ;;
   esac
   target="${factor}x $floor" floors=$floor
   if [ "$label" = GET ]; then target="${factor}x floor + write" floors="floor floor-write"; fi
@@ -37,19 +41,31 @@ memory_limit() {
 
 # Sets figure[DISC/LABEL/...] for each korlix row: limit_ms, factor,
 # target, floors, time (met or missed), limit_kib, memory.
+judge_row() {
+  local disc=$1 label=$2 limit factor target floors
+  IFS=$'\t' read -r limit factor target floors < <(time_target "$disc" "$label")
+  figure[$disc/$label/limit_ms]=$limit
+  figure[$disc/$label/factor]=$factor
+  figure[$disc/$label/target]=$target
+  figure[$disc/$label/floors]=$floors
+  figure[$disc/$label/time]=$(verdict "${figure[$disc/$label/ms]}" "$limit")
+  # COPY and PUT have no memory target: by design they hold the image
+  # read, the new one made of it, the writer's record of every byte written
+  # and the new file read back. Their peaks are shown beside the others.
+  if [ "$label" = COPY ] || [ "$label" = PUT ]; then
+    figure[$disc/$label/limit_kib]=-
+    figure[$disc/$label/memory]=-
+    return
+  fi
+  figure[$disc/$label/limit_kib]=$(memory_limit "$disc" "$label")
+  figure[$disc/$label/memory]=$(verdict "${figure[$disc/$label/kib]}" "${figure[$disc/$label/limit_kib]}")
+}
+
 judge() {
-  local disc label limit factor target floors
+  local disc label
+  judge_row "$PUT_DISC" PUT
   for disc in "${DISCS[@]}"; do
-    for label in "${COMMANDS[@]}"; do
-      IFS=$'\t' read -r limit factor target floors < <(time_target "$disc" "$label")
-      figure[$disc/$label/limit_ms]=$limit
-      figure[$disc/$label/factor]=$factor
-      figure[$disc/$label/target]=$target
-      figure[$disc/$label/floors]=$floors
-      figure[$disc/$label/time]=$(verdict "${figure[$disc/$label/ms]}" "$limit")
-      figure[$disc/$label/limit_kib]=$(memory_limit "$disc" "$label")
-      figure[$disc/$label/memory]=$(verdict "${figure[$disc/$label/kib]}" "${figure[$disc/$label/limit_kib]}")
-    done
+    for label in "${COMMANDS[@]}"; do judge_row "$disc" "$label"; done
     figure[$disc/cpmls/ratio]=$(calc "${figure[$disc/DIR/ir]} / ${figure[$disc/cpmls/ir]}")
     figure[$disc/cpmls/met]=$(verdict "${figure[$disc/cpmls/ratio]}" "$DIR_VS_CPMLS")
   done
@@ -104,10 +120,12 @@ report_machine() {
     "$([ "$timing_cpu" = none ] && echo 'runs not held to a CPU' || echo "every timed run on CPU $timing_cpu")"
 }
 
-# One row of the summary: a target, its figure on every disc, how many met.
+# One row of the summary: a target, its figure on every disc (or on the
+# discs named after the label), how many met.
 summary_row() {
-  local name=$1 kind=$2 label=$3 disc figures="" met=0 total=0 value verdict_key
-  for disc in "${DISCS[@]}"; do
+  local name=$1 kind=$2 label=$3 disc figures="" met=0 total=0 value verdict_key discs=("${@:4}")
+  [ "${#discs[@]}" -gt 0 ] || discs=("${DISCS[@]}")
+  for disc in "${discs[@]}"; do
     case $kind in
       time) value="${figure[$disc/$label/factor]}x"; verdict_key=$disc/$label/time ;;
       memory) value="${figure[$disc/$label/kib]}"; verdict_key=$disc/$label/memory ;;
@@ -128,7 +146,10 @@ report_summary() {
   summary_row "MAP time <= ${TIME_DIR_MAP}x floor" time MAP
   summary_row "COMP time <= ${TIME_COMP}x floor2" time COMP
   summary_row "GET time <= ${TIME_GET}x floor + write (floor-write - floor)" time GET
+  summary_row "COPY time <= ${TIME_MAKE}x floor-copy" time COPY
+  summary_row "PUT of $PUT_FOLDER time <= ${TIME_MAKE}x floor-put" time PUT "$PUT_DISC"
   for label in "${COMMANDS[@]}"; do
+    [ "$label" = COPY ] && continue
     summary_row "$label peak KiB <= image$([ "$label" = COMP ] && echo 's') + $MEMORY_SLACK_KIB KiB" memory "$label"
   done
   summary_row "DIR instructions <= ${DIR_VS_CPMLS}x cpmls" cpmls DIR
@@ -143,16 +164,19 @@ report_summary() {
 report_times() {
   local disc label
   printf '\n## Time (median ms; in brackets, the factor its target judges)\n\n'
-  printf '| disc | floor | floor2 | floor-write | DIR | MAP | COMP | GET |\n'
-  printf '|---|---:|---:|---:|---:|---:|---:|---:|\n'
+  printf '| disc | floor | floor2 | floor-write | floor-copy | DIR | MAP | COMP | GET | COPY |\n'
+  printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
   for disc in "${DISCS[@]}"; do
-    printf '| %s | %s | %s | %s |' "$disc" "${figure[$disc/floor/ms]}" "${figure[$disc/floor2/ms]}" \
-      "${figure[$disc/floor-write/ms]}"
+    printf '| %s | %s | %s | %s | %s |' "$disc" "${figure[$disc/floor/ms]}" "${figure[$disc/floor2/ms]}" \
+      "${figure[$disc/floor-write/ms]}" "${figure[$disc/floor-copy/ms]}"
     for label in "${COMMANDS[@]}"; do
       printf ' %s (%sx) |' "${figure[$disc/$label/ms]}" "${figure[$disc/$label/factor]}"
     done
     printf '\n'
   done
+  printf '\nPUT of the %s files of %s onto %s: %s ms (%sx) beside floor-put %s ms.\n' \
+    "$(find "$PUT_FOLDER" -type f | wc -l)" "$PUT_FOLDER" "$PUT_DISC" "${figure[$PUT_DISC/PUT/ms]}" \
+    "${figure[$PUT_DISC/PUT/factor]}" "${figure[$PUT_DISC/floor-put/ms]}"
 }
 
 report_disc() {
@@ -217,12 +241,14 @@ write_report() {
   report_archives
   printf '\n## Each disc\n\n'
   printf 'The floors: "floor" reads the image, "floor2" reads it twice into two buffers\n'
-  printf 'held at once, "floor-write" reads it and writes the files GET writes. "factor"\n'
+  printf 'held at once, "floor-write" reads it and writes the files GET writes, "floor-copy"\n'
+  printf 'and "floor-put" read what COPY and PUT read and write one file of the length of the\n'
+  printf 'image they make. "factor"\n'
   printf 'is the command'"'"'s median over that of the floor its target names; for GET, its\n'
   printf 'median less the cost of writing (floor-write less floor), over the floor. Peak memory\n'
   printf 'is the largest of three runs; instructions and system calls count the whole\n'
   printf 'process.\n'
   local disc
-  for disc in "${DISCS[@]}"; do report_disc "$disc"; done
+  for disc in "${DISCS[@]}" "$PUT_DISC"; do report_disc "$disc"; done
   report_profiles
 }

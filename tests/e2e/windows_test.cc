@@ -327,5 +327,55 @@ TEST_F(WindowsBuild, ArchiveShowsBackslashPathsAndFoldersIgnoreCase) {
             halted("Syntax", "Destination 'arc\\sub' lies inside the folder being read"));
 }
 
+// NEW, PUT and COPY take '\\' paths and a drive with no separator after it
+// ("Z:", whose current folder under wine is the scratch folder): the new
+// image's temporary file is made in the folder the path names, and the
+// image gets its name there; the Windows rename never replaces a file.
+TEST_F(WindowsBuild, NewPutAndCopyTakeBackslashPathsAndADrive) {
+  const std::string dsk_line = " + Disc image 40 track, single sided (extended .DSK format)\n";
+  const std::string raw_line = " + Disc image 40 track, single sided (RAW disc dump)\n";
+  fs::create_directory(scratch / "sub");
+  fs::create_directory(scratch / "in");
+  write_bytes(scratch / "in" / "hello.com", contents_for(1));
+  write_bytes(scratch / "notes.txt", contents_for(2));
+
+  RunResult result = run({"NEW", "sub\\blank.dsk"});
+  EXPECT_EQ(result.output, dsk_line);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "sub" / "blank.dsk"), DiscBuilder().build(ImageFormat::Dsk));
+  result = run({"-raw", "NEW", "Z:blank.img"});
+  EXPECT_EQ(result.output, raw_line);
+  EXPECT_EQ(read_bytes(scratch / "blank.img"), DiscBuilder().build(ImageFormat::Raw));
+
+  result = run({"PUT", "sub\\blank.dsk", "in", "sub\\put.dsk"});
+  EXPECT_EQ(result.output, dsk_line + "Putting:  HELLO   .COM (in\\hello.com)\n   Put 1 file.\n");
+  EXPECT_EQ(result.status, 0);
+  result = run({"PUT", "Z:blank.img", "Z:notes.txt", "Z:put.dsk"});
+  EXPECT_EQ(result.output, dsk_line + "Putting:  NOTES   .TXT (Z:notes.txt)\n   Put 1 file.\n");
+  EXPECT_EQ(result.status, 0);
+  Bytes filled = contents_for(1);
+  filled.resize(384, 0x1A);
+  EXPECT_EQ(run({"GET", "sub\\put.dsk", "hello.com", "got.com"}).status, 0);
+  EXPECT_EQ(read_bytes(scratch / "got.com"), filled);
+
+  result = run({"-raw", "COPY", "sub\\put.dsk", "Z:copy.img"});
+  EXPECT_EQ(result.output, raw_line);
+  EXPECT_EQ(result.status, 0);
+  result = run({"COPY", "Z:copy.img", "sub\\copy.dsk"});
+  EXPECT_EQ(result.output, dsk_line);
+  EXPECT_EQ(read_bytes(scratch / "sub" / "copy.dsk"), read_bytes(scratch / "sub" / "put.dsk"));
+
+  // A name that is taken, however it is written, is refused.
+  for (const char* taken : {"sub\\blank.dsk", "Z:blank.img", "sub"}) {
+    SCOPED_TRACE(taken);
+    result = run({"COPY", "Z:copy.img", taken});
+    EXPECT_EQ(result.output, halted("File", std::string("Disc image '") + taken + "' already exists"));
+    EXPECT_EQ(result.status, 2);
+  }
+  EXPECT_EQ(folder_names(scratch / "sub"), (std::set<std::string>{"blank.dsk", "copy.dsk", "put.dsk"}));
+  EXPECT_EQ(folder_names(scratch.path()), (std::set<std::string>{"blank.img", "copy.img", "got.com", "in",
+                                                                 "notes.txt", "put.dsk", "sub"}));
+}
+
 }  // namespace
 }  // namespace korlix::testing

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -335,6 +337,101 @@ TEST_F(Interop, TwoSidedToolDiscsAreReadSafely) {
     const RunResult comp = run_korlix({"COMP", disc.raw().string(), disc.dsk().string()});
     EXPECT_EQ(comp.output.find("different"), std::string::npos) << comp.output;
     EXPECT_EQ(comp.errors, "");
+  }
+}
+
+// The files PUT puts for the tools to read: part and whole records, a
+// file of several extents, exactly one full extent, and none at all.
+const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& put_files() {
+  static const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
+      {"readme.txt", text_bytes(std::string(299, 'r') + "\n")},
+      {"exact.bin", numbered_bytes(1024, 1)},
+      {"large.dat", numbered_bytes(40000, 2)},
+      {"full.ext", numbered_bytes(16384, 3)},
+      {"empty.dat", {}},
+      {"game.com", numbered_bytes(65536, 4)},
+  };
+  return files;
+}
+
+// Discs made by NEW and PUT, in both layouts (the DSK one turned into RAW
+// by dsktrans, the tools' way in): cpmls lists every file put with its
+// size in whole records, and cpmcp copies out each as its bytes and the
+// 0x1A filling its last record.
+TEST_F(Interop, CpmtoolsListsAndCopiesOutWhatPutPutOnTheDisc) {
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "RAW" : "DSK");
+    ToolFolder tools;
+    std::filesystem::create_directory(tools / "in");
+    for (const auto& [name, bytes] : put_files()) write_bytes(tools / "in" / name, bytes);
+    ASSERT_EQ(run_korlix({"NEW", "blank.dsk"}, tools.path()).status, 0);
+    std::vector<std::string> put = {"PUT", "blank.dsk", "in", raw ? "new.img" : "new.dsk"};
+    if (raw) put.insert(put.begin(), "-raw");
+    const RunResult made = run_korlix(put, tools.path());
+    ASSERT_EQ(made.status, 0) << made.output;
+    if (!raw) {
+      ASSERT_EQ(tools.to_raw("new.dsk", "new.img", 40, 1).status, 0) << tools.log();
+    }
+    std::vector<std::uint8_t> padded = read_bytes(tools / "new.img");
+    ASSERT_EQ(padded.size(), 40 * TRACK_BYTES);
+    padded.resize(160 * TRACK_BYTES, 0xE5);
+    write_bytes(tools / CpmDisc::TOOL_IMAGE, padded);
+
+    const ToolResult cpmls = tools.cpm({"cpmls", "-l", CpmDisc::TOOL_IMAGE});
+    ASSERT_EQ(cpmls.status, 0) << tools.log();
+    std::map<std::string, std::int32_t> listed;
+    for (const CpmlsFile& file : parse_cpmls(cpmls.output)) listed[file.name] = file.bytes;
+    std::map<std::string, std::int32_t> expected;
+    for (const auto& [name, bytes] : put_files()) {
+      expected[upper_case(name)] = padded_to_records(static_cast<std::int32_t>(bytes.size()));
+    }
+    EXPECT_EQ(listed, expected) << cpmls.output;
+
+    std::filesystem::create_directory(tools / "cpm");
+    ASSERT_EQ(tools.cpm({"cpmcp", CpmDisc::TOOL_IMAGE, "0:*", "cpm/"}).status, 0) << tools.log();
+    for (const auto& [name, bytes] : put_files()) {
+      std::vector<std::uint8_t> filled = bytes;
+      filled.resize(static_cast<std::size_t>(padded_to_records(static_cast<std::int32_t>(bytes.size()))), 0x1A);
+      EXPECT_EQ(read_bytes(tools / "cpm" / name), filled) << name;
+    }
+  }
+}
+
+// Every COPY of a tool-made disc, from each layout to each, in each
+// geometry a RAW dump holds: dsktrans reads each DSK copy back to the
+// disc's RAW bytes and reads each RAW copy, which holds those bytes itself.
+// So RAW to DSK to RAW gives the original bytes back.
+TEST_F(Interop, DsktransReadsEveryCopy) {
+  for (const auto& [tracks, sides] : {std::pair{40, 1}, std::pair{80, 1}, std::pair{80, 2}}) {
+    SCOPED_TRACE(std::to_string(tracks) + " tracks, " + std::to_string(sides) + " side(s)");
+    CpmDisc disc(tracks, sides);
+    disc.add(standard_files());
+    disc.finish();
+    const ToolFolder& tools = disc.folder();
+    const std::vector<std::uint8_t> original = read_bytes(disc.raw());
+    for (const std::string source : {CpmDisc::RAW_IMAGE, CpmDisc::DSK_IMAGE}) {
+      for (const bool raw : {false, true}) {
+        SCOPED_TRACE(source + (raw ? " to RAW" : " to DSK"));
+        const std::string copy = raw ? "copy.img" : "copy.dsk";
+        std::filesystem::remove(tools / copy);
+        std::filesystem::remove(tools / "back.img");
+        std::filesystem::remove(tools / "back.dsk");
+        std::vector<std::string> words = {"COPY", source, copy};
+        if (raw) words.insert(words.begin(), "-raw");
+        const RunResult made = run_korlix(words, tools.path());
+        ASSERT_EQ(made.status, 0) << made.output;
+        if (raw) {
+          EXPECT_EQ(read_bytes(tools / copy), original);
+          EXPECT_EQ(tools.to_dsk(copy, "back.dsk", tracks, sides).status, 0) << tools.log();
+        } else {
+          ASSERT_EQ(tools.to_raw(copy, "back.img", tracks, sides).status, 0) << tools.log();
+          EXPECT_EQ(read_bytes(tools / "back.img"), original);
+        }
+      }
+    }
+    ASSERT_EQ(run_korlix({"COPY", CpmDisc::RAW_IMAGE, "there.dsk"}, tools.path()).status, 0);
+    ASSERT_EQ(run_korlix({"-raw", "COPY", "there.dsk", "back_again.img"}, tools.path()).status, 0);
+    EXPECT_EQ(read_bytes(tools / "back_again.img"), original);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "discbuilder/host_files.h"
 #include "tests/support/both_layouts.h"
+#include "tests/support/copied_disc.h"
 #include "tests/support/cpm_disc.h"
 #include "tests/support/einstein_facts.h"
 #include "tests/support/folder_names.h"
@@ -174,15 +175,6 @@ TEST_F(RealDisc, MapShowsEachFilesBlocksUnderItsNumber) {
   }
 }
 
-// What CHECK prints for a file it finds sound: its name as the listings show
-// it, its size in bytes, and OK (or empty for a file without records).
-std::string sound_file_line(const CpmFile& file) {
-  char size[16];
-  std::snprintf(size, sizeof size, "%9d", file.bytes);
-  return std::string(file.read_only ? "*" : " ") + file.display + " " + size + " bytes  " +
-         (file.bytes == 0 ? "empty" : "OK") + "\n";
-}
-
 // The sectors whose Track-Info entries in a DSK image of 40 tracks of ten
 // 512-byte sectors record a read error (ST1 & 0x25 or ST2 & 0x21).
 std::size_t sectors_recorded_with_errors(const std::vector<std::uint8_t>& dsk) {
@@ -277,6 +269,25 @@ TEST_F(RealDisc, DeldirAndDelgetFindTheDeletedEntriesThatAreThere) {
     }
     EXPECT_EQ(folder_names(work_ / "deleted"), expected_names);
     fs::remove_all(work_ / "deleted");
+  }
+}
+
+// Each dump copied into each layout: a sound disc loses nothing, and every
+// reading command prints on the copy what it prints on the dump.
+TEST_F(RealDisc, CopiesInBothLayoutsReadAsTheOriginal) {
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    for (const char* extension : {".img", ".dsk"}) {
+      for (const bool raw : {false, true}) {
+        SCOPED_TRACE(std::string(disc.name) + extension + (raw ? " to RAW" : " to DSK"));
+        const std::string copy = raw ? "copy.img" : "copy.dsk";
+        fs::remove(work_ / copy);
+        const RunResult made = copy_disc(image(disc, extension), copy, raw, work_.path());
+        EXPECT_EQ(made.output, std::string(" + Disc image 40 track, single sided (") +
+                                   (raw ? "RAW disc dump" : "extended .DSK format") + ")\n");
+        EXPECT_EQ(made.status, 0);
+        expect_copy_prints_the_same(image(disc, extension), copy, work_.path());
+      }
+    }
   }
 }
 

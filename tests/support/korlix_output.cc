@@ -101,6 +101,13 @@ std::vector<std::int32_t> expected_owners(const std::vector<CpmFile>& files, std
   return owners;
 }
 
+std::string sound_file_line(const CpmFile& file) {
+  char size[16];
+  std::snprintf(size, sizeof size, "%9d", file.bytes);
+  return std::string(file.read_only ? "*" : " ") + file.display + " " + size + " bytes  " +
+         (file.bytes == 0 ? "empty" : "OK") + "\n";
+}
+
 std::string comp_same_report(const std::vector<CpmFile>& files) {
   std::string report =
       " + Image files have same number of tracks/sectors\n"

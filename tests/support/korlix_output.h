@@ -43,6 +43,10 @@ std::vector<std::int32_t> block_owners(const std::string& image);
 // wins a shared block), every other block free.
 std::vector<std::int32_t> expected_owners(const std::vector<CpmFile>& files, std::int32_t block_count);
 
+// What CHECK prints for a file it finds sound: its name as the listings
+// show it, its size in bytes, and OK (or empty for a file without records).
+std::string sound_file_line(const CpmFile& file);
+
 // What COMP prints for two images of the same disc: every section the
 // same, and each file with records the same (one without records has no
 // block list to compare).

@@ -115,6 +115,13 @@ ToolResult ToolFolder::to_dsk(const std::string& raw, const std::string& dsk, st
       {"HOME=" + path().string()});
 }
 
+ToolResult ToolFolder::to_raw(const std::string& dsk, const std::string& raw, std::int32_t tracks,
+                              std::int32_t sides) const {
+  return run_logged(
+      {"dsktrans", "-itype", "edsk", "-otype", "raw", "-format", libdsk_format(tracks, sides), dsk, raw},
+      {"HOME=" + path().string()});
+}
+
 ToolResult ToolFolder::run_logged(const std::vector<std::string>& words,
                                   const std::vector<std::string>& overrides) const {
   ToolResult result = run_process(words, path(), overrides);

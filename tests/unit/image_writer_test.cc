@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -42,6 +44,7 @@ std::string write_disc(const std::string& path, ImageFormat format, std::int32_t
     }
     image_write_cylinder(image.get());
   }
+  EXPECT_TRUE(image && image_finish(image.get()) && image_publish(image.get()));
   image.reset();
   return ::testing::internal::GetCapturedStdout();
 }
@@ -69,7 +72,7 @@ TEST(ImageWriterLayout, WholeDiscsInBothFormats) {
   for (const LayoutCase& c : cases) {
     const bool dsk = c.format == ImageFormat::Dsk;
     SCOPED_TRACE(c.line);
-    const std::string path = (folder / (dsk ? "disc.dsk" : "disc.img")).string();
+    const std::string path = (folder / (std::to_string(c.tracks * 10 + c.sectors_per_cylinder) + (dsk ? ".dsk" : ".img"))).string();
     EXPECT_EQ(write_disc(path, c.format, c.tracks, c.sectors_per_cylinder), c.line);
     const Bytes file = discbuilder::read_bytes(path);
     ASSERT_EQ(file.size(), c.file_bytes);
@@ -167,6 +170,55 @@ TEST(ImageWriterLayout, TableNeverSpillsPastTheBlock) {
                           [](std::uint8_t b) { return b == 0x33; }));
 }
 
+// A file-size limit for this process while it lives, its signal ignored as
+// korlix ignores it: writes past the limit then fail as on a full disc.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// The names in a folder, sorted: what a run left behind.
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::string DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
+
+std::string cannot_create(const std::string& path) {
+  return "*** KORLIX HALTED ***\nFile Error -> Cannot create disc image '" + path + "'\n";
+}
+
+// A 40-track disc of blank cylinders, written but not finished.
+DiscImagePtr written_blank_disc(const std::string& path) {
+  DiscImagePtr image(image_create(path.c_str(), ImageFormat::Dsk, 40, 10));
+  for (std::int32_t cylinder = 0; image && cylinder < 40; ++cylinder) {
+    image->side[0].track_data.fill(0xE5);
+    image_write_cylinder(image.get());
+  }
+  return image;
+}
+
+// The geometry line comes first: what could not be made is said after what
+// was to be made. Nothing is left behind in either case.
 TEST(ImageWriterCreate, FailuresAreReportedAndLeaveNothingOpen) {
   const discbuilder::ScratchDir folder;
   const std::string unreachable = (folder / "no-such-folder").string() + "/disc.dsk";
@@ -174,8 +226,7 @@ TEST(ImageWriterCreate, FailuresAreReportedAndLeaveNothingOpen) {
   const SinkScope installed(renderer);
   ::testing::internal::CaptureStdout();
   DiscImagePtr image(image_create(unreachable.c_str(), ImageFormat::Dsk, 40, 10));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "*** KORLIX HALTED ***\nFile Error -> Cannot create disc image '" + unreachable + "'\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), DSK_LINE + cannot_create(unreachable));
   EXPECT_EQ(image, nullptr);
 
   const std::string path = (folder / "disc.dsk").string();
@@ -186,7 +237,128 @@ TEST(ImageWriterCreate, FailuresAreReportedAndLeaveNothingOpen) {
   memory_fail_after(-1);
   EXPECT_EQ(output, "*** KORLIX HALTED ***\nResource Error -> Cannot allocate .DSK buffer\n");
   EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{});
+}
+
+// Until it is published the image lives under a temporary name in the same
+// folder; closed before that, it is gone; published, it alone remains.
+TEST(ImageWriterCreate, TheTemporaryFileBecomesTheImageOrNothing) {
+  TextRenderer renderer;
+  const SinkScope installed(renderer);
+  const discbuilder::ScratchDir folder;
+  const std::string path = (folder / "disc.dsk").string();
+  ::testing::internal::CaptureStdout();
+  DiscImagePtr image = written_blank_disc(path);
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image_new_file(*image), nullptr);
+  const std::filesystem::path temporary = image_new_file(*image);
+  EXPECT_EQ(temporary.parent_path(), folder.path());
   EXPECT_FALSE(std::filesystem::exists(path));
+  image.reset();
+  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{});
+
+  image = written_blank_disc(path);
+  EXPECT_TRUE(image_finish(image.get()));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(image_publish(image.get()));
+  image.reset();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), DSK_LINE + DSK_LINE);
+  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"disc.dsk"});
+  EXPECT_EQ(discbuilder::read_bytes(path).size(), 256u + 40 * 21 * 256);
+}
+
+// A file that took the name while the image was written keeps it and its
+// bytes; the image is reported and removed.
+TEST(ImageWriterCreate, PublishingNeverReplacesAFile) {
+  TextRenderer renderer;
+  const SinkScope installed(renderer);
+  const discbuilder::ScratchDir folder;
+  const std::string path = (folder / "disc.dsk").string();
+  ::testing::internal::CaptureStdout();
+  DiscImagePtr image = written_blank_disc(path);
+  ASSERT_TRUE(image_finish(image.get()));
+  discbuilder::write_bytes(path, Bytes{'x'});
+  EXPECT_FALSE(image_publish(image.get()));
+  image.reset();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), DSK_LINE + cannot_create(path));
+  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"disc.dsk"});
+  EXPECT_EQ(discbuilder::read_bytes(path), Bytes{'x'});
+}
+
+// Fewer or more bytes than the geometry and the table declare, or a write
+// that the file system refuses (here a file-size limit, the signal of which
+// is ignored as korlix ignores it), fail at image_finish and leave nothing.
+TEST(ImageWriterCreate, ImagesNotWrittenInFullAreRefused) {
+  TextRenderer renderer;
+  const SinkScope installed(renderer);
+  const discbuilder::ScratchDir folder;
+  const std::string path = (folder / "disc.dsk").string();
+  const HeaderBlock block = testing::standard_track_info(0, 0);
+  Bytes track(block.begin(), block.end());
+  track.resize(21 * 256, 0xE5);
+  const std::uint8_t sizes[] = {21, 21};
+
+  ::testing::internal::CaptureStdout();
+  DiscImagePtr image(image_create_sized(path.c_str(), ImageFormat::Dsk, 2, 1, sizes));
+  image_write_track(image.get(), track);
+  EXPECT_FALSE(image_finish(image.get()));  // one track short
+  image.reset(image_create_sized(path.c_str(), ImageFormat::Dsk, 2, 1, sizes));
+  for (std::int32_t written = 0; written < 3; ++written) image_write_track(image.get(), track);
+  EXPECT_FALSE(image_finish(image.get()));  // one track too many
+  image.reset();
+
+  const FileSizeLimit limit(64 * 1024);
+  image = written_blank_disc(path);
+  EXPECT_FALSE(image_finish(image.get()));
+  image.reset();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(" + Disc image 02 track, single sided (extended .DSK format)\n") +
+                                                          cannot_create(path) +
+                                                          " + Disc image 02 track, single sided (extended .DSK format)\n" +
+                                                          cannot_create(path) + DSK_LINE + cannot_create(path));
+  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{});
+}
+
+// A DSK image made with a table of its own: the tracks as the caller gives
+// them, the Disk-Info block with that table, each track where the reader
+// looks for it.
+TEST(ImageWriterLayout, TracksAsGivenWithTheirTable) {
+  TextRenderer renderer;
+  const SinkScope installed(renderer);
+  const discbuilder::ScratchDir folder;
+  const std::string path = (folder / "disc.dsk").string();
+  // Track 0: two sectors of 512 bytes (ids 4 and 7); track 1: no data at
+  // all (entry 0); track 2: a standard track.
+  HeaderBlock short_block = testing::standard_track_info(0, 0);
+  short_block[21] = 2;
+  short_block[24 + 2] = 4;
+  short_block[32 + 2] = 7;
+  Bytes first(short_block.begin(), short_block.end());
+  first.resize(256 + 1024, 0x44);
+  std::fill(first.begin() + 256 + 512, first.end(), 0x77);
+  const HeaderBlock standard = testing::standard_track_info(2, 0);
+  Bytes third(standard.begin(), standard.end());
+  third.resize(21 * 256, 0x22);
+  const std::uint8_t sizes[] = {5, 0, 21};
+
+  ::testing::internal::CaptureStdout();
+  DiscImagePtr image(image_create_sized(path.c_str(), ImageFormat::Dsk, 3, 1, sizes));
+  image_write_track(image.get(), first);
+  image_write_track(image.get(), third);
+  EXPECT_TRUE(image_finish(image.get()) && image_publish(image.get()));
+  image.reset();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            " + Disc image 03 track, single sided (extended .DSK format)\n");
+
+  const Bytes file = discbuilder::read_bytes(path);
+  ASSERT_EQ(file.size(), 256u + first.size() + third.size());
+  EXPECT_EQ(file[48], 3);
+  EXPECT_EQ(Bytes(file.begin() + 52, file.begin() + 56), (Bytes{5, 0, 21, 0}));
+  EXPECT_EQ(Bytes(file.begin() + 256, file.begin() + 256 + 1280), first);
+  DiscImagePtr back(image_open(path.c_str(), true));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(image_sector_at(back.get(), 0, 7)[0], 0x77);
+  EXPECT_EQ(image_lookup_sector(back.get(), 0, 0).source, SectorSource::Blank);
+  EXPECT_EQ(image_sector_at(back.get(), 2, 9)[511], 0x22);
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
@@ -274,6 +276,37 @@ TEST(PlatformSeparators, OnlyTheSlashSeparatesFolders) {
   EXPECT_TRUE(platform_is_separator('/'));
   EXPECT_FALSE(platform_is_separator('\\'));
   EXPECT_FALSE(platform_is_separator(':'));
+}
+
+// A new name only: a file, a folder or a dangling link under the name
+// refuses the rename, and both names keep what they held.
+TEST_F(PlatformTest, RenameNewNeverReplaces) {
+  write_bytes(path("from"), numbered_bytes(10, 1));
+  write_bytes(path("file"), numbered_bytes(10, 2));
+  fs::create_directory(scratch_ / "folder");
+  fs::create_symlink(scratch_ / "nowhere", scratch_ / "link");
+  for (const char* taken : {"file", "folder", "link"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_FALSE(platform_rename_new(path("from").c_str(), path(taken).c_str()));
+    EXPECT_EQ(read_bytes(path("from")), numbered_bytes(10, 1));
+  }
+  EXPECT_EQ(read_bytes(path("file")), numbered_bytes(10, 2));
+  EXPECT_FALSE(fs::exists(scratch_ / "nowhere"));
+  EXPECT_TRUE(platform_rename_new(path("from").c_str(), path("new").c_str()));
+  EXPECT_FALSE(fs::exists(scratch_ / "from"));
+  EXPECT_EQ(read_bytes(path("new")), numbered_bytes(10, 1));
+}
+
+TEST_F(PlatformTest, ListFolderGivesEveryNameButTheDots) {
+  write_bytes(path("a"), {});
+  fs::create_directory(scratch_ / "sub");
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform_list_folder(scratch_.path().string().c_str(), names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "sub"}));
+  EXPECT_FALSE(platform_list_folder(path("missing").c_str(), names));
+  EXPECT_TRUE(platform_is_regular_file(path("a").c_str()));
+  EXPECT_FALSE(platform_is_regular_file(path("sub").c_str()));
 }
 
 }  // namespace

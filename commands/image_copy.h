@@ -1,0 +1,56 @@
+// What COPY makes of a disc image, track by track, before anything is
+// written: the bytes of each track of the new image and every loss on the
+// way (sectors a DSK track holds that are not Einstein sectors, sectors
+// the new image cannot hold as recorded). NEW and PUT start from such a
+// copy too; new_image.h writes it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "commands/file_sectors.h"
+#include "dosdir/directory.h"
+#include "image/disc_image.h"
+
+namespace korlix {
+
+struct CopyLoss {
+  bool foreign_sectors;  // a DSK track whose sectors other than Einstein sectors are left out
+  TrackSector where;     // the linear track; with a piece also its sector id
+  PieceStatus piece;     // a sector left out or carried over unsound
+};
+
+struct ImageCopy {
+  ImageFormat format = ImageFormat::Dsk;
+  std::int32_t tracks = 0;  // per side, as the Disk-Info block records them
+  std::int32_t sides = 1;
+  // Per linear track: DSK its Track-Info block and sector data (the
+  // track-size entry is its length / 256); RAW its 5120 bytes.
+  std::vector<std::vector<std::uint8_t>> track_bytes;
+  std::vector<CopyLoss> losses;  // in track order
+};
+
+// Every track of `source` (a memory image) in the geometry the reader
+// finds, laid out for `format`. Prints nothing.
+ImageCopy copy_image(DiscImage* source, ImageFormat format);
+
+// A formatted, empty 40-track single-sided disc: every sector 0xE5.
+ImageCopy blank_disc(ImageFormat format);
+
+// The track-size table of a DSK copy.
+std::vector<std::uint8_t> copy_track_sizes(const ImageCopy& copy);
+
+// The 512 bytes of a sector of the copy, made a whole, sound sector (its
+// status registers cleared, the sector added to a DSK track that lacks
+// it), for the caller to fill.
+std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, TrackSector where);
+
+// The bytes of a sector of the copy as the reader of the new image will
+// give them (0xE5 when a DSK track lacks it).
+std::span<const std::uint8_t, SECTOR_BYTES> copy_sector(const ImageCopy& copy, TrackSector where);
+
+// One line per loss, each marking the run as failed.
+void print_copy_losses(const ImageCopy& copy);
+
+}  // namespace korlix

@@ -1,0 +1,56 @@
+#include "commands/new_image.h"
+
+#include <vector>
+
+#include "base/console.h"
+#include "base/record_sink.h"
+#include "base/report.h"
+#include "fileio/platform.h"
+
+namespace korlix {
+
+bool new_image_name_free(const char* path) {
+  // The link itself counts: writing through one would write elsewhere.
+  if (platform_path_kind(path) == PathKind::Missing) return true;
+  report_error("Disc image '%s' already exists", path, ErrorClass::File);
+  return false;
+}
+
+bool source_is_standard_disc(const DiscImage& image, const char* path) {
+  if (image_tracks(image) == 40 && image_sides(image) == 1) return true;
+  report_error("Disc image '%s' is not a 40 track, single sided disc", path, ErrorClass::File);
+  return false;
+}
+
+DiscImagePtr new_image_start(const ImageCopy& copy, const char* path) {
+  const std::vector<std::uint8_t> sizes = copy_track_sizes(copy);
+  return DiscImagePtr(image_create_sized(path, copy.format, copy.tracks, copy.sides, sizes));
+}
+
+namespace {
+
+// The finished file's directory, from the bytes the writer read back,
+// loads as the directory loader of every command loads it, and the caller
+// finds in it what it meant to write.
+bool directory_reads_back(const DiscImage& image, const ReadBackCheck& matches) {
+  const SinkSilence silence;
+  const std::span<const std::uint8_t> file = image_read_back(image);
+  const DiscImagePtr back(image_open_buffer(file.data(), static_cast<std::int32_t>(file.size())));
+  const DirectoryPtr dir(dir_load(back.get(), false));
+  if (dir == nullptr) return false;
+  return !matches || matches(dir.get(), back.get());
+}
+
+}  // namespace
+
+bool new_image_complete(DiscImage* image, const ImageCopy& copy, const char* path, const ReadBackCheck& matches) {
+  for (const std::vector<std::uint8_t>& track : copy.track_bytes) image_write_track(image, track);
+  if (!image_finish(image)) return false;
+  if (!directory_reads_back(*image, matches)) {
+    report_error("Cannot create disc image '%s'", path, ErrorClass::File);
+    return false;
+  }
+  return image_publish(image);
+}
+
+}  // namespace korlix

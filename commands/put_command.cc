@@ -1,0 +1,426 @@
+// PUT: a new image that is a disc image with PC files added to it.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/console.h"
+#include "base/record_sink.h"
+#include "base/report.h"
+#include "base/settings.h"
+#include "commands/commands.h"
+#include "commands/disc_check.h"
+#include "commands/handler_common.h"
+#include "commands/image_copy.h"
+#include "commands/new_image.h"
+#include "dosdir/directory.h"
+#include "dosdir/name_key.h"
+#include "fileio/file_stream.h"
+#include "fileio/platform.h"
+
+namespace korlix {
+namespace {
+
+constexpr CommandText PUT_TEXT = {
+    "<image> <source> <new image>\n",
+    "Makes a new Einstein disc image that is <image> with PC files added to it.\n"
+    "\n"
+    "   <image>        Einstein disc image file (40 track, single sided)\n"
+    "   <source>       PC file, or a folder whose files are all put\n"
+    "   <new image>    Einstein disc image file to be made\n"
+    "\n"
+    "Each PC file becomes a file of user 0 named after it in capitals: a name of 1\n"
+    "to 8 characters and an extension of 0 to 3, of A-Z, 0-9 and !#$%&'()-@^_`{}~.\n"
+    "A name that does not fit is refused, never cut. The last record of a file is\n"
+    "filled up with 0x1A, so -text GET gives a text file back exactly. <image>\n"
+    "stays as it is; the new image is an extended .DSK image, or a RAW dump with\n"
+    "-raw. An existing file is never written over.\n"
+    "\n"
+    "Examples:\n"
+    "  KORLIX PUT system.dsk hello.com hello.dsk\n"
+    "  KORLIX PUT system.dsk programs games.dsk\n",
+};
+
+constexpr std::int32_t SOURCE_WORD = 2;
+constexpr std::int32_t NEW_IMAGE_WORD = 3;
+constexpr std::uint8_t END_OF_FILE = 0x1A;  // CP/M's end-of-text mark fills the last record
+// The directory's block on a 40-track single-sided disc, and its entries.
+constexpr std::int32_t DIRECTORY_BLOCK = 0;
+constexpr std::int32_t DIRECTORY_BYTES = DIRECTORY_ENTRIES * DIR_ENTRY_BYTES;
+constexpr std::int32_t ENTRIES_PER_SECTOR = SECTOR_BYTES / DIR_ENTRY_BYTES;
+
+struct PutFile {
+  std::string pc_path;
+  LoadedBytes contents;
+  std::int64_t length = 0;  // longer than the disc: contents stays empty
+  NameKey key{};            // user 0, name and extension
+  std::vector<std::int32_t> blocks;
+  std::vector<std::int32_t> entries;  // directory slots, extent 0 first
+};
+
+// The disc's own facts: the 64 directory entries as they stand, and what
+// of the data area and the directory is free.
+struct PutRun {
+  const char* image_path = nullptr;
+  const char* source_path = nullptr;
+  const char* new_path = nullptr;
+  std::array<std::uint8_t, DIRECTORY_BYTES> directory{};
+  std::int32_t data_blocks = 0;
+  std::vector<PutFile> files;
+};
+
+// Characters an Einstein name may hold besides A-Z and 0-9.
+constexpr std::string_view NAME_MARKS = "!#$%&'()-@^_`{}~";
+
+bool is_name_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || NAME_MARKS.find(c) != std::string_view::npos;
+}
+
+// Puts `part`, upper-cased, at `offset` of the key, space padded to
+// `width`. False when it is too long or holds a character no Einstein
+// name may hold.
+bool put_name_part(std::string_view part, NameKey& key, std::int32_t offset, std::int32_t width) {
+  if (part.size() > static_cast<std::size_t>(width)) return false;
+  for (std::int32_t place = 0; place < width; ++place) {
+    char c = static_cast<std::size_t>(place) < part.size() ? part[static_cast<std::size_t>(place)] : ' ';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (static_cast<std::size_t>(place) < part.size() && !is_name_character(c)) return false;
+    key[static_cast<std::size_t>(offset + place)] = static_cast<std::uint8_t>(c);
+  }
+  return true;
+}
+
+// The Einstein name of a PC file name: the part before the last '.' the
+// name (1 to 8 characters), the part after it the extension (0 to 3).
+bool einstein_name(std::string_view pc_name, NameKey& key) {
+  const std::size_t dot = pc_name.rfind('.');
+  const std::string_view name = pc_name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : pc_name.substr(dot + 1);
+  key.fill(' ');
+  key[NAME_KEY_DRIVE] = 0;
+  return !name.empty() && put_name_part(name, key, NAME_KEY_NAME, NAME_KEY_NAME_BYTES) &&
+         put_name_part(extension, key, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES);
+}
+
+std::string_view last_component(std::string_view path) {
+  std::size_t start = path.size();
+  while (start > 0 && !platform_is_separator(path[start - 1]) &&
+         !(platform_has_drive_designators && path[start - 1] == ':'))
+    --start;
+  return path.substr(start);
+}
+
+std::string path_in_folder(const std::string& folder, const std::string& name) {
+  if (folder.empty() || platform_is_separator(folder.back()) ||
+      (platform_has_drive_designators && folder.back() == ':'))
+    return folder + name;
+  return folder + platform_path_separator + name;
+}
+
+// The bytes the data area holds at most: no longer file can fit.
+std::int64_t data_area_bytes(const PutRun& run) { return std::int64_t{run.data_blocks} * BLOCK_BYTES; }
+
+// Loads one PC file of the source. False after "Cannot read '%s'".
+bool load_file(PutRun& run, const std::string& path) {
+  PutFile file;
+  file.pc_path = path;
+  if (!file_load_up_to(path.c_str(), data_area_bytes(run), file.contents, file.length)) {
+    report_error("Cannot read '%s'", path.c_str(), ErrorClass::File);
+    return false;
+  }
+  run.files.push_back(std::move(file));
+  return true;
+}
+
+void print_skipped(const std::string& path) {
+  console_write(" + Skipping '");
+  console_write(path);
+  console_write("': not a regular file\n");
+}
+
+// Every regular file directly in the folder, in byte order of the names;
+// anything else is passed over with a line.
+bool load_folder(PutRun& run) {
+  std::vector<std::string> names;
+  if (!platform_list_folder(run.source_path, names)) {
+    report_error("Cannot read '%s'", run.source_path, ErrorClass::File);
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = path_in_folder(run.source_path, name);
+    if (!platform_is_regular_file(path.c_str())) {
+      print_skipped(path);
+      continue;
+    }
+    if (!load_file(run, path)) return false;
+  }
+  return true;
+}
+
+bool load_source(PutRun& run) {
+  if (platform_is_directory(run.source_path)) return load_folder(run);
+  if (platform_is_regular_file(run.source_path)) return load_file(run, run.source_path);
+  report_error("Cannot read '%s'", run.source_path, ErrorClass::File);
+  return false;
+}
+
+// Names checks: each file has an Einstein name, no two share one, and no
+// live file of user 0 on the disc has it (compared on the low 7 bits).
+bool names_fit(PutRun& run) {
+  for (PutFile& file : run.files) {
+    if (!einstein_name(last_component(file.pc_path), file.key)) {
+      report_error("'%s' has no Einstein file name", file.pc_path.c_str(), ErrorClass::File);
+      return false;
+    }
+  }
+  for (std::size_t later = 1; later < run.files.size(); ++later) {
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      if (run.files[later].key == run.files[earlier].key) {
+        report_error("'%s' gives the same Einstein name as another file", run.files[later].pc_path.c_str(),
+                     ErrorClass::File);
+        return false;
+      }
+    }
+  }
+  for (const PutFile& file : run.files) {
+    for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
+      const auto entry = std::span(run.directory).subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES));
+      if (entry[DIR_ENTRY_USER] != 0) continue;
+      if (name_equal(NameKeyView(entry.data(), NAME_KEY_BYTES), file.key)) {
+        report_error("'%s' has the name of a file already on the disc", file.pc_path.c_str(), ErrorClass::File);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::int32_t record_count(const PutFile& file) {
+  return static_cast<std::int32_t>((file.length + RECORD_BYTES - 1) / RECORD_BYTES);
+}
+
+// Free blocks: the data area but the directory's block, less every block a
+// live entry names in any of its eight slots (as the DOS counts them,
+// whatever the record count). Free entries: those of user 0xE5.
+std::vector<std::int32_t> free_blocks(const PutRun& run) {
+  std::vector<bool> used(static_cast<std::size_t>(run.data_blocks), false);
+  for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
+    const auto entry = std::span(run.directory).subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES), DIR_ENTRY_BYTES);
+    if (entry[DIR_ENTRY_USER] == DIR_DELETED_USER) continue;
+    for (std::int32_t number = 0; number < DIR_ENTRY_BLOCK_SLOTS; ++number) {
+      const std::int32_t block = read_le16(entry, static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * number));
+      if (block != 0 && block < run.data_blocks) used[static_cast<std::size_t>(block)] = true;
+    }
+  }
+  std::vector<std::int32_t> blocks;
+  for (std::int32_t block = DIRECTORY_BLOCK + 1; block < run.data_blocks; ++block) {
+    if (!used[static_cast<std::size_t>(block)]) blocks.push_back(block);
+  }
+  return blocks;
+}
+
+// Gives each file its blocks and entries, lowest first. False after "Not
+// enough room on the disc for '%s'" for the first file that does not fit.
+bool allocate(PutRun& run) {
+  const std::vector<std::int32_t> blocks = free_blocks(run);
+  std::vector<std::int32_t> entries;
+  for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
+    if (run.directory[static_cast<std::size_t>(slot * DIR_ENTRY_BYTES)] == DIR_DELETED_USER) entries.push_back(slot);
+  }
+  std::size_t next_block = 0;
+  std::size_t next_entry = 0;
+  for (PutFile& file : run.files) {
+    const std::int64_t block_count = (file.length + BLOCK_BYTES - 1) / BLOCK_BYTES;
+    const std::int64_t entry_count = std::max<std::int64_t>(1, (record_count(file) + MAX_EXTENT_RECORDS - 1) / MAX_EXTENT_RECORDS);
+    if (file.length > data_area_bytes(run) || next_block + block_count > blocks.size() ||
+        next_entry + entry_count > entries.size()) {
+      report_error("Not enough room on the disc for '%s'", file.pc_path.c_str(), ErrorClass::Resource);
+      return false;
+    }
+    file.blocks.assign(blocks.begin() + static_cast<std::ptrdiff_t>(next_block),
+                       blocks.begin() + static_cast<std::ptrdiff_t>(next_block + block_count));
+    file.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(next_entry),
+                        entries.begin() + static_cast<std::ptrdiff_t>(next_entry + entry_count));
+    next_block += static_cast<std::size_t>(block_count);
+    next_entry += static_cast<std::size_t>(entry_count);
+  }
+  return true;
+}
+
+// Files placed by a directory that CHECK calls damaged could overwrite
+// live data.
+bool directory_damaged(const Directory* dir, DiscImage* image) {
+  if (!directory_sector_findings(*image).empty()) return true;
+  if (!orphan_extents(dir, search_pattern(nullptr)).empty()) return true;
+  const DiscCheck check = disc_check_prepare(dir, image);
+  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
+    for (const FileProblem& problem : file_problems(check, file)) {
+      if (problem.kind != FileProblemKind::UnsoundPiece) return true;
+    }
+  }
+  return false;
+}
+
+// The directory's 64 entries as the loader read them from the loaded
+// cylinder (it has warned of what it could not read).
+void read_directory(DiscImage* image, PutRun& run) {
+  const SinkSilence silence;
+  for (std::int32_t sector = 0; sector * SECTOR_BYTES < DIRECTORY_BYTES; ++sector) {
+    std::copy_n(image_find_sector(image, RESERVED_TRACKS, sector), SECTOR_BYTES,
+                run.directory.begin() + sector * SECTOR_BYTES);
+  }
+}
+
+// A file's bytes on the disc: its records, the last filled up with 0x1A,
+// then 0xE5 to the end of its last block.
+std::vector<std::uint8_t> file_image(const PutFile& file) {
+  std::vector<std::uint8_t> bytes(file.contents.begin(), file.contents.end());
+  bytes.resize(static_cast<std::size_t>(record_count(file)) * RECORD_BYTES, END_OF_FILE);
+  bytes.resize(file.blocks.size() * BLOCK_BYTES, BLANK_BYTE);
+  return bytes;
+}
+
+void write_file_blocks(ImageCopy& copy, const PutFile& file) {
+  const std::vector<std::uint8_t> bytes = file_image(file);
+  for (std::size_t offset = 0; offset < bytes.size(); offset += SECTOR_BYTES) {
+    const TrackSector where = block_sector(static_cast<std::int32_t>(offset), file.blocks[offset / BLOCK_BYTES]);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), SECTOR_BYTES,
+                copy_sector_for_writing(copy, where).begin());
+  }
+}
+
+// One entry per 16 KiB extent: user 0, the name, ex from 0, rc, and up to
+// eight 16-bit block numbers.
+void fill_entries(PutRun& run, const PutFile& file) {
+  const std::int32_t records = record_count(file);
+  for (std::size_t extent = 0; extent < file.entries.size(); ++extent) {
+    const auto entry = std::span(run.directory).subspan(static_cast<std::size_t>(file.entries[extent] * DIR_ENTRY_BYTES), DIR_ENTRY_BYTES);
+    std::fill(entry.begin(), entry.end(), 0);
+    std::copy(file.key.begin(), file.key.end(), entry.begin());
+    entry[DIR_ENTRY_EX] = static_cast<std::uint8_t>(extent);
+    const auto first_record = static_cast<std::int32_t>(extent) * MAX_EXTENT_RECORDS;
+    entry[DIR_ENTRY_RC] = static_cast<std::uint8_t>(std::min(MAX_EXTENT_RECORDS, records - first_record));
+    for (std::int32_t slot = 0; slot < DIR_ENTRY_BLOCK_SLOTS; ++slot) {
+      const std::size_t index = extent * DIR_ENTRY_BLOCK_SLOTS + static_cast<std::size_t>(slot);
+      if (index >= file.blocks.size()) break;
+      entry[static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot)] = static_cast<std::uint8_t>(file.blocks[index] & 0xFF);
+      entry[static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot + 1)] = static_cast<std::uint8_t>(file.blocks[index] >> 8);
+    }
+  }
+}
+
+// The directory sectors that hold a new entry, each written whole.
+void write_directory_sectors(ImageCopy& copy, const PutRun& run) {
+  std::vector<bool> changed(DIRECTORY_ENTRIES / ENTRIES_PER_SECTOR, false);
+  for (const PutFile& file : run.files) {
+    for (const std::int32_t slot : file.entries) changed[static_cast<std::size_t>(slot / ENTRIES_PER_SECTOR)] = true;
+  }
+  for (std::size_t sector = 0; sector < changed.size(); ++sector) {
+    if (!changed[sector]) continue;
+    const TrackSector where = block_sector(static_cast<std::int32_t>(sector) * SECTOR_BYTES, DIRECTORY_BLOCK);
+    std::copy_n(run.directory.begin() + static_cast<std::ptrdiff_t>(sector * SECTOR_BYTES), SECTOR_BYTES,
+                copy_sector_for_writing(copy, where).begin());
+  }
+}
+
+void print_putting(const PutFile& file) {
+  console_write("Putting: ");
+  name_print(file.key);
+  console_write(" (");
+  console_write(file.pc_path);
+  console_write(")\n");
+}
+
+void print_put_count(std::size_t count) {
+  if (count == 1) {
+    console_write("   Put 1 file.\n");
+  } else {
+    console_printf("   Put %d files.\n", static_cast<std::int32_t>(count));
+  }
+}
+
+// Every file put reads back through its directory entries as its bytes
+// and their fill.
+bool files_read_back(const PutRun& run, const Directory* dir, DiscImage* image) {
+  for (const PutFile& file : run.files) {
+    const EntryIndex index = dir_find_same_name(dir, file.key);
+    if (index < 0 || dir_file_bytes(dir, index) != record_count(file) * RECORD_BYTES) return false;
+    const BlockListPtr list = dir_block_list(dir, index);
+    if (!list) {
+      if (file.length != 0) return false;
+      continue;
+    }
+    const std::vector<std::uint8_t> bytes = file_image(file);
+    for (std::int32_t offset = 0; offset < list->total_bytes; offset += SECTOR_BYTES) {
+      const TrackSector where = block_sector(offset, list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)]);
+      const std::uint8_t* sector = image_sector_at(image, where.track, where.sector);
+      if (sector == nullptr || !std::equal(sector, sector + SECTOR_BYTES, bytes.begin() + offset)) return false;
+    }
+  }
+  return true;
+}
+
+// The refusals, in their order; true when the files may be put.
+bool files_may_be_put(PutRun& run, const Directory* dir, DiscImage* image) {
+  if (!source_is_standard_disc(*image, run.image_path) || !load_source(run) || !names_fit(run) || !allocate(run))
+    return false;
+  if (run.files.empty()) {
+    report_error("No files to put in '%s'", run.source_path, ErrorClass::Syntax);
+    return false;
+  }
+  if (directory_damaged(dir, image)) {
+    report_error("Disc image '%s' has a damaged directory: see CHECK", run.image_path, ErrorClass::File);
+    return false;
+  }
+  return true;
+}
+
+void put_files(ArgVector* args) {
+  PutRun run;
+  run.image_path = image_word(args);
+  if (run.image_path == nullptr) return;
+  run.source_path = arg_get(args, SOURCE_WORD);
+  if (run.source_path == nullptr) {
+    report_error("No <source> file(s) specified", nullptr, ErrorClass::Syntax);
+    return;
+  }
+  run.new_path = arg_get(args, NEW_IMAGE_WORD);
+  if (run.new_path == nullptr) {
+    report_error("No new disc image name supplied", nullptr, ErrorClass::Syntax);
+    return;
+  }
+  if (!new_image_name_free(run.new_path)) return;
+  DirectoryPtr dir;
+  DiscImagePtr source;
+  if (!open_image_directory(run.image_path, &dir, &source, false)) return;
+  read_directory(source.get(), run);
+  run.data_blocks = dir->data_blocks;
+  if (!files_may_be_put(run, dir.get(), source.get())) return;
+
+  ImageCopy copy = copy_image(source.get(), raw_mode != 0 ? ImageFormat::Raw : ImageFormat::Dsk);
+  for (const PutFile& file : run.files) {
+    write_file_blocks(copy, file);
+    fill_entries(run, file);
+  }
+  write_directory_sectors(copy, run);
+  DiscImagePtr image = new_image_start(copy, run.new_path);
+  if (!image) return;
+  print_copy_losses(copy);
+  for (const PutFile& file : run.files) print_putting(file);
+  const std::int32_t expected_files = dir_file_count(dir.get()) + static_cast<std::int32_t>(run.files.size());
+  const auto matches = [&run, expected_files](const Directory* back_dir, DiscImage* back_image) {
+    return dir_file_count(back_dir) == expected_files && files_read_back(run, back_dir, back_image);
+  };
+  if (new_image_complete(image.get(), copy, run.new_path, matches)) print_put_count(run.files.size());
+}
+
+}  // namespace
+
+void cmd_put(ArgVector* args, CommandMode mode) {
+  if (!answer_help_mode(PUT_TEXT, mode)) put_files(args);
+}
+
+}  // namespace korlix

@@ -1,0 +1,181 @@
+// COPY run as the user runs it: RAW to DSK and back to the same bytes, a
+// damaged DSK copied with its damage, what a copy cannot keep named, and
+// the refusals.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/copied_disc.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+
+using namespace korlix::discbuilder;
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+const std::string DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
+const std::string RAW_LINE = " + Disc image 40 track, single sided (RAW disc dump)\n";
+
+DiscBuilder files_disc() {
+  DiscBuilder disc;
+  disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
+  disc.add_file(disc_file("NOTES", "TXT", numbered_bytes(300, 2)));
+  return disc;
+}
+
+class CopyCommand : public ::testing::Test {
+ protected:
+  ScratchDir scratch;
+  RunResult run(const std::vector<std::string>& words) { return run_korlix(words, scratch.path()); }
+};
+
+TEST_F(CopyCommand, RawToDskToRawGivesTheSameBytes) {
+  files_disc().write(scratch / "disc.img", ImageFormat::Raw);
+  RunResult made = run({"COPY", "disc.img", "disc.dsk"});
+  EXPECT_EQ(made.output, DSK_LINE);
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "disc.dsk"), files_disc().build(ImageFormat::Dsk));
+  made = run({"-raw", "COPY", "disc.dsk", "back.img"});
+  EXPECT_EQ(made.output, RAW_LINE);
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "back.img"), read_bytes(scratch / "disc.img"));
+  for (const char* command : {"DIR", "CHECK", "MAP"}) {
+    EXPECT_EQ(run({command, "back.img"}).output, run({command, "disc.img"}).output) << command;
+  }
+}
+
+// A missing sector stays missing and a read error keeps its registers: the
+// DSK copy is the original byte for byte, and the commands say the same of
+// both. A RAW copy cannot hold that: it names each such sector.
+TEST_F(CopyCommand, DamageIsKeptInDskAndNamedInRaw) {
+  Bytes damaged = files_disc().build(ImageFormat::Dsk);
+  dsk_drop_sector(damaged, 2, 5);
+  dsk_set_sector_status(damaged, 3, 1, 0x20, 0x20);
+  write_bytes(scratch / "damaged.dsk", damaged);
+  RunResult made = run({"COPY", "damaged.dsk", "copy.dsk"});
+  EXPECT_EQ(made.output, DSK_LINE);
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "copy.dsk"), damaged);
+  EXPECT_EQ(run({"CHECK", "copy.dsk"}).output, run({"CHECK", "damaged.dsk"}).output);
+  // COMP warns of the damaged pieces on both sides and finds nothing else.
+  EXPECT_EQ(run({"COMP", "damaged.dsk", "copy.dsk"}).output, run({"COMP", "damaged.dsk", "damaged.dsk"}).output);
+
+  made = run({"-raw", "COPY", "damaged.dsk", "copy.img"});
+  EXPECT_EQ(made.output, RAW_LINE +
+                             "  + Track 02, sector 05 is missing from the disc image\n"
+                             "  + Track 03, sector 01 was recorded with a read error\n");
+  EXPECT_EQ(made.status, 2);
+  EXPECT_TRUE(fs::exists(scratch / "copy.img"));
+}
+
+// Sectors other than Einstein sectors are left out with a line for their
+// track; a sector cut short by the end of the file, with its piece line.
+TEST_F(CopyCommand, WhatADskCopyCannotKeepIsNamed) {
+  Bytes odd = files_disc().build(ImageFormat::Dsk);
+  const std::size_t track_5 = dsk_track_offset(odd, 5);
+  odd[track_5 + 24 + 8 * 3 + 2] = 0x41;  // sector 3 of track 5 gets id 0x41
+  const std::size_t cut = dsk_track_offset(odd, 39) + 256 + 9 * 512 + 100;
+  truncate_image(odd, cut);
+  write_bytes(scratch / "odd.dsk", odd);
+  const RunResult made = run({"COPY", "odd.dsk", "copy.dsk"});
+  EXPECT_EQ(made.output, DSK_LINE +
+                             " + Track 05 holds sectors that are not Einstein sectors; they are not copied\n"
+                             "  + Track 39, sector 09 is missing from the disc image\n");
+  EXPECT_EQ(made.status, 2);
+  EXPECT_EQ(run({"DIR", "copy.dsk"}).output, run({"DIR", "odd.dsk"}).output);
+
+  // Lengths are signed: one of -32768 places the sectors after it before
+  // the start of the file, where the reader finds none and the copy takes
+  // no byte from.
+  Bytes negative = files_disc().build(ImageFormat::Dsk);
+  const std::size_t entry = dsk_track_offset(negative, 5) + 24 + 8 * 3;
+  negative[entry + 2] = 0x41;
+  negative[entry + 6] = 0x00;
+  negative[entry + 7] = 0x80;
+  write_bytes(scratch / "negative.dsk", negative);
+  std::string lines = DSK_LINE + " + Track 05 holds sectors that are not Einstein sectors; they are not copied\n";
+  for (int sector = 4; sector < 10; ++sector) {
+    lines += "  + Track 05, sector 0" + std::to_string(sector) + " is missing from the disc image\n";
+  }
+  const RunResult before_start = run({"COPY", "negative.dsk", "negative_copy.dsk"});
+  EXPECT_EQ(before_start.output, lines);
+  EXPECT_EQ(before_start.status, 2);
+}
+
+// The sample discs copied into each layout read as they do. The damaged
+// one keeps its damage in a DSK copy, byte for byte; a RAW copy cannot, and
+// names each sector it loses.
+TEST_F(CopyCommand, SampleDiscsReadTheSameFromTheirCopies) {
+  const fs::path samples = KORLIX_SAMPLE_DIR;
+  for (const char* sample : {"sample.dsk", "sample.img", "sample2.dsk", "damaged.dsk"}) {
+    for (const bool raw : {false, true}) {
+      SCOPED_TRACE(std::string(sample) + (raw ? " to RAW" : " to DSK"));
+      const std::string copy = raw ? "copy.img" : "copy.dsk";
+      fs::remove(scratch / copy);
+      const RunResult made = copy_disc(samples / sample, copy, raw, scratch.path());
+      const bool damaged = std::string(sample) == "damaged.dsk";
+      if (damaged && raw) {
+        EXPECT_EQ(made.output, RAW_LINE +
+                                   "  + Track 02, sector 08 was recorded with a read error\n"
+                                   "  + Track 04, sector 01 is missing from the disc image\n");
+        EXPECT_EQ(made.status, 2);
+        continue;
+      }
+      EXPECT_EQ(made.output, raw ? RAW_LINE : DSK_LINE);
+      EXPECT_EQ(made.status, 0);
+      if (damaged) {
+        EXPECT_EQ(read_bytes(scratch / copy), read_bytes(samples / sample));
+      }
+      expect_copy_prints_the_same(samples / sample, copy, scratch.path());
+    }
+  }
+}
+
+TEST_F(CopyCommand, RefusalsWriteNothing) {
+  files_disc().write(scratch / "disc.dsk", ImageFormat::Dsk);
+  DiscBuilder(40, 2).write(scratch / "double40.dsk", ImageFormat::Dsk);
+  fs::create_directory(scratch / "folder");
+  fs::create_symlink("nowhere", scratch / "dangling");
+  struct Refusal {
+    std::vector<std::string> words;
+    std::string output;
+  };
+  std::vector<Refusal> cases = {
+      {{"COPY"}, halted("Syntax", "No disc image name supplied")},
+      {{"COPY", "disc.dsk"}, halted("Syntax", "No new disc image name supplied")},
+      {{"COPY", "disc.dsk", "new.dsk", "x"}, halted("Syntax", "Too many parameters")},
+      {{"COPY", "disc.dsk", "disc.dsk"}, halted("File", "Disc image 'disc.dsk' already exists")},
+      {{"COPY", "disc.dsk", "folder"}, halted("File", "Disc image 'folder' already exists")},
+      {{"COPY", "none.dsk", "new.dsk"}, halted("File", "Cannot open disc image 'none.dsk'")},
+      {{"-raw", "COPY", "double40.dsk", "new.img"},
+       halted("File", "A RAW dump cannot hold the geometry of 'double40.dsk'")},
+  };
+  // Under wine a dangling link of the Linux file system is no file at all
+  // (Windows' own links are files), so that case is the POSIX build's.
+  if (!korlix_is_windows_build()) {
+    cases.push_back({{"COPY", "disc.dsk", "dangling"}, halted("File", "Disc image 'dangling' already exists")});
+  }
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.words.back());
+    const RunResult refused = run(refusal.words);
+    EXPECT_EQ(refused.output, refusal.output);
+    EXPECT_EQ(refused.status, 2);
+  }
+  EXPECT_FALSE(fs::exists(scratch / "new.dsk"));
+  EXPECT_FALSE(fs::exists(scratch / "new.img"));
+  // Two sides of 40 tracks go to DSK in the geometry the reader finds.
+  EXPECT_EQ(run({"COPY", "double40.dsk", "new.dsk"}).output,
+            " + Disc image 40 track, double sided (extended .DSK format)\n");
+}
+
+}  // namespace
+}  // namespace korlix::testing
