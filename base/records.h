@@ -94,8 +94,10 @@ enum class ReaderWarningKind : std::int32_t {
 };
 struct ReaderWarning {
   ReaderWarningKind kind = ReaderWarningKind::TrackInvalid;
-  std::int32_t cylinder = 0;  // SectorNotFound: the cylinder the caller names
-  std::int32_t sector = 0;    // SectorNotFound: the sector id
+  // The cylinder read; for SectorNotFound the one the caller names, which
+  // may not be the cylinder loaded.
+  std::int32_t cylinder = 0;
+  std::int32_t sector = 0;  // SectorNotFound: the sector id; else 0
 
   bool operator==(const ReaderWarning&) const = default;
 };
