@@ -305,6 +305,17 @@ std::int32_t stream_write(FileStream* stream, const std::uint8_t* source, std::i
   return count;
 }
 
+void stream_write_at_once(FileStream* stream, const std::uint8_t* source, std::int32_t count) {
+  if (source == nullptr || count <= 0 || !is_write_stream(stream)) return;
+  stream_flush(stream);
+  if (stream->file == nullptr) {
+    stream->write_failed = true;  // finished: the bytes have nowhere to go
+    return;
+  }
+  const auto length = static_cast<std::size_t>(count);
+  if (std::fwrite(source, 1, length, stream->file) != length) stream->write_failed = true;
+}
+
 void stream_write_string(FileStream* stream, const char* text) {
   if (text == nullptr) return;
   for (; *text != '\0'; ++text) stream_put_byte(stream, static_cast<std::uint8_t>(*text));

@@ -128,6 +128,10 @@ void stream_put_byte(FileStream* stream, std::uint8_t byte);
 // read stream included: the result tells nothing of success. Bytes that
 // never reach the file are told by stream_write_failed alone.
 std::int32_t stream_write(FileStream* stream, const std::uint8_t* source, std::int32_t count);
+// Hands whatever is pending and then count bytes to the file at once, in
+// one write where the file system takes them so, rather than in pieces of
+// the buffer. As with stream_write, failure is told by stream_write_failed.
+void stream_write_at_once(FileStream* stream, const std::uint8_t* source, std::int32_t count);
 void stream_write_string(FileStream* stream, const char* text);
 // whence 0: from the start; 1: from the position; 2: offset counts back
 // from the end. The target is clamped to 0..size. Returns the new position.

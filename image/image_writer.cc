@@ -43,16 +43,16 @@ std::int64_t planned_length(const DiscImage& image) {
   return length;
 }
 
-// Queues bytes for the file and keeps them for the comparison. Bytes beyond
-// the declared length are refused: the Disk-Info block would not describe
-// them, and the image fails at image_finish.
+// Keeps bytes for the file; image_finish hands them all to it in one piece,
+// and compares the file read back with them. Bytes beyond the declared
+// length are refused: the Disk-Info block would not describe them, and the
+// image fails at image_finish.
 void write_bytes(DiscImage& image, std::span<const std::uint8_t> bytes) {
   if (static_cast<std::int64_t>(image.written.size() + bytes.size()) > image.planned_length) {
     image.written_beyond_plan = true;
     return;
   }
   image.written.insert(image.written.end(), bytes.begin(), bytes.end());
-  stream_write(image.source.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
 
 // Writes one side: a DSK track is its Track-Info block and then the data;
@@ -164,6 +164,12 @@ bool image_finish(DiscImage* image) {
   // shows at the flush or the close.
   const bool complete = !image->written_beyond_plan &&
                         static_cast<std::int64_t>(image->written.size()) == image->planned_length;
+  // The whole image in one write (at most about 14.2 MB: it fits the
+  // stream's sizes) rather than in pieces of the stream's buffer.
+  if (complete) {
+    stream_write_at_once(image->source.get(), image->written.data(),
+                         static_cast<std::int32_t>(image->written.size()));
+  }
   if (!stream_complete(image->source.get()) || !complete || !reads_back_as_written(*image)) {
     report_cannot_create(target_path(*image));
     return false;
