@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
 #include "commands/disc_check.h"
-#include "commands/file_problem_text.h"
 #include "commands/file_sectors.h"
 #include "commands/handler_common.h"
 #include "commands/pc_path.h"
@@ -61,7 +61,8 @@ void copy_file_data(DiscImage* image, const BlockList& list, FileStream* out) {
     if (slot >= list.blocks.size()) break;  // the list covers the size; never read past it
     const TrackSector where = block_sector(offset, list.blocks[slot]);
     const std::int32_t piece = std::min(SECTOR_BYTES, list.total_bytes - offset);
-    const std::span<const std::uint8_t> bytes(fetch_file_sector(image, where), static_cast<std::size_t>(piece));
+    const std::span<const std::uint8_t> bytes(fetch_file_sector(image, where),
+                                              static_cast<std::size_t>(piece));
     if (text_mode != 0) {
       const auto end_of_text = std::find(bytes.begin(), bytes.end(), END_OF_TEXT);
       if (end_of_text != bytes.end()) {
@@ -120,31 +121,34 @@ FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path) {
   return FileStreamPtr(stream_open_replacing(path.c_str()));
 }
 
-// The write stream for the path of a taken name, or null after its
-// warning line.
-FileStreamPtr open_taken_path(ExtractRun& run, const std::string& path) {
+// The write stream for the path of a taken name, or null with the outcome
+// that kept it from being opened.
+FileStreamPtr open_taken_path(ExtractRun& run, const std::string& path, ExtractOutcome* out_refused) {
   // The image is wholly in memory, but writing over its file would still
   // change it on disc: an image is never changed.
   if (platform_same_file(path.c_str(), run.image_path)) {
-    console_write(" + Refusing to overwrite the disc image\n");
-    mark_run_failed();
+    *out_refused = ExtractOutcome::IsTheImage;
     return nullptr;
   }
   FileStreamPtr out = open_pc_file(run, path);
-  if (!out) {
-    console_write(" + Could not open file for writing\n");
-    mark_run_failed();
-  }
+  if (!out) *out_refused = ExtractOutcome::NotOpened;
   return out;
 }
 
-// Names every problem of the file's entries that CHECK names, in CHECK's
-// words and order, and fails the run when there is one: the copy is
-// written all the same, but it is not what the file held.
+// Hands on every problem of the file's entries that CHECK finds, in its
+// order, and fails the run when there is one: the copy is written all the
+// same, but it is not what the file held.
 void report_entry_problems(const ExtractRun& run, FileNumber file) {
   const std::vector<FileProblem> problems = file_entry_problems(run.check, file);
-  for (const FileProblem& problem : problems) print_file_problem(run.check, problem, "  + ");
+  for (const FileProblem& problem : problems) sink_put(EntryProblem{problem});
   if (!problems.empty()) mark_run_failed();
+}
+
+// Hands on the end of the file's extraction; any outcome but Written fails
+// the run.
+void end_extraction(const ExtractStart& start, ExtractOutcome outcome) {
+  sink_put(ExtractEnd{start.name, start.path, outcome});
+  if (outcome != ExtractOutcome::Written) mark_run_failed();
 }
 
 // Writes file number `file` (its extent 0 entry at `index`) to the PC. True
@@ -161,37 +165,27 @@ bool extract_file(ExtractRun& run, const Directory* dir, FileNumber file, EntryI
   // No list for a file with records: memory ran short, and nothing is made.
   if (list == nullptr && dir_file_bytes(dir, index) > 0) return false;
 
-  console_write("Getting: ");
-  name_print(entry->key());
   const std::string own_path = destination_path(run.destination, *entry);
   FileStreamPtr out = create_at_own_path(run, own_path);
-  const std::string path = out ? own_path : choose_path(run, own_path);
-  console_write(" (");
-  console_write(path);
-  console_write(")\n");
-  if (!out) out = open_taken_path(run, path);
-  if (!out) return false;
+  const ExtractStart start{entry_record_name(*entry), out ? own_path : choose_path(run, own_path)};
+  sink_put(start);
+  ExtractOutcome refused = ExtractOutcome::NotOpened;
+  if (!out) out = open_taken_path(run, start.path, &refused);
+  if (!out) {
+    end_extraction(start, refused);
+    return false;
+  }
 
   report_entry_problems(run, file);
   if (list != nullptr) copy_file_data(run.image, *list, out.get());
   // A full disc or a device error must not pass for a finished copy.
   if (!stream_finish(out.get())) {
-    console_write(" + Could not write the whole file\n");
-    mark_run_failed();
+    end_extraction(start, ExtractOutcome::NotWrittenWhole);
     return false;
   }
-  run.written.insert(path);
+  end_extraction(start, ExtractOutcome::Written);
+  run.written.insert(start.path);
   return true;
-}
-
-void print_extracted_count(std::int32_t count) {
-  if (count == 0) {
-    console_write("   No files found.\n");
-  } else if (count == 1) {
-    console_write("   Extracted 1 file.\n");
-  } else {
-    console_printf("   Extracted %d files.\n", count);
-  }
 }
 
 // True when the pattern matches two files or more.
@@ -239,7 +233,7 @@ void extract_files(ArgVector* args, bool deleted_mode) {
     // The search goes on after the file it found.
     if (extract_file(run, dir.get(), next - 1, index)) ++extracted;
   }
-  print_extracted_count(extracted);
+  sink_put(ExtractSummary{extracted});
   dir.reset();
   live.reset();
   image.reset();
