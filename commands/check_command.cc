@@ -77,11 +77,11 @@ void check_disc(ArgVector* args) {
   std::int32_t checked = 0;
   std::int32_t damaged = 0;
   EntryIndex index = -1;
-  for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
-       next = dir_find_next(dir.get(), next, pattern, &index, nullptr)) {
+  FileNumber number = -1;
+  for (SearchStart next = dir_find_next(dir.get(), SearchStart::FirstFile, pattern, &index, nullptr, &number);
+       next != SearchStart::Done; next = dir_find_next(dir.get(), next, pattern, &index, nullptr, &number)) {
     ++checked;
-    // The search goes on after the file it found.
-    const CheckedFile file = checked_file(check, next - 1, index);
+    const CheckedFile file = checked_file(check, number, index);
     if (file.verdict == CheckVerdict::Damaged) ++damaged;
     sink_put(file);
   }

@@ -190,8 +190,9 @@ bool extract_file(ExtractRun& run, const Directory* dir, FileNumber file, EntryI
 
 // True when the pattern matches two files or more.
 bool matches_more_than_one(const Directory* dir, NameKeyView pattern) {
-  const SearchStart after_first = dir_find_next(dir, 0, pattern, nullptr, nullptr);
-  return after_first >= 0 && dir_find_next(dir, after_first, pattern, nullptr, nullptr) >= 0;
+  const SearchStart after_first = dir_find_next(dir, SearchStart::FirstFile, pattern, nullptr, nullptr);
+  return after_first != SearchStart::Done &&
+         dir_find_next(dir, after_first, pattern, nullptr, nullptr) != SearchStart::Done;
 }
 
 void extract_files(ArgVector* args, bool deleted_mode) {
@@ -228,10 +229,10 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   run.written.reserve(static_cast<std::size_t>(dir_file_count(dir.get())));
   std::int32_t extracted = 0;
   EntryIndex index = -1;
-  for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
-       next = dir_find_next(dir.get(), next, pattern, &index, nullptr)) {
-    // The search goes on after the file it found.
-    if (extract_file(run, dir.get(), next - 1, index)) ++extracted;
+  FileNumber file = -1;
+  for (SearchStart next = dir_find_next(dir.get(), SearchStart::FirstFile, pattern, &index, nullptr, &file);
+       next != SearchStart::Done; next = dir_find_next(dir.get(), next, pattern, &index, nullptr, &file)) {
+    if (extract_file(run, dir.get(), file, index)) ++extracted;
   }
   sink_put(ExtractSummary{extracted});
   dir.reset();
