@@ -94,45 +94,35 @@ bool destination_ready(ExtractRun& run) {
   return !run.folder_failed;
 }
 
-// The PC file at the path of the entry's own name when nothing has that
-// name yet, created anew; otherwise null. A name that could be created was
-// free, so it is no file written earlier in this run (those all still
-// exist, and a path written before is not tried) and not the image: the
-// common case needs no other question to the file system. A name that is
-// taken goes through choose_path and open_pc_file.
-FileStreamPtr create_at_own_path(ExtractRun& run, const std::string& own_path) {
-  if (run.destination.kind == DestinationKind::File || run.written.contains(own_path)) return nullptr;
+// The write stream for `path`, or null with the outcome that kept it from
+// being opened: one route for every file. A name that came from the disc
+// is created anew when nothing has it yet, the common case, which needs no
+// other question to the file system (a name that could be created was
+// free, so it is no file written earlier in this run and not the image);
+// a taken one is replaced only when it is a regular file, by a complete
+// copy, never through a link or in a FIFO, device or folder. A file the
+// user named is opened as given when it is no regular file (it may be
+// /dev/stdout).
+FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path, ExtractOutcome* out_refused) {
+  *out_refused = ExtractOutcome::NotOpened;
   if (!destination_ready(run)) return nullptr;
-  return FileStreamPtr(stream_create_new(own_path.c_str()));
-}
-
-// The write stream for `path`, or null. A name that came from the disc is
-// written only as a regular file, never through a link or to a FIFO, device
-// or folder; a file the user named is opened as given when it is no regular
-// file (it may be /dev/stdout). A regular file is replaced only by a
-// complete copy.
-FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path) {
-  if (!destination_ready(run)) return nullptr;
-  if (run.destination.kind == DestinationKind::File && platform_path_kind(path.c_str()) == PathKind::Other) {
-    // It may be the console itself: what was printed goes first.
-    console_flush();
-    return FileStreamPtr(stream_open(path.c_str(), STREAM_WRITE));
+  const bool from_disc = run.destination.kind != DestinationKind::File;
+  if (from_disc) {
+    if (FileStream* created = stream_create_new(path.c_str())) return FileStreamPtr(created);
   }
-  return FileStreamPtr(stream_open_replacing(path.c_str()));
-}
-
-// The write stream for the path of a taken name, or null with the outcome
-// that kept it from being opened.
-FileStreamPtr open_taken_path(ExtractRun& run, const std::string& path, ExtractOutcome* out_refused) {
   // The image is wholly in memory, but writing over its file would still
   // change it on disc: an image is never changed.
   if (platform_same_file(path.c_str(), run.image_path)) {
     *out_refused = ExtractOutcome::IsTheImage;
     return nullptr;
   }
-  FileStreamPtr out = open_pc_file(run, path);
-  if (!out) *out_refused = ExtractOutcome::NotOpened;
-  return out;
+  if (from_disc) return FileStreamPtr(stream_replace_existing(path.c_str()));
+  if (platform_path_kind(path.c_str()) == PathKind::Other) {
+    // It may be the console itself: what was printed goes first.
+    console_flush();
+    return FileStreamPtr(stream_open(path.c_str(), STREAM_WRITE));
+  }
+  return FileStreamPtr(stream_open_replacing(path.c_str()));
 }
 
 // Hands on every problem of the file's entries that CHECK finds, in its
@@ -165,12 +155,11 @@ bool extract_file(ExtractRun& run, const Directory* dir, FileNumber file, EntryI
   // No list for a file with records: memory ran short, and nothing is made.
   if (list == nullptr && dir_file_bytes(dir, index) > 0) return false;
 
-  const std::string own_path = destination_path(run.destination, *entry);
-  FileStreamPtr out = create_at_own_path(run, own_path);
-  const ExtractStart start{entry_record_name(*entry), out ? own_path : choose_path(run, own_path)};
+  const ExtractStart start{entry_record_name(*entry),
+                           choose_path(run, destination_path(run.destination, *entry))};
   sink_put(start);
   ExtractOutcome refused = ExtractOutcome::NotOpened;
-  if (!out) out = open_taken_path(run, start.path, &refused);
+  const FileStreamPtr out = open_pc_file(run, start.path, &refused);
   if (!out) {
     end_extraction(start, refused);
     return false;
