@@ -33,6 +33,16 @@ class RecordSink {
   virtual void take(const MapEnd& record) = 0;
   virtual void take(const CompDifference& record) = 0;
   virtual void take(const CompSectionEnd& record) = 0;
+  virtual void take(const DirectorySectorFinding& record) = 0;
+  virtual void take(const OrphanExtents& record) = 0;
+  virtual void take(const CheckedFile& record) = 0;
+  virtual void take(const CheckSummary& record) = 0;
+  virtual void take(const ExtractStart& record) = 0;
+  virtual void take(const EntryProblem& record) = 0;
+  virtual void take(const ExtractEnd& record) = 0;
+  virtual void take(const ExtractSummary& record) = 0;
+  virtual void take(const ArchiveImage& record) = 0;
+  virtual void take(const ArchiveSummary& record) = 0;
 };
 
 // The sink of the run, or null while none is installed: then records are

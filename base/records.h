@@ -232,4 +232,142 @@ struct CompSectionEnd {
   bool operator==(const CompSectionEnd&) const = default;
 };
 
+// --- CHECK, GET and DELGET: a file's problems ---------------------------------
+
+// What is wrong with a file, as CHECK finds it in its entries and its
+// pieces (GET and DELGET name those of its entries).
+enum class FileProblemKind : std::int32_t {
+  OverfullExtent,  // an entry's rc says more than its eight blocks hold
+  DirectoryBlock,  // a block of the file holds the directory
+  BeyondDataArea,  // a block number past the disc's data area
+  SharedBlock,     // another file claims the block too
+  UnsoundPiece,    // a 512-byte piece the image cannot supply as recorded
+  MissingExtent,   // the extent chain ends before a later extent of the name
+};
+
+// One problem of a file. Which fields tell something depends on the kind;
+// the others keep their defaults.
+struct FileProblem {
+  FileProblemKind kind = FileProblemKind::SharedBlock;
+  std::int32_t first_byte = 0;  // the bytes of the file it affects, inclusive
+  std::int32_t last_byte = 0;
+  std::int32_t block = 0;  // the block kinds: the block number
+  // SharedBlock: the other file's extent 0 entry, of the files whose claims
+  // count (the live files, when a deleted file is checked).
+  RecordName other{};
+  TrackSector where{};  // UnsoundPiece: where GET reads the piece
+  PieceStatus piece = PieceStatus::Sound;
+  // OverfullExtent: the extent and its rc. MissingExtent: the missing extent
+  // and the next one present.
+  std::int32_t extent = 0;
+  std::int32_t value = 0;
+
+  bool operator==(const FileProblem&) const = default;
+};
+
+// --- CHECK -----------------------------------------------------------------------
+
+// A report comes as the image (ImageAnnounced), the directory sectors the
+// loader could not take as recorded, the extents that belong to no file,
+// each file checked and the count.
+
+// A directory sector (0-3) that the loader could not take as recorded.
+struct DirectorySectorFinding {
+  std::int32_t number = 0;  // 0-3: entries 16 x number to 16 x number + 15
+  TrackSector where{};      // the cylinder and sector id, as the loader's warnings name them
+  bool unreadable = false;  // not found, or its side not read whole; else recorded with a read error
+
+  bool operator==(const DirectorySectorFinding&) const = default;
+};
+
+// Entries of extent 1 or more whose name has no extent 0 entry: no file
+// reads them. One record per name.
+struct OrphanExtents {
+  RecordName name{};                  // the first such entry's
+  std::vector<std::int32_t> extents;  // their extent numbers, ascending, each once
+
+  bool operator==(const OrphanExtents&) const = default;
+};
+
+// What CHECK says of a file: damaged when it has a problem, else empty
+// when it has no records (no damage: GET writes it as an empty PC file),
+// else sound.
+enum class CheckVerdict : std::int32_t { Ok, Empty, Damaged };
+
+struct CheckedFile {
+  RecordName name{};  // its extent 0 entry
+  std::int32_t bytes = 0;
+  CheckVerdict verdict = CheckVerdict::Ok;
+  std::vector<FileProblem> problems;  // in file order; none unless damaged
+
+  bool operator==(const CheckedFile&) const = default;
+};
+
+struct CheckSummary {
+  std::int32_t checked = 0;
+  std::int32_t damaged = 0;
+
+  bool operator==(const CheckSummary&) const = default;
+};
+
+// --- GET and DELGET ------------------------------------------------------------
+
+// Each file comes as its start (the PC path chosen), then when its PC file
+// was opened the problems of its entries (one EntryProblem each) and a
+// PieceWarning for each piece the image could not supply, then its end;
+// after the last file the count.
+
+struct ExtractStart {
+  RecordName name{};  // its extent 0 entry
+  std::string path;   // the PC path it goes to
+
+  bool operator==(const ExtractStart&) const = default;
+};
+
+// A problem of the entries of the file being extracted: the copy is
+// written all the same, but it is not what the file held.
+struct EntryProblem {
+  FileProblem problem;
+
+  bool operator==(const EntryProblem&) const = default;
+};
+
+enum class ExtractOutcome : std::int32_t {
+  Written,          // the PC file holds the file at its recorded length
+  IsTheImage,       // the path is the image's own file: refused
+  NotOpened,        // the PC file could not be opened for writing
+  NotWrittenWhole,  // a write or the close failed
+};
+
+struct ExtractEnd {
+  RecordName name{};
+  std::string path;
+  ExtractOutcome outcome = ExtractOutcome::Written;
+
+  bool operator==(const ExtractEnd&) const = default;
+};
+
+struct ExtractSummary {
+  std::int32_t written = 0;  // files written in full
+
+  bool operator==(const ExtractSummary&) const = default;
+};
+
+// --- Archives -------------------------------------------------------------------
+
+// An archive's run is, for each image, its head and then the records of
+// the command's run on that image alone; then the summary.
+struct ArchiveImage {
+  std::string path;  // the folder named, joined with the image's place in it
+
+  bool operator==(const ArchiveImage&) const = default;
+};
+
+struct ArchiveSummary {
+  std::int32_t images = 0;  // 0: the folder holds no disc image
+  std::int32_t with_errors = 0;
+
+  bool operator==(const ArchiveSummary&) const = default;
+};
+
 }  // namespace korlix

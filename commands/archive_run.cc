@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 #include "commands/archive_destination.h"
 #include "fileio/file_stream.h"
@@ -110,21 +111,6 @@ void set_image_words(ImageWords& out, const ArgVector* args, std::string& image,
   out.args.words = out.words;
 }
 
-// The head of an image's section.
-void print_image_head(const std::string& path) {
-  console_write("Image: ");
-  console_write(path);
-  console_write("\n");
-}
-
-void print_archive_summary(const ArchiveTally& tally) {
-  if (tally.images == 1) {
-    console_printf("   1 image, %d with errors.\n", tally.with_errors);
-  } else {
-    console_printf("   %d images, %d with errors.\n", tally.images, tally.with_errors);
-  }
-}
-
 // Counts one image by the flags its run left. An image on which CHECK's
 // specification matched nothing failed nothing it was asked.
 void tally_image(ArchiveTally& tally, bool failed, bool matched_nothing) {
@@ -143,7 +129,7 @@ bool archive_failed(const ArchiveTally& tally) {
 // Runs the command on one place of the archive under its "Image:" line.
 void run_one_image(CommandHandler handler, const ArgVector* args, const ArchiveItem& item, std::string& path,
                    std::string* destination) {
-  print_image_head(path);
+  sink_put(ArchiveImage{path});
   if (item.unreadable_folder) {
     report_error("Cannot read folder '%s'", path.c_str(), ErrorClass::File);
     return;
@@ -171,7 +157,7 @@ bool run_images(const ArchiveCommand& command, const ArgVector* args, const std:
     progress_step(progress, static_cast<std::size_t>(tally.images), items.size());
   }
   console_clear_progress();
-  print_archive_summary(tally);
+  sink_put(ArchiveSummary{tally.images, tally.with_errors});
   return archive_failed(tally);
 }
 
@@ -190,7 +176,7 @@ bool run_archive(const ArchiveCommand& command, const ArgVector* args) {
   // The whole list is made before the first image is read.
   const std::vector<ArchiveItem> items = folder_list_images(folder);
   if (items.empty()) {
-    console_write("   No disc images found.\n");
+    sink_put(ArchiveSummary{});
     return command.use == ArchiveUse::Check;  // nothing was checked
   }
   if (command.use == ArchiveUse::Extract) extract_folders_plan(folders, items);

@@ -1,15 +1,13 @@
 // CHECK: which files of a disc image are damaged, and how. It reads the
 // image as GET does and writes nothing.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "base/arg_vector.h"
-#include "base/console.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 #include "commands/commands.h"
 #include "commands/disc_check.h"
-#include "commands/file_problem_text.h"
 #include "commands/handler_common.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
@@ -46,53 +44,16 @@ constexpr CommandText CHECK_TEXT = {
 // The word after the image: an optional file specification.
 constexpr std::int32_t FILESPEC_WORD = 2;
 
-void print_directory_findings(const std::vector<DirectorySectorFinding>& findings) {
-  for (const DirectorySectorFinding& finding : findings) {
-    if (finding.unreadable) {
-      console_printf(" + Directory sector %d (track %02d, sector %02d) could not be read\n", finding.number,
-                     finding.where.track, finding.where.sector);
-    } else {
-      console_printf(" + Directory sector %d (track %02d, sector %02d) was recorded with a read error\n",
-                     finding.number, finding.where.track, finding.where.sector);
-    }
-  }
-}
-
-void print_orphans(const Directory* dir, const std::vector<OrphanExtents>& orphans) {
-  for (const OrphanExtents& orphan : orphans) {
-    std::string extents;
-    for (const std::int32_t extent : orphan.extents) {
-      if (!extents.empty()) extents += ", ";
-      extents += std::to_string(extent);
-    }
-    console_write(" + ");
-    name_print(dir_entry(dir, orphan.first)->key());
-    console_write("  has no extent 0: extents ");
-    console_write(extents);
-    console_write(" are not part of any file\n");
-  }
-}
-
-// Prints the file's line and its problems; true when it is damaged.
-bool check_file(const DiscCheck& check, FileNumber file, EntryIndex index) {
-  const std::vector<FileProblem> problems = file_problems(check, file);
-  const std::int32_t size = dir_file_bytes(check.dir, index);
-  name_print(dir_entry(check.dir, index)->key());
-  console_printf(" %9d bytes  ", size);
-  // A file without records is no damage: GET writes it as an empty PC file.
-  console_write(!problems.empty() ? "DAMAGED\n" : size == 0 ? "empty\n" : "OK\n");
-  for (const FileProblem& problem : problems) print_file_problem(check, problem, "   - ");
-  return !problems.empty();
-}
-
-void print_check_count(std::int32_t checked, std::int32_t damaged) {
-  if (checked == 0) {
-    console_write("   No files found.\n");
-  } else if (checked == 1) {
-    console_printf("   1 file checked, %d damaged.\n", damaged);
-  } else {
-    console_printf("   %d files checked, %d damaged.\n", checked, damaged);
-  }
+// What CHECK says of file number `file` (its extent 0 entry at `index`).
+CheckedFile checked_file(const DiscCheck& check, FileNumber file, EntryIndex index) {
+  CheckedFile checked;
+  checked.name = entry_record_name(*dir_entry(check.dir, index));
+  checked.bytes = dir_file_bytes(check.dir, index);
+  checked.problems = file_problems(check, file);
+  checked.verdict = !checked.problems.empty() ? CheckVerdict::Damaged
+                    : checked.bytes == 0      ? CheckVerdict::Empty
+                                              : CheckVerdict::Ok;
+  return checked;
 }
 
 void check_disc(ArgVector* args) {
@@ -107,22 +68,24 @@ void check_disc(ArgVector* args) {
 
   announce_image(*image);
   const std::vector<DirectorySectorFinding> sectors = directory_sector_findings(*image);
-  print_directory_findings(sectors);
+  for (const DirectorySectorFinding& finding : sectors) sink_put(finding);
   // An extent that no file reads shows a damaged directory.
   const std::vector<OrphanExtents> orphans = orphan_extents(dir.get(), pattern);
-  print_orphans(dir.get(), orphans);
+  for (const OrphanExtents& orphan : orphans) sink_put(orphan);
 
   const DiscCheck check = disc_check_prepare(dir.get(), image.get());
   std::int32_t checked = 0;
   std::int32_t damaged = 0;
   EntryIndex index = -1;
-  for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
-       next = dir_find_next(dir.get(), next, pattern, &index, nullptr)) {
+  FileNumber number = -1;
+  for (SearchStart next = dir_find_next(dir.get(), SearchStart::FirstFile, pattern, &index, nullptr, &number);
+       next != SearchStart::Done; next = dir_find_next(dir.get(), next, pattern, &index, nullptr, &number)) {
     ++checked;
-    // The search goes on after the file it found.
-    if (check_file(check, next - 1, index)) ++damaged;
+    const CheckedFile file = checked_file(check, number, index);
+    if (file.verdict == CheckVerdict::Damaged) ++damaged;
+    sink_put(file);
   }
-  print_check_count(checked, damaged);
+  sink_put(CheckSummary{checked, damaged});
   // Files asked for by name and not found were not checked: that is no
   // clean bill (it may be a second disc name that the shell made of
   // "*.DSK"). A disc without files, asked for whole, has nothing damaged.

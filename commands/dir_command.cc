@@ -57,8 +57,8 @@ void list_matching_files(const Directory* dir, NameKeyView pattern) {
   DirFile file;
   std::int32_t count = 0;
   EntryIndex index = -1;
-  for (SearchStart next = dir_find_next(dir, 0, pattern, &index, nullptr); next >= 0;
-       next = dir_find_next(dir, next, pattern, &index, nullptr)) {
+  for (SearchStart next = dir_find_next(dir, SearchStart::FirstFile, pattern, &index, nullptr);
+       next != SearchStart::Done; next = dir_find_next(dir, next, pattern, &index, nullptr)) {
     describe_file(dir, index, file);
     sink_put(file);
     ++count;

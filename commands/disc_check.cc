@@ -53,7 +53,8 @@ std::vector<BlockListPtr> block_lists(const Directory* dir) {
 // in file order, each file once for a block. `last_claim` (one place per
 // block, -1 at first) remembers the last file that claimed each block.
 template <class Claim>
-void for_each_claim(const std::vector<BlockListPtr>& lists, std::vector<FileNumber>& last_claim, Claim claim) {
+void for_each_claim(const std::vector<BlockListPtr>& lists, std::vector<FileNumber>& last_claim,
+                    Claim claim) {
   const auto data_blocks = static_cast<std::int32_t>(last_claim.size());
   for (std::size_t file = 0; file < lists.size(); ++file) {
     const BlockList* list = lists[file].get();
@@ -78,7 +79,8 @@ void find_claimants(DiscCheck& check, const std::vector<BlockListPtr>& lists) {
   std::vector<FileNumber> last_claim(blocks, -1);
   check.claim_start.assign(blocks + 1, 0);
   for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) { ++check.claim_start[block + 1]; });
-  for (std::size_t block = 0; block < blocks; ++block) check.claim_start[block + 1] += check.claim_start[block];
+  for (std::size_t block = 0; block < blocks; ++block)
+    check.claim_start[block + 1] += check.claim_start[block];
   check.claims.resize(static_cast<std::size_t>(check.claim_start[blocks]));
   std::vector<std::int32_t> next_place(check.claim_start.begin(), check.claim_start.end() - 1);
   last_claim.assign(blocks, -1);
@@ -130,7 +132,7 @@ void add_block_problems(const DiscCheck& check, FileNumber file, std::int32_t bl
     problem.kind = FileProblemKind::SharedBlock;
     for (const FileNumber other : block_claimants(check, block)) {
       if (check.claiming == check.dir && other == file) continue;
-      problem.other = dir_nth_file(check.claiming, other);
+      problem.other = entry_record_name(*dir_entry(check.claiming, dir_nth_file(check.claiming, other)));
       problems.push_back(problem);
     }
   }
@@ -271,9 +273,10 @@ std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView patt
     if (entry->ex() == 0 || !name_match(pattern, entry->key())) continue;
     if (dir_find_same_name(dir, entry->key()) >= 0) continue;
     auto same_name = std::find_if(orphans.begin(), orphans.end(), [&](const OrphanExtents& orphan) {
-      return name_equal(dir_entry(dir, orphan.first)->key(), entry->key());
+      return name_equal(orphan.name, entry->key());
     });
-    if (same_name == orphans.end()) same_name = orphans.insert(orphans.end(), OrphanExtents{index, {}});
+    if (same_name == orphans.end())
+      same_name = orphans.insert(orphans.end(), OrphanExtents{entry_record_name(*entry), {}});
     same_name->extents.push_back(entry->ex());
   }
   for (OrphanExtents& orphan : orphans) {

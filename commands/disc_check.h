@@ -2,7 +2,8 @@
 // as recorded, extents that belong to no file, and for each file every
 // piece the image cannot supply as recorded and every fault of its
 // directory entries (blocks shared, misplaced or beyond the disc, extents
-// missing or overfull). Finds only; check_command.cc prints.
+// missing or overfull). Finds only: the findings are records
+// (base/records.h), which check_command.cc hands to the run's sink.
 #pragma once
 
 #include <cstdint>
@@ -15,50 +16,13 @@
 
 namespace korlix {
 
-// A directory sector (0-3) that the loader could not take as recorded.
-struct DirectorySectorFinding {
-  std::int32_t number;  // 0-3: entries 16 x number to 16 x number + 15
-  TrackSector where;    // the cylinder and sector id, as the loader's warnings name them
-  bool unreadable;      // not found, or its side not read whole; else recorded with a read error
-};
-
 // The directory sectors of the loaded cylinder that the loader could not
 // read, or that the image records as read with an error.
 std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& image);
 
-// Entries of extent 1 or more whose name has no extent 0 entry: no file
-// reads them. One record per name.
-struct OrphanExtents {
-  EntryIndex first;                   // the first such entry of the name
-  std::vector<std::int32_t> extents;  // their extent numbers, ascending, each once
-};
-
-// The orphan extents whose names match pattern, in the order of their
-// first entries.
+// The extents that belong to no file whose names match pattern, in the
+// order of their first entries.
 std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView pattern);
-
-enum class FileProblemKind : std::int32_t {
-  OverfullExtent,  // an entry's rc says more than its eight blocks hold
-  DirectoryBlock,  // a block of the file holds the directory
-  BeyondDataArea,  // a block number past the disc's data area
-  SharedBlock,     // another file claims the block too
-  UnsoundPiece,    // a 512-byte piece the image cannot supply as recorded
-  MissingExtent,   // the extent chain ends before a later extent of the name
-};
-
-struct FileProblem {
-  FileProblemKind kind;
-  std::int32_t first_byte = 0;  // the bytes of the file it affects, inclusive
-  std::int32_t last_byte = 0;
-  std::int32_t block = 0;  // the block kinds: the block number
-  EntryIndex other = -1;   // SharedBlock: the other file's extent 0 entry, in the claiming files
-  TrackSector where{};     // UnsoundPiece: where GET reads the piece
-  PieceStatus piece = PieceStatus::Sound;
-  // OverfullExtent: the extent and its rc. MissingExtent: the missing extent
-  // and the next one present.
-  std::int32_t extent = 0;
-  std::int32_t value = 0;
-};
 
 // The facts every file's check needs, gathered once: the data area, the
 // directory's blocks, each file's block list and every claim of a block.

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
 #include "commands/disc_check.h"
-#include "commands/file_problem_text.h"
 #include "commands/file_sectors.h"
 #include "commands/handler_common.h"
 #include "commands/pc_path.h"
@@ -61,7 +61,8 @@ void copy_file_data(DiscImage* image, const BlockList& list, FileStream* out) {
     if (slot >= list.blocks.size()) break;  // the list covers the size; never read past it
     const TrackSector where = block_sector(offset, list.blocks[slot]);
     const std::int32_t piece = std::min(SECTOR_BYTES, list.total_bytes - offset);
-    const std::span<const std::uint8_t> bytes(fetch_file_sector(image, where), static_cast<std::size_t>(piece));
+    const std::span<const std::uint8_t> bytes(fetch_file_sector(image, where),
+                                              static_cast<std::size_t>(piece));
     if (text_mode != 0) {
       const auto end_of_text = std::find(bytes.begin(), bytes.end(), END_OF_TEXT);
       if (end_of_text != bytes.end()) {
@@ -93,26 +94,30 @@ bool destination_ready(ExtractRun& run) {
   return !run.folder_failed;
 }
 
-// The PC file at the path of the entry's own name when nothing has that
-// name yet, created anew; otherwise null. A name that could be created was
-// free, so it is no file written earlier in this run (those all still
-// exist, and a path written before is not tried) and not the image: the
-// common case needs no other question to the file system. A name that is
-// taken goes through choose_path and open_pc_file.
-FileStreamPtr create_at_own_path(ExtractRun& run, const std::string& own_path) {
-  if (run.destination.kind == DestinationKind::File || run.written.contains(own_path)) return nullptr;
+// The write stream for `path`, or null with the outcome that kept it from
+// being opened: one route for every file. A name that came from the disc
+// is created anew when nothing has it yet, the common case, which needs no
+// other question to the file system (a name that could be created was
+// free, so it is no file written earlier in this run and not the image);
+// a taken one is replaced only when it is a regular file, by a complete
+// copy, never through a link or in a FIFO, device or folder. A file the
+// user named is opened as given when it is no regular file (it may be
+// /dev/stdout).
+FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path, ExtractOutcome* out_refused) {
+  *out_refused = ExtractOutcome::NotOpened;
   if (!destination_ready(run)) return nullptr;
-  return FileStreamPtr(stream_create_new(own_path.c_str()));
-}
-
-// The write stream for `path`, or null. A name that came from the disc is
-// written only as a regular file, never through a link or to a FIFO, device
-// or folder; a file the user named is opened as given when it is no regular
-// file (it may be /dev/stdout). A regular file is replaced only by a
-// complete copy.
-FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path) {
-  if (!destination_ready(run)) return nullptr;
-  if (run.destination.kind == DestinationKind::File && platform_path_kind(path.c_str()) == PathKind::Other) {
+  const bool from_disc = run.destination.kind != DestinationKind::File;
+  if (from_disc) {
+    if (FileStream* created = stream_create_new(path.c_str())) return FileStreamPtr(created);
+  }
+  // The image is wholly in memory, but writing over its file would still
+  // change it on disc: an image is never changed.
+  if (platform_same_file(path.c_str(), run.image_path)) {
+    *out_refused = ExtractOutcome::IsTheImage;
+    return nullptr;
+  }
+  if (from_disc) return FileStreamPtr(stream_replace_existing(path.c_str()));
+  if (platform_path_kind(path.c_str()) == PathKind::Other) {
     // It may be the console itself: what was printed goes first.
     console_flush();
     return FileStreamPtr(stream_open(path.c_str(), STREAM_WRITE));
@@ -120,31 +125,20 @@ FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path) {
   return FileStreamPtr(stream_open_replacing(path.c_str()));
 }
 
-// The write stream for the path of a taken name, or null after its
-// warning line.
-FileStreamPtr open_taken_path(ExtractRun& run, const std::string& path) {
-  // The image is wholly in memory, but writing over its file would still
-  // change it on disc: an image is never changed.
-  if (platform_same_file(path.c_str(), run.image_path)) {
-    console_write(" + Refusing to overwrite the disc image\n");
-    mark_run_failed();
-    return nullptr;
-  }
-  FileStreamPtr out = open_pc_file(run, path);
-  if (!out) {
-    console_write(" + Could not open file for writing\n");
-    mark_run_failed();
-  }
-  return out;
-}
-
-// Names every problem of the file's entries that CHECK names, in CHECK's
-// words and order, and fails the run when there is one: the copy is
-// written all the same, but it is not what the file held.
+// Hands on every problem of the file's entries that CHECK finds, in its
+// order, and fails the run when there is one: the copy is written all the
+// same, but it is not what the file held.
 void report_entry_problems(const ExtractRun& run, FileNumber file) {
   const std::vector<FileProblem> problems = file_entry_problems(run.check, file);
-  for (const FileProblem& problem : problems) print_file_problem(run.check, problem, "  + ");
+  for (const FileProblem& problem : problems) sink_put(EntryProblem{problem});
   if (!problems.empty()) mark_run_failed();
+}
+
+// Hands on the end of the file's extraction; any outcome but Written fails
+// the run.
+void end_extraction(const ExtractStart& start, ExtractOutcome outcome) {
+  sink_put(ExtractEnd{start.name, start.path, outcome});
+  if (outcome != ExtractOutcome::Written) mark_run_failed();
 }
 
 // Writes file number `file` (its extent 0 entry at `index`) to the PC. True
@@ -161,43 +155,33 @@ bool extract_file(ExtractRun& run, const Directory* dir, FileNumber file, EntryI
   // No list for a file with records: memory ran short, and nothing is made.
   if (list == nullptr && dir_file_bytes(dir, index) > 0) return false;
 
-  console_write("Getting: ");
-  name_print(entry->key());
-  const std::string own_path = destination_path(run.destination, *entry);
-  FileStreamPtr out = create_at_own_path(run, own_path);
-  const std::string path = out ? own_path : choose_path(run, own_path);
-  console_write(" (");
-  console_write(path);
-  console_write(")\n");
-  if (!out) out = open_taken_path(run, path);
-  if (!out) return false;
+  const ExtractStart start{entry_record_name(*entry),
+                           choose_path(run, destination_path(run.destination, *entry))};
+  sink_put(start);
+  ExtractOutcome refused = ExtractOutcome::NotOpened;
+  const FileStreamPtr out = open_pc_file(run, start.path, &refused);
+  if (!out) {
+    end_extraction(start, refused);
+    return false;
+  }
 
   report_entry_problems(run, file);
   if (list != nullptr) copy_file_data(run.image, *list, out.get());
   // A full disc or a device error must not pass for a finished copy.
   if (!stream_finish(out.get())) {
-    console_write(" + Could not write the whole file\n");
-    mark_run_failed();
+    end_extraction(start, ExtractOutcome::NotWrittenWhole);
     return false;
   }
-  run.written.insert(path);
+  end_extraction(start, ExtractOutcome::Written);
+  run.written.insert(start.path);
   return true;
-}
-
-void print_extracted_count(std::int32_t count) {
-  if (count == 0) {
-    console_write("   No files found.\n");
-  } else if (count == 1) {
-    console_write("   Extracted 1 file.\n");
-  } else {
-    console_printf("   Extracted %d files.\n", count);
-  }
 }
 
 // True when the pattern matches two files or more.
 bool matches_more_than_one(const Directory* dir, NameKeyView pattern) {
-  const SearchStart after_first = dir_find_next(dir, 0, pattern, nullptr, nullptr);
-  return after_first >= 0 && dir_find_next(dir, after_first, pattern, nullptr, nullptr) >= 0;
+  const SearchStart after_first = dir_find_next(dir, SearchStart::FirstFile, pattern, nullptr, nullptr);
+  return after_first != SearchStart::Done &&
+         dir_find_next(dir, after_first, pattern, nullptr, nullptr) != SearchStart::Done;
 }
 
 void extract_files(ArgVector* args, bool deleted_mode) {
@@ -234,12 +218,12 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   run.written.reserve(static_cast<std::size_t>(dir_file_count(dir.get())));
   std::int32_t extracted = 0;
   EntryIndex index = -1;
-  for (SearchStart next = dir_find_next(dir.get(), 0, pattern, &index, nullptr); next >= 0;
-       next = dir_find_next(dir.get(), next, pattern, &index, nullptr)) {
-    // The search goes on after the file it found.
-    if (extract_file(run, dir.get(), next - 1, index)) ++extracted;
+  FileNumber file = -1;
+  for (SearchStart next = dir_find_next(dir.get(), SearchStart::FirstFile, pattern, &index, nullptr, &file);
+       next != SearchStart::Done; next = dir_find_next(dir.get(), next, pattern, &index, nullptr, &file)) {
+    if (extract_file(run, dir.get(), file, index)) ++extracted;
   }
-  print_extracted_count(extracted);
+  sink_put(ExtractSummary{extracted});
   dir.reset();
   live.reset();
   image.reset();

@@ -55,14 +55,6 @@ bool open_image_both_directories(const char* path, DirectoryPtr* out_live, Direc
   return true;
 }
 
-void name_print(NameKeyView entry) {
-  // The longest shown name, "0: VESTRALO.COM", fits the string's own buffer.
-  std::string shown;
-  name_append_shown(shown, entry);
-  // The disc's own bytes: on a console window a byte above 0x7F shows as '?'.
-  console_write_disc_bytes(shown);
-}
-
 void announce_image(const DiscImage& image) {
   sink_put(ImageAnnounced{image.format, image_tracks(image), image_sides(image)});
 }

@@ -1,6 +1,6 @@
 // What the command handlers share: their answer to the two help modes, the
 // first steps of a run (the image word, the file pattern, the image and its
-// directory), and the writing of a name from a disc.
+// directory), and the image a report states.
 #pragma once
 
 #include <cstdint>
@@ -44,12 +44,6 @@ bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr*
 // directory sectors (dir_load_both). False after a report.
 bool open_image_both_directories(const char* path, DirectoryPtr* out_live, DirectoryPtr* out_deleted,
                                  DiscImagePtr* out_image);
-
-// Writes an entry's name to the console as every listing shows it
-// (name_append_shown). The one place a name from a disc meets the console:
-// the text renderer's, and GET's and CHECK's, which still print their own
-// lines.
-void name_print(NameKeyView entry);
 
 // Hands the run's sink the image's layout and geometry as a report states
 // them (ImageAnnounced).

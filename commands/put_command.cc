@@ -328,7 +328,9 @@ void write_directory_sectors(ImageCopy& copy, const PutRun& run) {
 
 void print_putting(const PutFile& file) {
   console_write("Putting: ");
-  name_print(file.key);
+  std::string shown;
+  name_append_shown(shown, file.key);
+  console_write_disc_bytes(shown);
   console_write(" (");
   console_write(file.pc_path);
   console_write(")\n");

@@ -1,11 +1,12 @@
 #include "commands/text_renderer.h"
 
+#include <string>
 #include <string_view>
 
 #include "base/console.h"
 #include "base/number_text.h"
 #include "base/report.h"
-#include "commands/handler_common.h"
+#include "dosdir/name_key.h"
 
 namespace korlix {
 namespace {
@@ -18,6 +19,16 @@ constexpr std::int32_t FIELDS_PER_LINE = 2;
 // nothing.
 constexpr std::string_view NO_FILES_FOUND = "   No files found.\n";
 
+// Writes an entry's name to the console as every listing shows it
+// (name_append_shown): the one place a name from a disc meets the console.
+void name_print(NameKeyView entry) {
+  // The longest shown name, "0: VESTRALO.COM", fits the string's own buffer.
+  std::string shown;
+  name_append_shown(shown, entry);
+  // The disc's own bytes: on a console window a byte above 0x7F shows as '?'.
+  console_write_disc_bytes(shown);
+}
+
 // " + Disc image NN track, single sided (layout)": the reader's or the
 // writer's image, as a report or the writer states it.
 void print_image_line(ImageFormat format, std::int32_t tracks, std::int32_t sides) {
@@ -28,7 +39,7 @@ void print_image_line(ImageFormat format, std::int32_t tracks, std::int32_t side
   console_write(")\n");
 }
 
-// What a warning says of a piece in each state but sound.
+// What a warning or a problem says of a piece in each state but sound.
 const char* piece_verdict(PieceStatus status) {
   switch (status) {
     case PieceStatus::Sound: break;
@@ -91,6 +102,59 @@ void append_difference_line(std::string& line, const CompDifference& record) {
   line += '/';
   append_decimal(line, record.where2.sector, 2);
   line += ")\n";
+}
+
+// "Bytes F-L: track TT, sector SS is ...": an unsound piece of a file.
+void print_piece_problem(const FileProblem& problem) {
+  const char* verdict = piece_verdict(problem.piece);
+  if (verdict == nullptr) return;
+  console_printf("Bytes %d-%d: track %02d, sector %02d", problem.first_byte, problem.last_byte,
+                 problem.where.track, problem.where.sector);
+  console_write(verdict);
+}
+
+void print_block_problem(const FileProblem& problem) {
+  // Block numbers in hexadecimal, as MAP shows them.
+  console_printf("Bytes %d-%d: block 0x%02x ", problem.first_byte, problem.last_byte,
+                 static_cast<unsigned>(problem.block));
+  if (problem.kind == FileProblemKind::DirectoryBlock) {
+    console_write("holds the directory\n");
+  } else if (problem.kind == FileProblemKind::BeyondDataArea) {
+    console_write("lies beyond the disc's data area\n");
+  } else {
+    // The space keeps the name's read-only '*' off the word before it.
+    print_name_line("is also claimed by ", problem.other, "\n");
+  }
+}
+
+// A problem of a file, one line after `lead`: CHECK names it under the
+// file's line, GET and DELGET under the "Getting:" line. One wording for
+// all three, so that they never name one problem two ways.
+void print_file_problem(const FileProblem& problem, std::string_view lead) {
+  console_write(lead);
+  switch (problem.kind) {
+    case FileProblemKind::OverfullExtent:
+      console_printf("Extent %d records %d records, more than its 8 blocks hold\n", problem.extent,
+                     problem.value);
+      break;
+    case FileProblemKind::MissingExtent:
+      console_printf("Extent %d is missing: extent %d and those after it are not read\n", problem.extent,
+                     problem.value);
+      break;
+    case FileProblemKind::UnsoundPiece: print_piece_problem(problem); break;
+    case FileProblemKind::DirectoryBlock:
+    case FileProblemKind::BeyondDataArea:
+    case FileProblemKind::SharedBlock: print_block_problem(problem); break;
+  }
+}
+
+const char* check_verdict_word(CheckVerdict verdict) {
+  switch (verdict) {
+    case CheckVerdict::Ok: break;
+    case CheckVerdict::Empty: return "empty\n";
+    case CheckVerdict::Damaged: return "DAMAGED\n";
+  }
+  return "OK\n";
 }
 
 }  // namespace
@@ -223,6 +287,86 @@ void TextRenderer::take(const CompSectionEnd& record) {
     print_name_line(" + ", record.name, "  cannot locate filemap in directory\n");
   } else if (record.differences == 0) {
     print_section_line(record.section, record.name, section_words(record.section).summary);
+  }
+}
+
+void TextRenderer::take(const DirectorySectorFinding& record) {
+  if (record.unreadable) {
+    console_printf(" + Directory sector %d (track %02d, sector %02d) could not be read\n", record.number,
+                   record.where.track, record.where.sector);
+  } else {
+    console_printf(" + Directory sector %d (track %02d, sector %02d) was recorded with a read error\n",
+                   record.number, record.where.track, record.where.sector);
+  }
+}
+
+void TextRenderer::take(const OrphanExtents& record) {
+  line_ = "  has no extent 0: extents ";
+  for (std::size_t i = 0; i < record.extents.size(); ++i) {
+    if (i > 0) line_ += ", ";
+    append_decimal(line_, record.extents[i]);
+  }
+  line_ += " are not part of any file\n";
+  print_name_line(" + ", record.name, line_.c_str());
+}
+
+void TextRenderer::take(const CheckedFile& record) {
+  name_print(record.name);
+  console_printf(" %9d bytes  ", record.bytes);
+  console_write(check_verdict_word(record.verdict));
+  for (const FileProblem& problem : record.problems) print_file_problem(problem, "   - ");
+}
+
+void TextRenderer::take(const CheckSummary& record) {
+  if (record.checked == 0) {
+    console_write(NO_FILES_FOUND);
+  } else if (record.checked == 1) {
+    console_printf("   1 file checked, %d damaged.\n", record.damaged);
+  } else {
+    console_printf("   %d files checked, %d damaged.\n", record.checked, record.damaged);
+  }
+}
+
+void TextRenderer::take(const ExtractStart& record) {
+  print_name_line("Getting: ", record.name, " (");
+  console_write(record.path);
+  console_write(")\n");
+}
+
+void TextRenderer::take(const EntryProblem& record) { print_file_problem(record.problem, "  + "); }
+
+void TextRenderer::take(const ExtractEnd& record) {
+  switch (record.outcome) {
+    case ExtractOutcome::Written: break;
+    case ExtractOutcome::IsTheImage: console_write(" + Refusing to overwrite the disc image\n"); break;
+    case ExtractOutcome::NotOpened: console_write(" + Could not open file for writing\n"); break;
+    case ExtractOutcome::NotWrittenWhole: console_write(" + Could not write the whole file\n"); break;
+  }
+}
+
+void TextRenderer::take(const ExtractSummary& record) {
+  if (record.written == 0) {
+    console_write(NO_FILES_FOUND);
+  } else if (record.written == 1) {
+    console_write("   Extracted 1 file.\n");
+  } else {
+    console_printf("   Extracted %d files.\n", record.written);
+  }
+}
+
+void TextRenderer::take(const ArchiveImage& record) {
+  console_write("Image: ");
+  console_write(record.path);
+  console_write("\n");
+}
+
+void TextRenderer::take(const ArchiveSummary& record) {
+  if (record.images == 0) {
+    console_write("   No disc images found.\n");
+  } else if (record.images == 1) {
+    console_printf("   1 image, %d with errors.\n", record.with_errors);
+  } else {
+    console_printf("   %d images, %d with errors.\n", record.images, record.with_errors);
   }
 }
 

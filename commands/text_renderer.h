@@ -35,6 +35,16 @@ class TextRenderer final : public RecordSink {
   void take(const MapEnd& record) override;
   void take(const CompDifference& record) override;
   void take(const CompSectionEnd& record) override;
+  void take(const DirectorySectorFinding& record) override;
+  void take(const OrphanExtents& record) override;
+  void take(const CheckedFile& record) override;
+  void take(const CheckSummary& record) override;
+  void take(const ExtractStart& record) override;
+  void take(const EntryProblem& record) override;
+  void take(const ExtractEnd& record) override;
+  void take(const ExtractSummary& record) override;
+  void take(const ArchiveImage& record) override;
+  void take(const ArchiveSummary& record) override;
 
  private:
   // A listing prints two files to a line: those on the line being printed.

@@ -238,23 +238,26 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
     list->total_bytes += extent.records() * RECORD_BYTES;
     // Every used slot is taken as it stands, 0 included: the list mirrors the
     // entries, and its users decide what a block number means.
-    for (std::int32_t slot = 0; slot < extent.used_blocks(); ++slot) list->blocks.push_back(extent.block(slot));
+    for (std::int32_t slot = 0; slot < extent.used_blocks(); ++slot)
+      list->blocks.push_back(extent.block(slot));
   }
   list->block_count = static_cast<std::int32_t>(list->blocks.size());
   return list;
 }
 
 SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,
-                          const DirEntry** out_entry) {
-  if (dir == nullptr || start < 0 || start >= dir->file_count) return -1;
-  for (FileNumber n = start; n < dir->file_count; ++n) {
+                          const DirEntry** out_entry, FileNumber* out_file) {
+  const auto first = static_cast<FileNumber>(start);
+  if (dir == nullptr || first < 0 || first >= dir->file_count) return SearchStart::Done;
+  for (FileNumber n = first; n < dir->file_count; ++n) {
     const EntryIndex index = dir->files[static_cast<std::size_t>(n)];
     if (!name_match(pattern, stored(*dir, index).key())) continue;
     if (out_index != nullptr) *out_index = index;
     if (out_entry != nullptr) *out_entry = &stored(*dir, index);
-    return n + 1;
+    if (out_file != nullptr) *out_file = n;
+    return search_from(n + 1);
   }
-  return -1;
+  return SearchStart::Done;
 }
 
 // A pattern can match many names, so the files are searched in turn.
@@ -287,7 +290,8 @@ const std::vector<FileNumber>& dir_owner_map(const Directory& dir) {
 // sectors to a linear track whatever the number of sides.
 TrackSector block_sector(std::int32_t offset, std::int32_t block) {
   std::int32_t sector_in_area = block * SECTORS_PER_BLOCK + (offset % BLOCK_BYTES) / SECTOR_BYTES;
-  return TrackSector{sector_in_area / SECTORS_PER_TRACK + RESERVED_TRACKS, sector_in_area % SECTORS_PER_TRACK};
+  return TrackSector{sector_in_area / SECTORS_PER_TRACK + RESERVED_TRACKS,
+                     sector_in_area % SECTORS_PER_TRACK};
 }
 
 }  // namespace korlix

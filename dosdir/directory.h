@@ -18,13 +18,20 @@ namespace korlix {
 // (position among the files) are both plain integers; keep them apart.
 using EntryIndex = std::int32_t;
 using FileNumber = std::int32_t;
-// Where a search over the files goes on from: the file number it looks at
-// first. A search gives back the place after its match, so the two differ.
-using SearchStart = std::int32_t;
+// Where a search over the files goes on from. A search gives back the place
+// after its match, which is not the file it found, so it is a type of its
+// own: it cannot be passed, or counted on, as a file number.
+enum class SearchStart : std::int32_t {
+  FirstFile = 0,  // a search from the first file
+  Done = -1,      // no further file matches
+};
+
+// The place from which a search looks at file number `file` first.
+constexpr SearchStart search_from(FileNumber file) { return static_cast<SearchStart>(file); }
 
 inline constexpr std::int32_t DIR_ENTRY_BYTES = 32;
-inline constexpr std::int32_t DIR_ENTRY_USER = 0;     // 0xE5: deleted or never used
-inline constexpr std::int32_t DIR_ENTRY_EX = 12;      // extent number
+inline constexpr std::int32_t DIR_ENTRY_USER = 0;  // 0xE5: deleted or never used
+inline constexpr std::int32_t DIR_ENTRY_EX = 12;   // extent number
 inline constexpr std::int32_t DIR_ENTRY_S1 = 13;
 inline constexpr std::int32_t DIR_ENTRY_S2 = 14;
 inline constexpr std::int32_t DIR_ENTRY_RC = 15;      // 128-byte records in this extent
@@ -125,12 +132,12 @@ EntryIndex dir_next_extent(const Directory* dir, EntryIndex index);
 std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index);
 // Null for an empty file (no records), a bad index, or no memory.
 BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
-// Finds the first file from file number `start` on whose name matches
-// pattern, and gives its entry index and entry (each when asked for).
-// Returns where the next search starts, one past that file's number, or -1
-// when no further file matches.
+// Finds the first file from `start` on whose name matches pattern, and
+// gives its entry index, its entry and its file number (each when asked
+// for). Returns where the next search starts, or Done when no further file
+// matches.
 SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,
-                          const DirEntry** out_entry);
+                          const DirEntry** out_entry, FileNumber* out_file = nullptr);
 // The first file whose name matches key, '?' in key a wildcard (a pattern
 // the user typed); -1 when none does.
 EntryIndex dir_find_name(const Directory* dir, NameKeyView key);

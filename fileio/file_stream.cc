@@ -29,8 +29,12 @@ constexpr std::int64_t LONGEST_FILE = std::numeric_limits<std::int32_t>::max();
 // operation asks the same question, so a stream is always exactly one kind
 // (a mode with both bits set is a read stream, a mode with neither a write
 // stream).
-bool is_read_stream(const FileStream* stream) { return stream != nullptr && (stream->mode & STREAM_READ) != 0; }
-bool is_write_stream(const FileStream* stream) { return stream != nullptr && (stream->mode & STREAM_READ) == 0; }
+bool is_read_stream(const FileStream* stream) {
+  return stream != nullptr && (stream->mode & STREAM_READ) != 0;
+}
+bool is_write_stream(const FileStream* stream) {
+  return stream != nullptr && (stream->mode & STREAM_READ) == 0;
+}
 
 // Length of an open file when it fits the layer's sizes, else -1.
 std::int64_t usable_length(std::FILE* file) {
@@ -165,6 +169,10 @@ FileStream* stream_create_new(const char* path) {
 // asked what the name holds.
 FileStream* stream_open_replacing(const char* path) {
   if (FileStream* created = stream_create_new(path)) return created;
+  return stream_replace_existing(path);
+}
+
+FileStream* stream_replace_existing(const char* path) {
   // Nothing else is ever written through: links, devices, folders,
   // read-only files.
   if (path == nullptr || *path == '\0' || platform_path_kind(path) != PathKind::File) return nullptr;

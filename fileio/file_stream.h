@@ -54,9 +54,9 @@ using LoadedBytes = std::vector<std::uint8_t, NoFillAllocator<std::uint8_t>>;
 
 struct FileStream {
   std::FILE* file = nullptr;
-  std::int32_t mode = 0;          // as passed to stream_open; bit 1 = read
-  std::int32_t position = 0;      // read: offset of the next byte
-  std::int32_t size = 0;          // read: file length measured at open
+  std::int32_t mode = 0;      // as passed to stream_open; bit 1 = read
+  std::int32_t position = 0;  // read: offset of the next byte
+  std::int32_t size = 0;      // read: file length measured at open
   std::unique_ptr<std::uint8_t[]> buffer;
   std::int32_t window_start = 0;  // read: file offset of buffer[0]
   std::int32_t fill = 0;          // read: valid bytes; write: pending bytes
@@ -87,6 +87,10 @@ FileStream* stream_create_new(const char* path);
 // with stream_close, which removes the file being written when the stream
 // was not finished.
 FileStream* stream_open_replacing(const char* path);
+// stream_open_replacing for a path whose name is known to be taken (its
+// stream_create_new failed): only a regular file this process may write is
+// replaced, by a complete copy; null for anything else.
+FileStream* stream_replace_existing(const char* path);
 // Hands every pending byte of a write stream to its file and closes the
 // file; a replacing stream's temporary file then takes the place of its
 // target. True when every byte put arrived (and the rename succeeded).

@@ -1,121 +1,139 @@
 #include "fuzz/check_report.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <initializer_list>
+#include <set>
+#include <string>
 
 namespace korlix::fuzz {
 namespace {
 
-bool ends_with_any(const std::string& line, std::initializer_list<const char*> ends) {
-  return std::any_of(ends.begin(), ends.end(), [&](const char* end) { return line.ends_with(end); });
+template <class Record>
+bool holds(const AnyRecord& record) {
+  return std::holds_alternative<Record>(record);
 }
 
-std::string expected_count_line(std::int32_t files, std::int32_t damaged) {
-  if (files == 0) return "   No files found.";
-  return "   " + std::to_string(files) + (files == 1 ? " file" : " files") + " checked, " +
-         std::to_string(damaged) + " damaged.";
+// A piece as GET warns of it: where it lies and its state; the bytes of
+// the file it holds are CHECK's alone to tell.
+FileProblem piece_as_warned(TrackSector where, PieceStatus status) {
+  FileProblem piece{FileProblemKind::UnsoundPiece};
+  piece.where = where;
+  piece.piece = status;
+  return piece;
 }
 
-// A file line of a CHECK report is known by its end: its name, which comes
-// from the disc, may begin like any other line ("  + ", "   - "), but no
-// other line can end so, whatever a name holds.
-bool is_file_line(const std::string& line) {
-  return ends_with_any(line, {" bytes  OK", " bytes  DAMAGED", " bytes  empty"});
+std::vector<std::vector<FileProblem>> check_problems(const std::vector<AnyRecord>& records) {
+  std::vector<std::vector<FileProblem>> files;
+  for (const AnyRecord& record : records) {
+    const CheckedFile* file = std::get_if<CheckedFile>(&record);
+    if (file == nullptr) continue;
+    std::vector<FileProblem> named;
+    for (const FileProblem& problem : file->problems) {
+      if (problem.kind != FileProblemKind::UnsoundPiece) named.push_back(problem);
+    }
+    for (const FileProblem& problem : file->problems) {
+      if (problem.kind == FileProblemKind::UnsoundPiece)
+        named.push_back(piece_as_warned(problem.where, problem.piece));
+    }
+    files.push_back(named);
+  }
+  return files;
 }
 
-std::vector<std::vector<std::string>> check_problem_lines(const std::string& output) {
-  std::vector<std::vector<std::string>> files;
-  std::vector<std::string> pieces;  // of the last file, after its other lines
-  for (const std::string& line : output_lines(output)) {
-    if (is_file_line(line)) {
-      if (!files.empty()) files.back().insert(files.back().end(), pieces.begin(), pieces.end());
+std::vector<std::vector<FileProblem>> get_problems(const std::vector<AnyRecord>& records) {
+  std::vector<std::vector<FileProblem>> files;
+  for (const AnyRecord& record : records) {
+    if (holds<ExtractStart>(record)) {
       files.emplace_back();
-      pieces.clear();
-    } else if (!files.empty() && line.starts_with("   - ")) {
-      const std::size_t track = line.find(": track ");
-      if (line.starts_with("   - Bytes ") && track != std::string::npos) {
-        pieces.push_back("  + Track " + line.substr(track + 8));
-      } else {
-        files.back().push_back("  + " + line.substr(5));
-      }
+    } else if (files.empty()) {
+      continue;
+    } else if (const EntryProblem* entry = std::get_if<EntryProblem>(&record)) {
+      files.back().push_back(entry->problem);
+    } else if (const PieceWarning* piece = std::get_if<PieceWarning>(&record)) {
+      files.back().push_back(piece_as_warned(piece->where, piece->status));
     }
   }
-  if (!files.empty()) files.back().insert(files.back().end(), pieces.begin(), pieces.end());
   return files;
 }
 
-std::vector<std::vector<std::string>> get_problem_lines(const std::string& output) {
-  std::vector<std::vector<std::string>> files;
-  for (const std::string& line : output_lines(output)) {
-    if (line.starts_with("Getting: ")) {
-      files.emplace_back();
-    } else if (!files.empty() && line.starts_with("  + ")) {
-      files.back().push_back(line);
-    }
+// A record after the first file's start that says something went wrong.
+bool names_problem(const AnyRecord& record) {
+  if (const ExtractEnd* end = std::get_if<ExtractEnd>(&record))
+    return end->outcome != ExtractOutcome::Written;
+  return holds<EntryProblem>(record) || holds<PieceWarning>(record) || holds<ReaderWarning>(record);
+}
+
+bool halted(const std::vector<AnyRecord>& records) {
+  for (const AnyRecord& record : records) {
+    if (holds<ErrorReport>(record)) return true;
   }
-  return files;
+  return false;
 }
 
 }  // namespace
 
-std::vector<std::string> output_lines(const std::string& output) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
-    lines.push_back(output.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
+std::vector<std::vector<FileProblem>> problems_named(const std::vector<AnyRecord>& records,
+                                                     bool check_report) {
+  return check_report ? check_problems(records) : get_problems(records);
 }
 
-std::vector<std::vector<std::string>> problem_lines(const std::string& output, bool check_report) {
-  return check_report ? check_problem_lines(output) : get_problem_lines(output);
-}
-
-const char* extract_report_fault(const std::string& output, bool failed) {
-  const bool halted = output.find("*** KORLIX HALTED ***") != std::string::npos;
+const char* extract_report_fault(const std::vector<AnyRecord>& records, bool failed,
+                                 std::vector<std::string>* out_written) {
+  const bool halt = halted(records);
   bool in_files = false;
   bool named_problem = false;
-  for (const std::string& line : output_lines(output)) {
-    if (line.starts_with("Getting: ")) in_files = true;
-    if (in_files && (line.starts_with(" + ") || line.starts_with("  + "))) named_problem = true;
+  const ExtractStart* open = nullptr;  // the file started and not yet ended
+  std::int32_t counted = -1;
+  out_written->clear();
+  for (const AnyRecord& record : records) {
+    if (const ExtractStart* start = std::get_if<ExtractStart>(&record)) {
+      if (open != nullptr) return "a file started before the one before it ended";
+      open = start;
+      in_files = true;
+    } else if (const ExtractEnd* end = std::get_if<ExtractEnd>(&record)) {
+      if (open == nullptr || open->path != end->path || open->name != end->name)
+        return "a file ended that had not started";
+      if (end->outcome == ExtractOutcome::Written) out_written->push_back(end->path);
+      open = nullptr;
+    } else if (const ExtractSummary* summary = std::get_if<ExtractSummary>(&record)) {
+      counted = summary->written;
+    }
+    if (in_files && names_problem(record)) named_problem = true;
   }
-  if (halted && in_files) return "a run that halted named a file";
-  if (failed != (halted || named_problem)) return "the exit status of GET or DELGET differs from its report";
+  if (halt && in_files) return "a run that halted named a file";
+  if (failed != (halt || named_problem)) return "the exit status of GET or DELGET differs from its report";
+  if (counted < 0) return nullptr;  // the image could not be loaded
+  if (open != nullptr) return "a file started and never ended";
+  if (counted != static_cast<std::int32_t>(out_written->size()))
+    return "the count differs from the files written";
+  const std::set<std::string> distinct(out_written->begin(), out_written->end());
+  if (distinct.size() != out_written->size()) return "a PC path was written twice in one run";
   return nullptr;
 }
 
-const char* check_report_fault(const std::string& output, bool failed) {
-  if (output.find("*** KORLIX HALTED ***") != std::string::npos) {
-    return failed ? nullptr : "a CHECK that halted did not fail";
-  }
+const char* check_report_fault(const std::vector<AnyRecord>& records, bool failed) {
+  if (halted(records)) return failed ? nullptr : "a CHECK that halted did not fail";
   std::int32_t files = 0;
   std::int32_t damaged = 0;
-  std::int32_t details = -1;  // under the last file: -1 when none may follow
   bool disc_findings = false;
-  std::string count_line;
-  for (const std::string& line : output_lines(output)) {
-    if (is_file_line(line)) {
-      if (details == 0) return "a damaged file without a detail line";
+  const CheckSummary* summary = nullptr;
+  for (const AnyRecord& record : records) {
+    if (const CheckedFile* file = std::get_if<CheckedFile>(&record)) {
       ++files;
-      details = line.ends_with("DAMAGED") ? 0 : -1;
-      if (details == 0) ++damaged;
-    } else if (line.starts_with("  + ") || line.starts_with(" + Disc image ")) {
-      continue;  // the reader's lines
-    } else if (line.starts_with("   - ")) {
-      if (details < 0) return "a detail line under a file that is not damaged";
-      ++details;
-    } else if (line.starts_with("   ")) {
-      count_line = line;
-    } else {
+      const bool is_damaged = file->verdict == CheckVerdict::Damaged;
+      if (is_damaged && file->problems.empty()) return "a damaged file without a problem";
+      if (!is_damaged && !file->problems.empty()) return "a problem under a file that is not damaged";
+      if ((file->verdict == CheckVerdict::Empty) != (!is_damaged && file->bytes == 0))
+        return "a file without records that is not called empty";
+      if (is_damaged) ++damaged;
+    } else if (holds<DirectorySectorFinding>(record) || holds<OrphanExtents>(record)) {
       if (files > 0) return "a finding about the disc after the files";
       disc_findings = true;
+    } else if (const CheckSummary* count = std::get_if<CheckSummary>(&record)) {
+      summary = count;
     }
   }
-  if (details == 0) return "a damaged file without a detail line";
-  if (count_line != expected_count_line(files, damaged))
-    return "CHECK's count line differs from its file lines";
+  if (summary == nullptr || summary->checked != files || summary->damaged != damaged)
+    return "CHECK's count differs from its files";
   if (failed != (damaged > 0 || disc_findings)) return "CHECK's exit status differs from its report";
   return nullptr;
 }

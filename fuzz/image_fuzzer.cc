@@ -33,6 +33,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/arg_vector.h"
@@ -40,7 +41,6 @@
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
-#include "commands/text_renderer.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
 #include "dosdir/directory.h"
@@ -51,9 +51,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using korlix::discbuilder::disc_file;
 using korlix::discbuilder::DiscBuilder;
 using korlix::discbuilder::DiscFile;
-using korlix::discbuilder::disc_file;
 using korlix::discbuilder::numbered_bytes;
 using korlix::discbuilder::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
@@ -80,6 +80,7 @@ struct FuzzState {
   std::string capture_path;
   std::string put_path;
   std::string new_path;
+  korlix::fuzz::RunRecords records;
 };
 FuzzState* state = nullptr;
 
@@ -128,8 +129,8 @@ void read_whole_image(korlix::DiscImage* image) {
       touch_sector(korlix::image_find_sector(image, cylinder, logical));
     }
   }
-  const std::int32_t linear_tracks = std::clamp(korlix::image_tracks(*image) * korlix::image_sides(*image), 0,
-                                                korlix::TRACK_SIZE_ENTRIES);
+  const std::int32_t linear_tracks =
+      std::clamp(korlix::image_tracks(*image) * korlix::image_sides(*image), 0, korlix::TRACK_SIZE_ENTRIES);
   for (std::int32_t track = -1; track <= linear_tracks; ++track) {
     for (std::int32_t sector = -1; sector <= korlix::SECTORS_PER_TRACK; ++sector) {
       touch_sector(korlix::image_sector_at(image, track, sector));
@@ -176,11 +177,13 @@ void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
     require(korlix::dir_find_name(dir, entry->key()) >= 0, "a file cannot be found by its own name");
     const korlix::BlockListPtr list = korlix::dir_block_list(dir, index);
     if (!list) continue;
-    require(list->total_bytes == korlix::dir_file_bytes(dir, index), "block list size differs from file size");
+    require(list->total_bytes == korlix::dir_file_bytes(dir, index),
+            "block list size differs from file size");
     // Users index blocks by offset / 2048 up to total_bytes.
     require(std::int64_t{list->block_count} * korlix::BLOCK_BYTES >= list->total_bytes,
             "block list too short for its file");
-    require(static_cast<std::size_t>(list->block_count) == list->blocks.size(), "block count differs from list");
+    require(static_cast<std::size_t>(list->block_count) == list->blocks.size(),
+            "block count differs from list");
     for (std::int32_t offset = 0; offset < list->total_bytes; offset += korlix::SECTOR_BYTES) {
       const std::int32_t block = list->blocks[static_cast<std::size_t>(offset / korlix::BLOCK_BYTES)];
       const korlix::TrackSector where = korlix::block_sector(offset, block);
@@ -270,38 +273,11 @@ std::string run_captured(Handler handler, std::vector<std::string> words) {
   return std::string(printed.begin(), printed.end());
 }
 
-// The PC path of a "Getting:" line: after the name (15 characters when it
-// shows a drive '0' to '3', else 13) and " (", up to the line's last ')'.
-std::string getting_path(const std::string& line) {
-  constexpr std::size_t NAME_START = 9;  // "Getting: "
-  const char first = line.size() > NAME_START ? line[NAME_START] : ' ';
-  const std::size_t path_start = NAME_START + (first >= '0' && first <= '3' ? 15 : 13) + 2;
-  const std::size_t end = line.rfind(')');
-  require(end != std::string::npos && end >= path_start, "a \"Getting:\" line without its path");
-  return line.substr(path_start, end - path_start);
-}
-
-// The paths GET or DELGET wrote, from what it printed: each "Getting:" line
-// not followed by a " + " line (the lines "  + " that name the problems of
-// a written file do not stop it). Checks that no path comes twice and that
-// the count line agrees.
-std::vector<std::string> written_paths(const std::string& output) {
-  std::vector<std::string> written;
-  std::string pending;
-  std::int32_t counted = -1;
-  for (const std::string& line : korlix::fuzz::output_lines(output)) {
-    const bool next_file = line.rfind("Getting: ", 0) == 0;
-    const bool summary = line.rfind("   ", 0) == 0;
-    if ((next_file || summary) && !pending.empty()) written.push_back(pending);
-    if (next_file || summary || line.rfind(" + ", 0) == 0) pending.clear();
-    if (next_file) pending = getting_path(line);
-    if (summary) counted = line == "   No files found." ? 0 : std::atoi(line.c_str() + 13);
-  }
-  if (counted < 0) return written;  // the image could not be loaded
-  require(counted == static_cast<std::int32_t>(written.size()), "the count line differs from the files written");
-  const std::set<std::string> distinct(written.begin(), written.end());
-  require(distinct.size() == written.size(), "a PC path was written twice in one run");
-  return written;
+// Runs a handler from no records; returns those it handed up.
+const std::vector<korlix::fuzz::AnyRecord>& run_recorded(Handler handler, std::vector<std::string> words) {
+  state->records.records.clear();
+  run_command(handler, std::move(words));
+  return state->records.records;
 }
 
 // GET and DELGET may write only plain files straight into the destination
@@ -318,7 +294,8 @@ void check_and_empty_destination(const std::vector<std::string>& written, const 
   for (const auto& item : fs::recursive_directory_iterator(state->out_path)) {
     const std::string place = fs::relative(item.path(), state->out_path).generic_string();
     if (item.is_directory() && !made.empty() && (made == place || made.rfind(place + "/", 0) == 0)) continue;
-    require(item.is_regular_file() && !item.is_symlink(), "the destination holds something other than a file");
+    require(item.is_regular_file() && !item.is_symlink(),
+            "the destination holds something other than a file");
     require(made.empty() || item.path().parent_path() == fs::path(state->out_path) / made,
             "a file outside the folder that was made");
     ++files;
@@ -329,26 +306,31 @@ void check_and_empty_destination(const std::vector<std::string>& written, const 
 
 // Runs GET or DELGET of every file into `destination`; checks that its
 // exit status agrees with its report and what it wrote with what it says.
-// Gives what it printed.
-std::string extract_into(Handler handler, const char* command, const std::string& destination,
-                         const std::string& made) {
+// Gives the records of the run.
+const std::vector<korlix::fuzz::AnyRecord>& extract_into(Handler handler, const char* command,
+                                                         const std::string& destination,
+                                                         const std::string& made) {
   korlix::reset_run_status();
-  const std::string printed = run_captured(handler, {command, state->image_path, "*.*", destination});
-  const char* fault = korlix::fuzz::extract_report_fault(printed, korlix::run_failed());
+  const auto& records = run_recorded(handler, {command, state->image_path, "*.*", destination});
+  std::vector<std::string> written;
+  const char* fault = korlix::fuzz::extract_report_fault(records, korlix::run_failed(), &written);
   require(fault == nullptr, fault);
-  check_and_empty_destination(written_paths(printed), made);
-  return printed;
+  check_and_empty_destination(written, made);
+  return records;
 }
 
 // A destination that names one file takes one match at most: for more, the
 // run halts before anything is written.
 void check_one_file_destination() {
-  const std::string printed = extract_into(korlix::cmd_get, "GET", state->out_path + "/one.bin", "");
+  const auto& records = extract_into(korlix::cmd_get, "GET", state->out_path + "/one.bin", "");
   std::size_t files = 0;
-  for (const std::string& line : korlix::fuzz::output_lines(printed)) {
-    if (line.rfind("Getting: ", 0) == 0) ++files;
+  bool refused = false;
+  for (const korlix::fuzz::AnyRecord& record : records) {
+    if (std::holds_alternative<korlix::ExtractStart>(record)) ++files;
+    if (const auto* report = std::get_if<korlix::ErrorReport>(&record)) {
+      refused = report->message.find("names one file, but more than one file matches") != std::string::npos;
+    }
   }
-  const bool refused = printed.find("names one file, but more than one file matches") != std::string::npos;
   require(refused ? files == 0 : files <= 1, "a destination that names one file took more than one file");
 }
 
@@ -358,12 +340,12 @@ void check_one_file_destination() {
 // whatever its name.
 void check_agrees_with_get() {
   korlix::reset_run_status();
-  const std::string report = run_captured(korlix::cmd_check, {"CHECK", state->image_path});
-  const char* fault = korlix::fuzz::check_report_fault(report, korlix::run_failed());
+  const auto checked = run_recorded(korlix::cmd_check, {"CHECK", state->image_path});
+  const char* fault = korlix::fuzz::check_report_fault(checked, korlix::run_failed());
   require(fault == nullptr, fault);
   check_and_empty_destination({}, "");
-  const std::string got = run_captured(korlix::cmd_get, {"GET", state->image_path, "*.*", "/dev/null"});
-  require(korlix::fuzz::problem_lines(report, true) == korlix::fuzz::problem_lines(got, false),
+  const auto& got = run_recorded(korlix::cmd_get, {"GET", state->image_path, "*.*", "/dev/null"});
+  require(korlix::fuzz::problems_named(checked, true) == korlix::fuzz::problems_named(got, false),
           "CHECK and GET disagree on a problem of a file");
   check_and_empty_destination({}, "");
 }
@@ -410,17 +392,14 @@ bool make_new_image(Handler handler, std::vector<std::string> words, bool raw, s
 }
 
 // PUT's files come back from the new image through GET as their bytes
-// filled to a whole record with 0x1A (a file without records writes none).
+// filled to a whole record with 0x1A (a file without records as an empty
+// file).
 void check_put_files_read_back() {
   for (const auto& [name, bytes] : put_files()) {
     const std::string got = state->out_path + "/" + name;
     run_captured(korlix::cmd_get, {"GET", state->new_path, name, got});
     Bytes filled = bytes;
     filled.resize((bytes.size() + 127) / 128 * 128, 0x1A);
-    if (bytes.empty()) {
-      require(!fs::exists(got), "GET wrote a file put without records");
-      continue;
-    }
     require(fs::exists(got) && korlix::discbuilder::read_bytes(got) == filled, "a file put does not read back");
     fs::remove(got);
   }
@@ -526,7 +505,8 @@ void exercise_writers() {
 void check_images_unchanged(const std::uint8_t* data, std::size_t size) {
   const Bytes image = korlix::discbuilder::read_bytes(state->image_path);
   require(image.size() == size && std::equal(image.begin(), image.end(), data), "the image file was changed");
-  require(korlix::discbuilder::read_bytes(state->fixed_path) == state->fixed_bytes, "the fixed disc was changed");
+  require(korlix::discbuilder::read_bytes(state->fixed_path) == state->fixed_bytes,
+          "the fixed disc was changed");
 }
 
 }  // namespace
@@ -535,10 +515,6 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // The program prints everything to standard output; libFuzzer reports on
   // standard error, which stays readable.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  // Every record is printed as korlix prints it, so the text renderer is
-  // fuzzed too and the captured output of GET and CHECK is what they print.
-  static korlix::TextRenderer renderer;
-  korlix::sink_install(&renderer);
   // Released by exit(), which libFuzzer calls at the end of a run; a crash
   // leaves the scratch folder behind, holding the input that caused it.
   static FuzzState fuzz_state;
@@ -551,10 +527,13 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   state->new_path = (state->scratch / NEW_NAME).string();
   fs::create_directory(state->put_path);
   for (const auto& [name, bytes] : put_files()) korlix::discbuilder::write_bytes(fs::path(state->put_path) / name, bytes);
+
+  // Every record is printed as korlix prints it, so the text renderer is
+  // fuzzed too, and kept for the checks of GET's and CHECK's runs.
+  korlix::sink_install(&state->records);
   state->fixed_bytes = fixed_disc();
   korlix::discbuilder::write_bytes(state->fixed_path, state->fixed_bytes);
   fs::create_directory(state->out_path);
-  korlix::discbuilder::write_bytes(state->capture_path, Bytes{});
   return 0;
 }
 

@@ -3,13 +3,16 @@
 // kept in tests/e2e/expected.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/case_labels.h"
 #include "tests/support/folder_names.h"
@@ -201,7 +204,8 @@ TEST(FrontEndOutputLost, FullDiscForStandardOutputFailsTheRun) {
   const struct {
     std::vector<std::string> words;
     int status;  // with standard output intact
-  } cases[] = {{{"DIR", "disc.dsk"}, 0}, {{"all"}, 1}, {{"GET", "disc.dsk", "*.*"}, 0}, {{"DIR", "x.dsk"}, 2}};
+  } cases[] = {
+      {{"DIR", "disc.dsk"}, 0}, {{"all"}, 1}, {{"GET", "disc.dsk", "*.*"}, 0}, {{"DIR", "x.dsk"}, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words[0]);
     EXPECT_EQ(run_korlix(c.words, folder.path()).status, c.status);
@@ -211,6 +215,51 @@ TEST(FrontEndOutputLost, FullDiscForStandardOutputFailsTheRun) {
   }
   // The file itself was written all the same.
   EXPECT_EQ(read_bytes(folder / "A.COM").size(), 384u);
+}
+
+// Every command that reads an image, over one disc cut at many lengths
+// through its headers, system tracks, directory and file data: each run
+// ends in order, with status 0 or 2 and nothing on standard error (the
+// sanitizer build catches a stray read), and DIR and MAP either halt or
+// give their whole listing or map. COMP compares the intact disc with the
+// cut one. Each command has a step of its own, so that the cuts fall at
+// different places of the sectors.
+TEST(CutImages, EveryCommandEndsInOrderAtAnyLength) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("DATA", "BIN", numbered_bytes(4096, 6)));  // tracks 2 and 3
+  const std::vector<std::uint8_t> intact = disc.build(ImageFormat::Dsk);
+  const std::size_t end_of_file_data = dsk_track_offset(intact, 4);
+  const ScratchDir good_folder;
+  const std::string good = (good_folder / "good.dsk").string();
+  write_bytes(good, intact);
+  const auto halted_or = [](const char* whole_ending) {
+    return [whole_ending](std::size_t length, const RunResult& result) {
+      expect_orderly_end(length, result);
+      if (result.status == 2) {
+        EXPECT_EQ(result.output.rfind(HALTED_BANNER, 0), 0u) << length << ": " << result.output;
+      } else {
+        EXPECT_TRUE(result.output.ends_with(whole_ending)) << length << ": " << result.output;
+      }
+    };
+  };
+  struct CutCase {
+    std::vector<std::string> words;
+    std::size_t step;
+    std::function<void(std::size_t, const RunResult&)> check;
+  };
+  const CutCase cases[] = {
+      {{"DIR", "cut.dsk"}, 509, halted_or(" found.\n")},
+      {{"DELDIR", "cut.dsk"}, 577, halted_or(" found.\n")},
+      {{"MAP", "cut.dsk"}, 509, halted_or(" \n")},
+      {{"CHECK", "cut.dsk"}, 613, expect_orderly_end},
+      {{"GET", "cut.dsk", "*.*"}, 733, expect_orderly_end},
+      {{"DELGET", "cut.dsk", "*.*"}, 701, expect_orderly_end},
+      {{"COMP", good, "cut.dsk"}, 811, expect_orderly_end},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    run_over_cut_images(intact, end_of_file_data, c.step, "cut.dsk", c.words, c.check);
+  }
 }
 
 }  // namespace

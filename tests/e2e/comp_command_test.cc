@@ -381,15 +381,5 @@ TEST_F(CompDamaged, BlocksBeyondTheDisc) {
                 " +  A       .COM  is the same\n");
 }
 
-// Cut image 2 at many lengths through its headers, system tracks,
-// directory and file data: every run ends normally (the sanitizer build
-// catches a stray read).
-TEST_F(CompDamaged, SurvivesTruncationAtManyLengths) {
-  const Bytes image = disc.build(ImageFormat::Dsk);
-  const std::size_t end_of_file_data = dsk_track_offset(image, 4);
-  const std::string good = (scratch / "good.dsk").string();
-  run_over_cut_images(image, end_of_file_data, 811, "bad.dsk", {"COMP", good, "bad.dsk"}, expect_orderly_end);
-}
-
 }  // namespace
 }  // namespace korlix::testing

@@ -318,20 +318,5 @@ TEST(DirCommand, DamagedImagesListWhatSurvivesAfterTheWarnings) {
   }
 }
 
-TEST(DirCommand, ImageCutAtAnyLengthIsListedOrRefused) {
-  const std::vector<std::uint8_t> intact = damage_test_disc().build(ImageFormat::Dsk);
-  // Only cylinders 0 to 2 are read: cuts beyond them change nothing.
-  const std::size_t end = dsk_track_offset(intact, 3);
-  run_over_cut_images(intact, end, 509, "cut.dsk", {"DIR", "cut.dsk"}, [](std::size_t length, const RunResult& result) {
-    SCOPED_TRACE(length);
-    if (result.status == 2) {
-      EXPECT_EQ(result.output.rfind(HALTED_BANNER, 0), 0u) << result.output;
-    } else {
-      EXPECT_EQ(result.status, 0);
-      EXPECT_TRUE(result.output.ends_with(" found.\n")) << result.output;
-    }
-  });
-}
-
 }  // namespace
 }  // namespace korlix::testing

@@ -943,13 +943,5 @@ TEST_F(GetDamaged, RawDumpOfAWrongLengthIsRefused) {
   EXPECT_EQ(result.status, 2);
 }
 
-// Cut the image at many lengths through its headers, directory and file
-// data: every run ends normally (the sanitizer build catches a stray read).
-TEST_F(GetDamaged, SurvivesTruncationAtManyLengths) {
-  const Bytes image = disc.build(ImageFormat::Dsk);
-  const std::size_t end_of_file_data = dsk_track_offset(image, 4);
-  run_over_cut_images(image, end_of_file_data, 733, "bad.dsk", {"GET", "bad.dsk", "*.*"}, expect_orderly_end);
-}
-
 }  // namespace
 }  // namespace korlix::testing

@@ -22,7 +22,7 @@ RunResult run_on_both(const BothLayouts& disc, const std::vector<std::string>& b
     runs[i] = run_korlix(words, cwd);
     EXPECT_EQ(runs[i].errors, "");
     if (clean) {
-      EXPECT_EQ(warning_lines(runs[i].output), std::vector<std::string>{}) << runs[i].output;
+      EXPECT_TRUE(warnings_in_process(words).empty()) << runs[i].output;
     }
   }
   EXPECT_EQ(runs[1].output, runs[0].output) << "the RAW and the DSK image disagree";

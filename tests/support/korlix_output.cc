@@ -5,6 +5,8 @@
 #include <sstream>
 #include <variant>
 
+#include "base/settings.h"
+#include "cli/command_table.h"
 #include "commands/commands.h"
 #include "tests/support/printed_by.h"
 #include "tests/support/record_log.h"
@@ -28,10 +30,29 @@ std::vector<std::string> output_lines(const std::string& output) {
   return lines;
 }
 
-std::vector<std::string> warning_lines(const std::string& output) {
-  std::vector<std::string> warnings;
-  for (const std::string& line : output_lines(output)) {
-    if (line.rfind("  + ", 0) == 0) warnings.push_back(line);
+std::vector<AnyRecord> warnings_in_process(std::vector<std::string> words) {
+  constexpr std::size_t DESTINATION_WORD = 3;
+  std::size_t options = 0;
+  bool text = false;
+  for (; options < words.size() && words[options].starts_with("-"); ++options) {
+    if (words[options] == "-text") text = !text;
+  }
+  words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(options));
+  const CommandEntry* command = words.empty() ? nullptr : find_command(words[0].c_str());
+  EXPECT_NE(command, nullptr) << "no command in the words";
+  if (command == nullptr) return {};
+  const bool extracts = command->handler == cmd_get || command->handler == cmd_delget;
+  if (extracts && words.size() > DESTINATION_WORD) words[DESTINATION_WORD] = "/dev/null";
+  std::vector<AnyRecord> warnings;
+  const RecordLog log;
+  text_mode = text ? 1 : 0;
+  run_in_process(command->handler, words);
+  text_mode = 0;
+  for (const AnyRecord& record : log.records) {
+    if (std::holds_alternative<ReaderWarning>(record) || std::holds_alternative<PieceWarning>(record) ||
+        std::holds_alternative<EntryProblem>(record)) {
+      warnings.push_back(record);
+    }
   }
   return warnings;
 }

@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "tests/support/einstein_facts.h"
+#include "tests/support/record_log.h"
 
 namespace korlix::testing {
 
 // The lines of an output, without their line ends.
 std::vector<std::string> output_lines(const std::string& output);
 
-// The lines in which the image reader warns about a track or a sector.
-std::vector<std::string> warning_lines(const std::string& output);
+// The warnings of the command line `words` (options, the command word,
+// the image and the rest, as korlix is given them) run in process: the
+// reader's about a track or a sector, a piece that could not be read as
+// recorded, a problem of a file's entries. GET and DELGET copy to a device,
+// which takes every match and leaves no file behind.
+std::vector<AnyRecord> warnings_in_process(std::vector<std::string> words);
 
 // One file of a DIR or DELDIR listing.
 struct ListedFile {

@@ -13,7 +13,9 @@ namespace korlix::testing {
 
 using AnyRecord =
     std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
-                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd>;
+                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
+                 DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
+                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveSummary>;
 
 // Installed as the run's sink from construction to destruction (the sink
 // it replaced comes back then); keeps a copy of each record in order.
@@ -36,6 +38,16 @@ class RecordLog final : public RecordSink {
   void take(const MapEnd& record) override { records.emplace_back(record); }
   void take(const CompDifference& record) override { records.emplace_back(record); }
   void take(const CompSectionEnd& record) override { records.emplace_back(record); }
+  void take(const DirectorySectorFinding& record) override { records.emplace_back(record); }
+  void take(const OrphanExtents& record) override { records.emplace_back(record); }
+  void take(const CheckedFile& record) override { records.emplace_back(record); }
+  void take(const CheckSummary& record) override { records.emplace_back(record); }
+  void take(const ExtractStart& record) override { records.emplace_back(record); }
+  void take(const EntryProblem& record) override { records.emplace_back(record); }
+  void take(const ExtractEnd& record) override { records.emplace_back(record); }
+  void take(const ExtractSummary& record) override { records.emplace_back(record); }
+  void take(const ArchiveImage& record) override { records.emplace_back(record); }
+  void take(const ArchiveSummary& record) override { records.emplace_back(record); }
 
   // The records of one kind, in the order they came.
   template <class Record>

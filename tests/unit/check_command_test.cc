@@ -4,26 +4,28 @@
 // in CHECK's words and order; and CHECK calls a file damaged exactly when
 // it names a piece or a fault of the file's entries. The discs are the
 // fuzzer's seed corpus, damage done here to discs of both sizes and
-// directories made at random; both commands run in process.
+// directories made at random; both commands run in process, and their
+// records are read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
-#include "base/arg_vector.h"
-#include "base/report.h"
+#include "base/records.h"
 #include "commands/commands.h"
 #include "discbuilder/corpus_discs.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
-#include "tests/support/korlix_output.h"
-#include "tests/support/printed_by.h"
+#include "tests/support/record_log.h"
+#include "tests/support/run_in_process.h"
 
 namespace korlix::testing {
 
@@ -32,163 +34,147 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The records of one run in process, and whether it failed (the exit
+// status would be 2).
 struct HandlerRun {
-  std::string output;
-  bool failed = false;  // the exit status would be 2
+  std::vector<AnyRecord> records;
+  bool failed = false;
 };
 
-// Calls a handler in mode Run as the entry point does, with words that it
-// may edit in place.
 HandlerRun run_handler(CommandHandler handler, std::vector<std::string> words) {
-  ArgVector args;
-  args.count = static_cast<std::int32_t>(words.size());
-  for (std::string& word : words) args.words.push_back(word.data());
-  args.words.push_back(nullptr);
-  reset_run_status();
+  const RecordLog log;
   HandlerRun run;
-  run.output = printed_by([&] { handler(&args, CommandMode::Run); });
-  run.failed = run_failed();
+  run.failed = run_in_process(handler, std::move(words));
+  run.records = log.records;
   return run;
 }
 
-// One file of CHECK's report.
-struct CheckedFile {
-  std::string name;  // as name_print shows it
-  std::int32_t size = 0;
-  std::string verdict;
-  std::vector<std::string> pieces;     // "Track 03, sector 05 is missing from the disc image"
-  std::vector<std::string> structure;  // every other line under the file
-};
-
-struct CheckReport {
-  std::vector<std::string> disc_lines;  // the findings before the files
-  std::vector<CheckedFile> files;
-  std::string count_line;
-};
-
-// A piece line's track, sector and warning as GET words them, after
-// checking that its bytes are the piece's: 512 from a multiple of 512, cut
-// at the end of the file.
-std::string piece_warning(const std::smatch& piece, std::int32_t size) {
-  const std::int32_t first = std::stoi(piece[1]);
-  const std::int32_t last = std::stoi(piece[2]);
-  EXPECT_EQ(first % 512, 0) << piece.str();
-  EXPECT_EQ(last, std::min(first + 512, size) - 1) << piece.str();
-  return "Track " + piece.str(3);
-}
-
-CheckReport parse_check(const std::string& output) {
-  static const std::regex file_line(R"(^(.*) ([ \d]{9}) bytes  (OK|DAMAGED|empty)$)");
-  static const std::regex piece_line(R"(^   - Bytes (\d+)-(\d+): track (.*)$)");
-  CheckReport report;
-  for (const std::string& line : output_lines(output)) {
-    std::smatch match;
-    // A file line first: its name comes from the disc and may begin like
-    // any other line, but no other line ends as a file line does.
-    if (std::regex_match(line, match, file_line)) {
-      report.files.push_back({match[1], std::stoi(match[2]), match[3], {}, {}});
-    } else if (line.starts_with("  + ") || line.starts_with(" + Disc image ")) {
-      continue;  // the reader's lines, as GET prints them too
-    } else if (line.starts_with("   - ")) {
-      EXPECT_FALSE(report.files.empty()) << "a detail line before any file: " << line;
-      if (report.files.empty()) continue;
-      CheckedFile& file = report.files.back();
-      if (std::regex_match(line, match, piece_line)) {
-        file.pieces.push_back(piece_warning(match, file.size));
-      } else {
-        file.structure.push_back(line);
-      }
-    } else if (line.starts_with("   ")) {
-      report.count_line = line;
-    } else {
-      EXPECT_TRUE(report.files.empty()) << "a disc line after the files: " << line;
-      report.disc_lines.push_back(line);
-    }
+template <class Record>
+std::vector<Record> records_of(const HandlerRun& run) {
+  std::vector<Record> found;
+  for (const AnyRecord& record : run.records) {
+    if (const Record* kind = std::get_if<Record>(&record)) found.push_back(*kind);
   }
-  return report;
+  return found;
 }
 
-// One file of GET's run into `dest`: its name, its piece warnings, and
-// every other line under it in CHECK's words (its "  + " lead made CHECK's
-// "   - ").
-struct GotFile {
-  std::string name;
-  std::vector<std::string> warnings;
-  std::vector<std::string> structure;
+// A piece as GET warns of it: its track, sector and state.
+struct WarnedPiece {
+  TrackSector where;
+  PieceStatus status;
+  bool operator==(const WarnedPiece&) const = default;
 };
 
-std::vector<GotFile> parse_get(const std::string& output, const std::string& dest) {
-  const std::string path_part = " (" + dest + ")";
+// One file of GET's run: its name, its piece warnings, and the problems of
+// its entries.
+struct GotFile {
+  RecordName name;
+  std::vector<WarnedPiece> warnings;
+  std::vector<FileProblem> structure;
+};
+
+std::vector<GotFile> got_files(const HandlerRun& get) {
   std::vector<GotFile> files;
-  for (const std::string& line : output_lines(output)) {
-    if (line.starts_with("Getting: ") && line.ends_with(path_part)) {
-      files.push_back({line.substr(9, line.size() - 9 - path_part.size()), {}, {}});
-    } else if (!files.empty() && line.starts_with("  + Track ")) {
-      files.back().warnings.push_back(line.substr(4));
-    } else if (!files.empty() && line.starts_with("  + ")) {
-      files.back().structure.push_back("   - " + line.substr(4));
-    } else if (!files.empty() && line.starts_with(" + ")) {
-      ADD_FAILURE() << "GET could not write a file: " << line;
+  for (const AnyRecord& record : get.records) {
+    if (const auto* start = std::get_if<ExtractStart>(&record)) {
+      files.push_back({start->name, {}, {}});
+    } else if (files.empty()) {
+      continue;
+    } else if (const auto* piece = std::get_if<PieceWarning>(&record)) {
+      files.back().warnings.push_back({piece->where, piece->status});
+    } else if (const auto* entry = std::get_if<EntryProblem>(&record)) {
+      files.back().structure.push_back(entry->problem);
+    } else if (const auto* end = std::get_if<ExtractEnd>(&record)) {
+      EXPECT_EQ(end->outcome, ExtractOutcome::Written) << "GET could not write " << end->path;
     }
   }
   return files;
 }
 
-// The kinds of line CHECK printed, to show that the discs hold every kind
-// of damage.
-void note_kinds(const CheckReport& report, std::set<std::string>& kinds) {
-  static const char* const KINDS[] = {
-      "outside the disc image", "missing from the disc image", "recorded with a read error",
-      "is also claimed by",     "beyond the disc's data area", "holds the directory",
-      "is missing: extent",     "more than its 8 blocks hold", "has no extent 0",
-      "could not be read",
-  };
-  std::vector<std::string> lines = report.disc_lines;
-  for (const CheckedFile& file : report.files) {
-    lines.insert(lines.end(), file.pieces.begin(), file.pieces.end());
-    lines.insert(lines.end(), file.structure.begin(), file.structure.end());
+// The pieces CHECK names under a file, as GET warns of them, after
+// checking that their bytes are the piece's: 512 from a multiple of 512,
+// cut at the end of the file.
+std::vector<WarnedPiece> check_pieces(const CheckedFile& file) {
+  std::vector<WarnedPiece> pieces;
+  for (const FileProblem& problem : file.problems) {
+    if (problem.kind != FileProblemKind::UnsoundPiece) continue;
+    EXPECT_EQ(problem.first_byte % 512, 0);
+    EXPECT_EQ(problem.last_byte, std::min(problem.first_byte + 512, file.bytes) - 1);
+    pieces.push_back({problem.where, problem.piece});
   }
-  for (const std::string& line : lines) {
-    for (const char* kind : KINDS) {
-      if (line.find(kind) != std::string::npos) kinds.insert(kind);
-    }
-  }
+  return pieces;
 }
 
-// CHECK's report of one disc against GET's copy of all its files.
-void expect_agreement(const CheckReport& report, const std::vector<GotFile>& got, bool check_failed) {
+std::vector<FileProblem> check_structure(const CheckedFile& file) {
+  std::vector<FileProblem> structure;
+  for (const FileProblem& problem : file.problems) {
+    if (problem.kind != FileProblemKind::UnsoundPiece) structure.push_back(problem);
+  }
+  return structure;
+}
+
+// The kinds of finding CHECK made, to show that the discs hold every kind
+// of damage: each problem kind, a piece by its state, a directory sector
+// that could not be read, an extent of no file.
+void note_kinds(const HandlerRun& check, std::set<std::int32_t>& kinds) {
+  constexpr std::int32_t PIECE_STATES = 10;
+  for (const CheckedFile& file : records_of<CheckedFile>(check)) {
+    for (const FileProblem& problem : file.problems) {
+      kinds.insert(problem.kind == FileProblemKind::UnsoundPiece
+                       ? PIECE_STATES + static_cast<std::int32_t>(problem.piece)
+                       : static_cast<std::int32_t>(problem.kind));
+    }
+  }
+  for (const DirectorySectorFinding& finding : records_of<DirectorySectorFinding>(check)) {
+    if (finding.unreadable) kinds.insert(-1);
+  }
+  if (!records_of<OrphanExtents>(check).empty()) kinds.insert(-2);
+}
+
+// CHECK's findings on one disc against GET's copy of all its files.
+void expect_agreement(const HandlerRun& check, const std::vector<GotFile>& got) {
+  bool files_begun = false;
+  bool disc_findings = false;
+  for (const AnyRecord& record : check.records) {
+    if (std::holds_alternative<CheckedFile>(record)) files_begun = true;
+    if (std::holds_alternative<DirectorySectorFinding>(record) ||
+        std::holds_alternative<OrphanExtents>(record)) {
+      EXPECT_FALSE(files_begun) << "a finding about the disc after the files";
+      disc_findings = true;
+    }
+  }
   std::int32_t damaged = 0;
   std::size_t next_got = 0;
-  for (const CheckedFile& file : report.files) {
-    SCOPED_TRACE(file.name);
-    const bool has_lines = !file.pieces.empty() || !file.structure.empty();
-    EXPECT_EQ(file.verdict == "DAMAGED", has_lines);
-    if (!has_lines) {
-      EXPECT_EQ(file.verdict, file.size == 0 ? "empty" : "OK");
+  const std::vector<CheckedFile> files = records_of<CheckedFile>(check);
+  for (const CheckedFile& file : files) {
+    SCOPED_TRACE(file.bytes);
+    const bool has_problems = !file.problems.empty();
+    EXPECT_EQ(file.verdict == CheckVerdict::Damaged, has_problems);
+    if (!has_problems) {
+      EXPECT_EQ(file.verdict, file.bytes == 0 ? CheckVerdict::Empty : CheckVerdict::Ok);
     }
-    if (file.verdict == "DAMAGED") ++damaged;
+    if (file.verdict == CheckVerdict::Damaged) ++damaged;
+    const std::vector<WarnedPiece> pieces = check_pieces(file);
     // GET copies every file, one without records as an empty PC file.
-    if (file.size == 0) {
-      EXPECT_TRUE(file.pieces.empty());
+    if (file.bytes == 0) {
+      EXPECT_TRUE(pieces.empty());
     }
     if (next_got >= got.size()) {
       ADD_FAILURE() << "GET did not copy the file";
       continue;
     }
     EXPECT_EQ(got[next_got].name, file.name);
-    EXPECT_EQ(got[next_got].warnings, file.pieces) << "CHECK's pieces differ from GET's warnings";
-    EXPECT_EQ(got[next_got].structure, file.structure) << "GET names other faults of the entries than CHECK";
+    EXPECT_TRUE(got[next_got].warnings == pieces) << "CHECK's pieces differ from GET's warnings";
+    EXPECT_TRUE(got[next_got].structure == check_structure(file))
+        << "GET names other faults of the entries than CHECK";
     ++next_got;
   }
   EXPECT_EQ(next_got, got.size()) << "GET copied files that CHECK did not list";
-  const auto checked = static_cast<std::int32_t>(report.files.size());
-  if (checked == 0) {
-    EXPECT_EQ(report.count_line, "   No files found.");
-  } else {
-    EXPECT_EQ(report.count_line, "   " + std::to_string(checked) + (checked == 1 ? " file" : " files") +
-                                     " checked, " + std::to_string(damaged) + " damaged.");
-  }
-  EXPECT_EQ(check_failed, damaged > 0 || !report.disc_lines.empty());
+  const std::vector<CheckSummary> summary = records_of<CheckSummary>(check);
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0].checked, static_cast<std::int32_t>(files.size()));
+  EXPECT_EQ(summary[0].damaged, damaged);
+  EXPECT_EQ(check.failed, damaged > 0 || disc_findings);
 }
 
 // Discs of both sizes, sound at first: two extents, a small file, a
@@ -298,21 +284,20 @@ TEST(CheckAndGet, AgreeOnEveryFileOfEveryDamagedDisc) {
   const std::string image = (scratch / "disc.img").string();
   // A device takes every match in turn, whatever names the disc holds.
   const std::string dest = "/dev/null";
-  std::set<std::string> kinds;
+  std::set<std::int32_t> kinds;
   std::size_t loaded = 0;
   for (const CorpusDisc& disc : discs) {
     SCOPED_TRACE(disc.name);
     write_bytes(image, disc.bytes);
     const HandlerRun check = run_handler(cmd_check, {"CHECK", image});
     const HandlerRun get = run_handler(cmd_get, {"GET", image, "*.*", dest});
-    if (check.output.starts_with("*** KORLIX HALTED ***")) {
-      EXPECT_EQ(get.output, check.output) << "one loaded the image and the other did not";
+    if (!records_of<ErrorReport>(check).empty()) {
+      EXPECT_TRUE(get.records == check.records) << "one loaded the image and the other did not";
       continue;
     }
     ++loaded;
-    const CheckReport report = parse_check(check.output);
-    expect_agreement(report, parse_get(get.output, dest), check.failed);
-    note_kinds(report, kinds);
+    expect_agreement(check, got_files(get));
+    note_kinds(check, kinds);
   }
   EXPECT_GT(loaded, discs.size() * 3 / 4);
   EXPECT_EQ(kinds.size(), 10u) << "some kind of damage was on no disc";

@@ -28,7 +28,8 @@ RawEntry make_entry(std::uint8_t user, const std::string& name, std::int32_t ex,
                     const std::vector<std::int32_t>& blocks = {}) {
   RawEntry raw{};
   raw[DIR_ENTRY_USER] = user;
-  for (std::size_t i = 0; i < 11; ++i) raw[1 + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ';
+  for (std::size_t i = 0; i < 11; ++i)
+    raw[1 + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ';
   raw[DIR_ENTRY_EX] = static_cast<std::uint8_t>(ex);
   raw[DIR_ENTRY_RC] = static_cast<std::uint8_t>(rc);
   for (std::size_t slot = 0; slot < blocks.size() && slot < 8; ++slot) {
@@ -68,7 +69,8 @@ TEST(DirectoryCreate, StartsEmptyWithNoOwners) {
   EXPECT_EQ(dir->capacity, 5);
   EXPECT_EQ(dir->entry_count, 0);
   EXPECT_EQ(dir_file_count(dir.get()), 0);
-  EXPECT_TRUE(std::all_of(dir->owner_map.begin(), dir->owner_map.end(), [](FileNumber f) { return f == -1; }));
+  EXPECT_TRUE(
+      std::all_of(dir->owner_map.begin(), dir->owner_map.end(), [](FileNumber f) { return f == -1; }));
 }
 
 // The reports the directory hands up while `action` runs.
@@ -165,16 +167,19 @@ TEST(DirectoryChain, FollowsExtentNumbersAndNames) {
        1,
        {1, 2}},
       {"user 0 skips user 1",
-       {make_entry(0, foo, 0, 128), make_entry(1, foo, 1, 7), make_entry(1, foo, 0, 128), make_entry(0, foo, 1, 2)},
+       {make_entry(0, foo, 0, 128), make_entry(1, foo, 1, 7), make_entry(1, foo, 0, 128),
+        make_entry(0, foo, 1, 2)},
        0,
        {0, 3}},
       {"user 1 skips user 0",
-       {make_entry(0, foo, 0, 128), make_entry(1, foo, 1, 7), make_entry(1, foo, 0, 128), make_entry(0, foo, 1, 2)},
+       {make_entry(0, foo, 0, 128), make_entry(1, foo, 1, 7), make_entry(1, foo, 0, 128),
+        make_entry(0, foo, 1, 2)},
        2,
        {2, 1}},
       {"another name", {make_entry(0, foo, 0, 128), make_entry(0, "FOO     TXU", 1, 1)}, 0, {0}},
       {"read-only bit ignored", {make_entry(0, foo, 0, 128), make_entry(0, read_only_foo, 1, 1)}, 0, {0, 1}},
-      {"extent 255 is the last", {make_entry(0, foo, 254, 128), make_entry(0, foo, 255, 128), make_entry(0, foo, 0, 1)},
+      {"extent 255 is the last",
+       {make_entry(0, foo, 254, 128), make_entry(0, foo, 255, 128), make_entry(0, foo, 0, 1)},
        0,
        {0, 1}},
       // A '?' in an entry is a character of the disc, not a wildcard.
@@ -269,10 +274,9 @@ TEST(DirectoryBlockList, NoneForAnEmptyFile) {
 
 TEST(DirectoryOwnerMap, LaterFilesWinAndHighBlocksStayOut) {
   DirectoryPtr dir = directory_of({
-      make_entry(0, "A", 0, 32, {1, 2}),
-      make_entry(0, "EMPTY", 0, 0, {3}),        // file 1 owns nothing
-      make_entry(0, "A", 1, 16, {6}),           // still file 0
-      make_entry(0, "B", 0, 48, {2, 300, 4}),   // file 2 takes block 2 from A
+      make_entry(0, "A", 0, 32, {1, 2}), make_entry(0, "EMPTY", 0, 0, {3}),  // file 1 owns nothing
+      make_entry(0, "A", 1, 16, {6}),                                        // still file 0
+      make_entry(0, "B", 0, 48, {2, 300, 4}),                                // file 2 takes block 2 from A
       make_entry(0, "C", 0, 32, {260, 255, 9}),  // 260 must not land on 4; slot 2 unused
       make_entry(0, "D", 0, 16, {256}),          // nor 256 on 0
   });
@@ -293,7 +297,7 @@ TEST(DirectoryBlockSector, TenSectorsToATrackAfterTheSystemTracks) {
     std::int32_t sector;
   };
   const SectorCase cases[] = {
-      {600, 7, 4, 9},  {0, 0, 2, 0},  {511, 0, 2, 0},         {512, 0, 2, 1},
+      {600, 7, 4, 9},  {0, 0, 2, 0},    {511, 0, 2, 0},       {512, 0, 2, 1},
       {2047, 0, 2, 3}, {2648, 7, 4, 9}, {0, 3, 3, 2},         {1536, 2, 3, 1},
       {0, 5, 4, 0},    {1024, 1, 2, 6}, {0, 65535, 26216, 0}, {2047, 65535, 26216, 3},
   };
@@ -315,17 +319,22 @@ TEST(DirectoryFind, WalksFilesByFileNumber) {
   name_parse("*.com", pattern);
   pattern[NAME_KEY_DRIVE] = '?';
   std::vector<EntryIndex> found;
-  std::vector<FileNumber> resumes;
-  for (FileNumber next = 0; (next = dir_find_next(dir.get(), next, pattern, nullptr, nullptr)) >= 0;) {
+  std::vector<FileNumber> files;
+  SearchStart next = SearchStart::FirstFile;
+  for (SearchStart at = next;
+       (next = dir_find_next(dir.get(), at, pattern, nullptr, nullptr)) != SearchStart::Done; at = next) {
     EntryIndex index = -1;
     const DirEntry* entry = nullptr;
-    EXPECT_EQ(dir_find_next(dir.get(), next - 1, pattern, &index, &entry), next);
+    FileNumber file = -1;
+    // Searched again from where it began, the search finds the same file.
+    EXPECT_EQ(dir_find_next(dir.get(), at, pattern, &index, &entry, &file), next);
     EXPECT_EQ(entry, dir_entry(dir.get(), index));
+    EXPECT_EQ(dir_nth_file(dir.get(), file), index);
     found.push_back(index);
-    resumes.push_back(next);
+    files.push_back(file);
   }
   EXPECT_EQ(found, (std::vector<EntryIndex>{1, 3}));
-  EXPECT_EQ(resumes, (std::vector<FileNumber>{1, 3}));
+  EXPECT_EQ(files, (std::vector<FileNumber>{0, 2}));
 
   NameKey key;
   name_parse("foo.com", key);
@@ -366,7 +375,7 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
   }
   for (FileNumber bad : {-1, 1, INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(dir_nth_file(dir.get(), bad), -1) << bad;
-    EXPECT_EQ(dir_find_next(dir.get(), bad, any, nullptr, nullptr), -1) << bad;
+    EXPECT_EQ(dir_find_next(dir.get(), search_from(bad), any, nullptr, nullptr), SearchStart::Done) << bad;
   }
   const DirEntry& entry = *dir_entry(dir.get(), 0);
   EXPECT_EQ(entry.block(0), 5);
@@ -379,7 +388,7 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
   EXPECT_EQ(dir_next_extent(nullptr, 0), -1);
   EXPECT_EQ(dir_file_bytes(nullptr, 0), 0);
   EXPECT_EQ(dir_block_list(nullptr, 0), nullptr);
-  EXPECT_EQ(dir_find_next(nullptr, 0, any, nullptr, nullptr), -1);
+  EXPECT_EQ(dir_find_next(nullptr, SearchStart::FirstFile, any, nullptr, nullptr), SearchStart::Done);
   EXPECT_EQ(dir_find_name(nullptr, any), -1);
   EXPECT_EQ(reports_of([] {
               EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
@@ -404,8 +413,10 @@ struct Geometry {
   std::int32_t sides;
   ImageFormat format;
 };
-constexpr Geometry GEOMETRIES[] = {
-    {40, 1, ImageFormat::Raw}, {40, 1, ImageFormat::Dsk}, {80, 2, ImageFormat::Raw}, {80, 2, ImageFormat::Dsk}};
+constexpr Geometry GEOMETRIES[] = {{40, 1, ImageFormat::Raw},
+                                   {40, 1, ImageFormat::Dsk},
+                                   {80, 2, ImageFormat::Raw},
+                                   {80, 2, ImageFormat::Dsk}};
 
 TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
   for (const Geometry& g : GEOMETRIES) {

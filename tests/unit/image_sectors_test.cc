@@ -1,4 +1,4 @@
-// The image reader (disc_image.cc) finding single sectors: by id in the
+// The image reader finding single sectors (image_sectors.cc): by id in the
 // loaded cylinder, and by linear track and sector anywhere in the file,
 // however damaged its tables or however short the file.
 #include <gtest/gtest.h>
