@@ -1,6 +1,7 @@
 #include "commands/file_problem_text.h"
 
 #include "base/console.h"
+#include "commands/handler_common.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
 
