@@ -267,6 +267,34 @@ TEST(JsonRenderer, HostileNamesAndPathsGiveValidExactJson) {
                   R"("message_hex":"43616e6e6f74206f70656e206469736320696d616765202778fe2e64736b27"}])"));
 }
 
+// GET and DELGET under -json refuse a destination that would take file
+// data into the console or a pipe, before the image is opened.
+TEST(JsonRenderer, GetRefusesADestinationThatIsNeitherFileNorFolder) {
+  ScratchDir scratch;
+  fs::copy_file(fs::path(KORLIX_SAMPLE_DIR) / "sample.dsk", scratch / "sample.dsk");
+  ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", scratch / "to_null");
+  fs::create_directory(scratch / "folder");
+  fs::create_directory_symlink("folder", scratch / "to_folder");
+  for (const std::string command : {"GET", "DELGET"}) {
+    for (const std::string destination : {"fifo", "/dev/null", "to_null"}) {
+      SCOPED_TRACE(command + " " + destination);
+      for (const std::string image : {"sample.dsk", "absent.dsk"}) {
+        const JsonRun run = run_json({command, image, "*.*", destination}, scratch.path());
+        EXPECT_EQ(run.status, 2);
+        const std::string message = "Destination '" + destination +
+                                    "' is neither a regular file nor a folder; -json cannot write to it";
+        EXPECT_EQ(run.object.at("errors"), Json::array({{{"class", "Syntax"}, {"message", message}}}));
+        EXPECT_FALSE(run.object.at("image").contains("layout"));
+      }
+    }
+  }
+  // A link to a folder is a folder; without -json a device stays allowed.
+  EXPECT_EQ(run_json({"GET", "sample.dsk", "HELLO.COM", "to_folder"}, scratch.path()).status, 0);
+  EXPECT_TRUE(fs::is_regular_file(scratch / "folder" / "HELLO.COM"));
+  EXPECT_EQ(run_korlix({"GET", "sample.dsk", "HELLO.COM", "/dev/null"}, scratch.path()).status, 0);
+}
+
 // The option is a toggle like the others, and as the first row of the
 // table takes no word that the rows before it would hand it.
 TEST(JsonRenderer, OptionTogglesAndTakesOnlyItsOwnWord) {
