@@ -50,6 +50,11 @@ bool open_image_both_directories(const char* path, DirectoryPtr* out_live, Direc
 // lines.
 void name_print(NameKeyView entry);
 
+// DIR's and DELDIR's listing of an opened directory: hands the sink every
+// file matching pattern, in directory order (DirFile), then how many there
+// were (DirSummary).
+void list_matching_files(const Directory* dir, NameKeyView pattern);
+
 // Hands the run's sink the image's layout and geometry as a report states
 // them (ImageAnnounced).
 void announce_image(const DiscImage& image);
