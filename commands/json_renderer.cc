@@ -104,14 +104,17 @@ void JsonRenderer::begin_command(const char* command, const ArgVector* args) {
   object_["command"] = command;
   put_image_path(object_, "image", args, 1);
   // COMP and COMPARE read a second image.
-  if (equal_ignoring_case(command, "COMP") || equal_ignoring_case(command, "COMPARE")) {
-    put_image_path(object_, "image2", args, 2);
-  }
+  images_read_ = equal_ignoring_case(command, "COMP") || equal_ignoring_case(command, "COMPARE") ? 2 : 1;
+  if (images_read_ == 2) put_image_path(object_, "image2", args, 2);
   object_["warnings"] = Json::array();
   object_["errors"] = Json::array();
 }
 
+// The images the command reads, in the order it opens them. Over a folder
+// of images the archive driver opens one after another; until it hands up
+// where each image's run begins, the first stands for them.
 void JsonRenderer::take(const OpenedImage& record) {
+  if (images_opened_ >= images_read_) return;
   const char* key = images_opened_++ == 0 ? "image" : "image2";
   Json& image = object_[key];
   if (!image.is_object()) image = Json::object();

@@ -54,7 +54,8 @@ class JsonRenderer final : public RecordSink {
 
   nlohmann::ordered_json object_;
   bool command_begun_ = false;
-  // OpenedImage records seen: COMP opens two.
+  // The images the command reads (COMP two) and the OpenedImage records seen.
+  std::int32_t images_read_ = 1;
   std::int32_t images_opened_ = 0;
 };
 

@@ -198,6 +198,10 @@ TEST(JsonRenderer, EveryCommandPrintsOneObjectWithItsStatus) {
       {"DIR", "absent.dsk"},
       {"DIR"},
       {"DIR", "sample.dsk", "*.*", "extra"},
+      // A folder of images: one object for the whole run until the archive
+      // driver hands up where each image begins.
+      {"DIR", "."},
+      {"CHECK", "."},
   };
   for (const std::vector<std::string>& words : runs) {
     SCOPED_TRACE(words[0] + " " + (words.size() > 1 ? words[1] : ""));
