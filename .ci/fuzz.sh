@@ -12,7 +12,7 @@ build=$(realpath -m "${1:-build-fuzzer}")
 seconds=${KORLIX_FUZZ_SECONDS:-120}
 source .ci/lib.sh
 step_prefix="fuzz: "
-ensure_packages clang cmake
+ensure_packages clang cmake nlohmann-json3-dev
 
 step "build in $build"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
