@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 step_prefix="package: "
 # dpkg-dev and file: dpkg-shlibdeps, which works out the package's Depends.
-ensure_packages g++ cmake dpkg-dev file man-db mandoc groff-base lintian
+ensure_packages g++ cmake nlohmann-json3-dev dpkg-dev file man-db mandoc groff-base lintian
 
 step "man page lint"
 lint=$(mandoc -Tlint docs/korlix.1 2>&1 || true)

@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/lib.sh
 step_prefix="windows: "
-ensure_packages g++ cmake libgtest-dev file g++-mingw-w64-x86-64 wine64
+ensure_packages g++ cmake libgtest-dev file g++-mingw-w64-x86-64 wine64 nlohmann-json3-dev
 
 host_build=${1:-build-windows-host}
 win_build=build-windows

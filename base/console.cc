@@ -24,6 +24,9 @@ void note_window_failure() {
   if (failure_code == 0) failure_code = EIO;
 }
 
+// Set while a run under -json keeps the commands' own lines off the console.
+bool text_held = false;
+
 // The length of the progress text on standard error; 0 when none is shown.
 std::size_t progress_width = 0;
 
@@ -62,11 +65,18 @@ void print_to_window(const char* format, std::va_list values) {
 
 }  // namespace
 
-void console_write(std::string_view text) { write_text(text, ConsoleText::Composed); }
+void console_write(std::string_view text) {
+  if (!text_held) write_text(text, ConsoleText::Composed);
+}
 
-void console_write_disc_bytes(std::string_view bytes) { write_text(bytes, ConsoleText::FromDisc); }
+void console_write_disc_bytes(std::string_view bytes) {
+  if (!text_held) write_text(bytes, ConsoleText::FromDisc);
+}
+
+void console_hold_text(bool held) { text_held = held; }
 
 void console_printf(const char* format, ...) {
+  if (text_held) return;
   std::va_list values;
   va_start(values, format);
   if (window_present()) {

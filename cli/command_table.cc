@@ -9,6 +9,7 @@
 #include "base/settings.h"
 #include "commands/archive_run.h"
 #include "commands/commands.h"
+#include "commands/json_renderer.h"
 #include "commands/text_renderer.h"
 #include "fileio/platform.h"
 
@@ -16,7 +17,11 @@ namespace korlix {
 
 // Row order matters: after a match the scan tries the later rows on the
 // next word, so "-text" may be followed by "-raw" and "-?" in one pass.
+// "json" came last but stands first: no row before it can hand it the
+// word after a match, so only the word -json (or /json) itself sets it,
+// and a positional word such as the "xjson" of "-text xjson" stays one.
 constexpr OptionSpec korlix_options[] = {
+    {"json", OptionKind::Toggle, &json_mode, 0, nullptr},
     {"text", OptionKind::Toggle, &text_mode, 0, nullptr},
     {"raw", OptionKind::Toggle, &raw_mode, 0, nullptr},
     {"?", OptionKind::Toggle, &help_requested, 0, nullptr},
@@ -129,11 +134,18 @@ void run_command(const CommandEntry& entry, ArgVector* args) {
   if (!archive_run(entry.handler, args)) entry.handler(args, CommandMode::Run);
 }
 
-// Runs the command or shows help; returns the exit status.
-int dispatch(ArgVector* args) {
+// Runs the command or shows help; returns the exit status. Under -json
+// (json not null) the command's own lines are held back: its records go
+// to the JSON renderer, which prints the one line when the run ends.
+int dispatch(ArgVector* args, JsonRenderer* json) {
   const CommandEntry* entry = find_command(arg_get(args, 0));
   if (help_requested == 0 && arg_count(args) != 0 && entry != nullptr) {
+    if (json != nullptr) {
+      json->begin_command(entry->name, args);
+      console_hold_text(true);
+    }
     run_command(*entry, args);
+    console_hold_text(false);
     // A report printed by the command means it failed, and a CHECK that
     // found nothing it was asked for checked nothing: say so to the shell.
     return run_failed() || nothing_matched() ? 2 : 0;
@@ -166,7 +178,8 @@ void print_usage() {
       "\n"
       "Options:\n"
       "   -text         Enable text transfer mode\n"
-      "   -raw          Enable raw disc image mode\n");
+      "   -raw          Enable raw disc image mode\n"
+      "   -json         Enable JSON output\n");
 }
 
 int korlix_main(int argc, char** argv) {
@@ -179,15 +192,19 @@ int korlix_main(int argc, char** argv) {
   platform_prepare_console();
   platform_ignore_file_size_signal();
   std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
-  // What the run finds is printed as text, each record as it arrives.
-  TextRenderer renderer;
-  const SinkScope installed(renderer);
+  // What the run finds is printed as text, each record as it arrives, or
+  // under -json gathered into one object printed at the end.
+  TextRenderer text;
+  JsonRenderer json;
   int status = 1;
   {
     ArgVectorPtr args(parse_arguments(argc, argv, korlix_options));
-    status = dispatch(args.get());
+    const bool as_json = json_mode != 0;
+    const SinkScope installed(as_json ? static_cast<RecordSink&>(json) : text);
+    status = dispatch(args.get(), as_json ? &json : nullptr);
+    sink_put(RunEnd{status});
   }
-  sink_put(RunEnd{status});
+  if (json_mode != 0) console_write(json.line());
   console_flush();
   // What was to be reported did not reach the user: the run failed.
   if (console_failed()) {

@@ -37,6 +37,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# nlohmann-json is header-only and the same for every target: the build
+# takes Debian's headers from the host (CMakeLists.txt, a folder with one
+# link), as no cross package of it exists.
+set(KORLIX_JSON_FROM_HOST ON)
+
 # Programs that the build itself runs (the sample disc maker) run under
 # wine when it is installed.
 find_program(KORLIX_WINE NAMES wine64 wine PATHS /usr/lib/wine)

@@ -51,8 +51,8 @@ void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
   file.bytes = file.records * RECORD_BYTES;
 }
 
-// Hands the sink every file matching pattern, in directory order, then how
-// many there were.
+}  // namespace
+
 void list_matching_files(const Directory* dir, NameKeyView pattern) {
   DirFile file;
   std::int32_t count = 0;
@@ -65,6 +65,8 @@ void list_matching_files(const Directory* dir, NameKeyView pattern) {
   }
   sink_put(DirSummary{count});
 }
+
+namespace {
 
 // The body of DIR (deleted_mode false) and DELDIR (true).
 void list_files(ArgVector* args, bool deleted_mode) {

@@ -13,6 +13,7 @@
 #include "commands/disc_check.h"
 #include "commands/file_sectors.h"
 #include "commands/handler_common.h"
+#include "commands/json_destination.h"
 #include "commands/pc_path.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
@@ -193,6 +194,7 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   }
   const NameKey pattern = search_pattern(arg_get(args, 2));
   const char* destination_word = arg_count(args) >= 4 ? arg_get(args, 3) : nullptr;
+  if (json_destination_refused(destination_word)) return;
 
   DirectoryPtr dir;
   DirectoryPtr live;  // DELGET: the live files, beside which each deleted one is checked

@@ -45,6 +45,11 @@ bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr*
 bool open_image_both_directories(const char* path, DirectoryPtr* out_live, DirectoryPtr* out_deleted,
                                  DiscImagePtr* out_image);
 
+// DIR's and DELDIR's listing of an opened directory: hands the sink every
+// file matching pattern, in directory order (DirFile), then how many there
+// were (DirSummary).
+void list_matching_files(const Directory* dir, NameKeyView pattern);
+
 // Hands the run's sink the image's layout and geometry as a report states
 // them (ImageAnnounced).
 void announce_image(const DiscImage& image);

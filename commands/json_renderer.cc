@@ -1,0 +1,258 @@
+#include "commands/json_renderer.h"
+
+#include <span>
+
+#include "base/ascii.h"
+#include "base/report.h"
+#include "commands/json_text.h"
+#include "dosdir/name_key.h"
+
+namespace korlix {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* layout_word(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Raw: return "raw";
+    case ImageFormat::Dsk: return "dsk";
+    case ImageFormat::Unknown: break;
+  }
+  return "unknown";
+}
+
+const char* piece_word(PieceStatus status) {
+  switch (status) {
+    case PieceStatus::Sound: return "sound";
+    case PieceStatus::OutsideImage: return "outside_image";
+    case PieceStatus::MissingFromImage: return "missing_from_image";
+    case PieceStatus::ReadError: return "read_error";
+  }
+  return "sound";
+}
+
+const char* section_word(CompSection section) {
+  switch (section) {
+    case CompSection::Geometry: return "geometry";
+    case CompSection::DosSectors: return "dos_sectors";
+    case CompSection::Directory: return "directory";
+    case CompSection::File: return "file";
+  }
+  return "file";
+}
+
+const char* finding_word(CompFinding finding) {
+  switch (finding) {
+    case CompFinding::Tracks: return "tracks";
+    case CompFinding::Sides: return "sides";
+    case CompFinding::DosSector: return "dos_sector";
+    case CompFinding::OnlyInImage1: return "only_in_image1";
+    case CompFinding::OnlyInImage2: return "only_in_image2";
+    case CompFinding::Sizes: return "sizes";
+    case CompFinding::Bytes: return "bytes";
+  }
+  return "bytes";
+}
+
+// An entry's name three ways: its name and extension fields as ASCII, and
+// its 12 bytes exactly, the user byte first.
+void put_name(Json& object, const RecordName& name) {
+  const std::span<const std::uint8_t> bytes(name);
+  object["name"] = field_shown(bytes.subspan(NAME_KEY_NAME, NAME_KEY_NAME_BYTES));
+  object["ext"] = field_shown(bytes.subspan(NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES));
+  object["name_hex"] = hex_of(bytes);
+}
+
+Json track_sector(const TrackSector& where) { return Json{{"track", where.track}, {"sector", where.sector}}; }
+
+// The image object of word `word` of the run, with its path alone until
+// the reader opens it.
+void put_image_path(Json& object, const char* key, const ArgVector* args, std::int32_t word) {
+  const char* path = arg_get(args, word);
+  if (path == nullptr) return;
+  Json image = Json::object();
+  json_put_text(image, "path", path);
+  object[key] = std::move(image);
+}
+
+void put_geometry(Json& image, ImageFormat format, std::int32_t tracks, std::int32_t sides) {
+  image["layout"] = layout_word(format);
+  image["tracks"] = tracks;
+  image["sides"] = sides;
+}
+
+Json& array_at(Json& object, const char* key) {
+  Json& value = object[key];
+  if (!value.is_array()) value = Json::array();
+  return value;
+}
+
+}  // namespace
+
+void json_put_text(Json& object, const std::string& key, std::string_view bytes) {
+  std::string shown;
+  const bool valid = utf8_shown(bytes, shown);
+  object[key] = std::move(shown);
+  if (!valid) object[key + "_hex"] = hex_of(bytes);
+}
+
+void JsonRenderer::begin_command(const char* command, const ArgVector* args) {
+  command_begun_ = true;
+  images_opened_ = 0;
+  object_ = Json::object();
+  object_["format"] = JSON_FORMAT;
+  object_["command"] = command;
+  put_image_path(object_, "image", args, 1);
+  // COMP and COMPARE read a second image.
+  images_read_ = equal_ignoring_case(command, "COMP") || equal_ignoring_case(command, "COMPARE") ? 2 : 1;
+  if (images_read_ == 2) put_image_path(object_, "image2", args, 2);
+  object_["warnings"] = Json::array();
+  object_["errors"] = Json::array();
+}
+
+// The images the command reads, in the order it opens them. Over a folder
+// of images the archive driver opens one after another; until it hands up
+// where each image's run begins, the first stands for them.
+void JsonRenderer::take(const OpenedImage& record) {
+  if (images_opened_ >= images_read_) return;
+  const char* key = images_opened_++ == 0 ? "image" : "image2";
+  Json& image = object_[key];
+  if (!image.is_object()) image = Json::object();
+  if (!image.contains("path")) json_put_text(image, "path", record.path);
+  put_geometry(image, record.format, record.tracks, record.sides);
+}
+
+// CHECK states the image it reports on, which the reader has opened and
+// the image object already describes.
+void JsonRenderer::take(const ImageAnnounced& /*record*/) {}
+
+void JsonRenderer::take(const CreatedImage& record) {
+  Json created = Json::object();
+  json_put_text(created, "path", record.path);
+  put_geometry(created, record.format, record.tracks, record.sides);
+  object_["created"] = std::move(created);
+}
+
+void JsonRenderer::take(const ReaderWarning& record) {
+  Json warning = Json::object();
+  switch (record.kind) {
+    case ReaderWarningKind::TrackInvalid:
+      warning["kind"] = "track_invalid";
+      warning["cylinder"] = record.cylinder;
+      break;
+    case ReaderWarningKind::SectorNotFound:
+      warning["kind"] = "sector_not_found";
+      warning["cylinder"] = record.cylinder;
+      warning["sector"] = record.sector;
+      break;
+  }
+  array_at(object_, "warnings").push_back(std::move(warning));
+}
+
+void JsonRenderer::take(const PieceWarning& record) {
+  Json warning = Json::object();
+  warning["kind"] = "piece";
+  warning["track"] = record.where.track;
+  warning["sector"] = record.where.sector;
+  warning["state"] = piece_word(record.status);
+  array_at(object_, "warnings").push_back(std::move(warning));
+}
+
+void JsonRenderer::take(const ErrorReport& record) {
+  Json error = Json::object();
+  error["class"] = error_class_word(record.error_class);
+  json_put_text(error, "message", record.message);
+  array_at(object_, "errors").push_back(std::move(error));
+}
+
+void JsonRenderer::take(const RunEnd& record) {
+  if (!command_begun_) return;
+  object_["status"] = record.status;
+}
+
+void JsonRenderer::take(const DirFile& record) {
+  Json file = Json::object();
+  put_name(file, record.name);
+  file["user"] = record.user;
+  file["read_only"] = record.read_only;
+  file["system"] = record.system;
+  file["extents"] = record.extents;
+  file["records"] = record.records;
+  file["size"] = record.bytes;
+  file["blocks"] = record.blocks;
+  array_at(object_, "files").push_back(std::move(file));
+}
+
+// The count is the length of the list; a listing that found nothing still
+// has one.
+void JsonRenderer::take(const DirSummary& /*record*/) { array_at(object_, "files"); }
+
+void JsonRenderer::take(const MapBegin& record) {
+  object_["map"] = Json{{"blocks", record.blocks}, {"owners", Json::array()}};
+}
+
+// Each block's owner: the file's number, or null for a free block.
+void JsonRenderer::take(const MapRow& record) {
+  Json& owners = object_["map"]["owners"];
+  for (std::int32_t cell = 0; cell < record.count && cell < MAP_ROW_BLOCKS; ++cell) {
+    const std::int32_t owner = record.owners[static_cast<std::size_t>(cell)];
+    if (owner >= 0) {
+      owners.push_back(owner);
+    } else {
+      owners.push_back(nullptr);
+    }
+  }
+}
+
+void JsonRenderer::take(const MapEnd& /*record*/) {}
+
+// The section a difference or an end belongs to: the last one, while it
+// is still open, or a new one.
+Json& JsonRenderer::section_being_compared(CompSection section, const RecordName& name) {
+  Json& sections = array_at(object_, "comparison");
+  if (sections.empty() || sections.back().contains("same")) {
+    Json opened = Json::object();
+    opened["section"] = section_word(section);
+    if (section == CompSection::File) put_name(opened, name);
+    opened["differences"] = Json::array();
+    sections.push_back(std::move(opened));
+  }
+  return sections.back();
+}
+
+void JsonRenderer::take(const CompDifference& record) {
+  Json difference = Json::object();
+  difference["finding"] = finding_word(record.finding);
+  switch (record.finding) {
+    case CompFinding::Tracks:
+    case CompFinding::Sides:
+    case CompFinding::Sizes:
+      difference["image1"] = record.value1;
+      difference["image2"] = record.value2;
+      break;
+    case CompFinding::DosSector: difference["sector"] = record.sector; break;
+    case CompFinding::OnlyInImage1:
+    case CompFinding::OnlyInImage2: put_name(difference, record.name); break;
+    case CompFinding::Bytes:
+      difference["offset"] = record.offset;
+      difference["image1"] = track_sector(record.where1);
+      difference["image2"] = track_sector(record.where2);
+      break;
+  }
+  section_being_compared(record.section, record.name)["differences"].push_back(std::move(difference));
+}
+
+void JsonRenderer::take(const CompSectionEnd& record) {
+  Json& section = section_being_compared(record.section, record.name);
+  section["compared"] = record.compared;
+  section["same"] = record.compared && record.differences == 0;
+}
+
+std::string JsonRenderer::line() const {
+  if (!command_begun_) return {};
+  // Every string was made valid UTF-8 on the way in; the handler is only a
+  // guard that a slip cannot turn into an exception at the end of a run.
+  return object_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace korlix

@@ -1,0 +1,79 @@
+// The JSON renderer: the records of a run (base/records.h) gathered into
+// one JSON object, written as one line when the run ends, for scripts that
+// read what KORLIX found rather than its listings. docs/json.md names every
+// key. Each kind of record fills its own part of the object in one small
+// function, so a command that hands up a new kind adds one function here.
+//
+// The object is the run's: its format version, the command, the image read,
+// the reader's warnings, the command's findings, the reports and the exit
+// status. Help and usage screens are text and bring no object.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "base/arg_vector.h"
+#include "base/record_sink.h"
+
+namespace korlix {
+
+// The version of the object's keys: a change that could break a script
+// that reads them gets a new one.
+inline constexpr const char* JSON_FORMAT = "korlix/1";
+
+class JsonRenderer final : public RecordSink {
+ public:
+  // The command about to run, as the command table spells it, and its
+  // words: the image paths come from them even when an image cannot be
+  // opened.
+  void begin_command(const char* command, const ArgVector* args);
+
+  void take(const OpenedImage& record) override;
+  void take(const ImageAnnounced& record) override;
+  void take(const CreatedImage& record) override;
+  void take(const ReaderWarning& record) override;
+  void take(const PieceWarning& record) override;
+  void take(const ErrorReport& record) override;
+  void take(const RunEnd& record) override;
+  void take(const DirFile& record) override;
+  void take(const DirSummary& record) override;
+  void take(const MapBegin& record) override;
+  void take(const MapRow& record) override;
+  void take(const MapEnd& record) override;
+  void take(const CompDifference& record) override;
+  void take(const CompSectionEnd& record) override;
+  // CHECK's, GET's, DELGET's and an archive's findings have no keys of
+  // format korlix/1 yet: their objects carry the image, the warnings, the
+  // reports and the status (docs/json.md).
+  void take(const DirectorySectorFinding& /*record*/) override {}
+  void take(const OrphanExtents& /*record*/) override {}
+  void take(const CheckedFile& /*record*/) override {}
+  void take(const CheckSummary& /*record*/) override {}
+  void take(const ExtractStart& /*record*/) override {}
+  void take(const EntryProblem& /*record*/) override {}
+  void take(const ExtractEnd& /*record*/) override {}
+  void take(const ExtractSummary& /*record*/) override {}
+  void take(const ArchiveImage& /*record*/) override {}
+  void take(const ArchiveSummary& /*record*/) override {}
+
+  // The object as it stands (tests and the fuzzer read it in memory).
+  const nlohmann::ordered_json& object() const { return object_; }
+  // The object as the one line the run prints, its line end included.
+  std::string line() const;
+
+ private:
+  nlohmann::ordered_json& section_being_compared(CompSection section, const RecordName& name);
+
+  nlohmann::ordered_json object_;
+  bool command_begun_ = false;
+  // The images the command reads (COMP two) and the OpenedImage records seen.
+  std::int32_t images_read_ = 1;
+  std::int32_t images_opened_ = 0;
+};
+
+// Adds `key` (the text, U+FFFD for each invalid byte) to the object, and
+// `key`_hex (the exact bytes) beside it when the bytes are not valid UTF-8.
+void json_put_text(nlohmann::ordered_json& object, const std::string& key, std::string_view bytes);
+
+}  // namespace korlix

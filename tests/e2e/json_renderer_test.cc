@@ -1,0 +1,315 @@
+// -json run as the user runs it: the korlix binary over discs built in
+// code and the sample discs, its one line parsed back, and its facts
+// compared with the records the same command hands up in process (what the
+// text renderer prints). With $KORLIX_JSON_LOG set, every line is also
+// appended to that file, so that a CI step can check each against the
+// schema in docs/.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "discbuilder/disc_builder.h"
+#include "discbuilder/host_files.h"
+#include "tests/support/record_log.h"
+#include "tests/support/run_in_process.h"
+#include "tests/support/run_korlix.h"
+
+namespace korlix::testing {
+
+using namespace korlix::discbuilder;
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+namespace {
+
+struct JsonRun {
+  Json object;
+  std::int32_t status = 0;
+};
+
+// Runs korlix -json with `words`: standard output must be one line that
+// parses as one object, and nothing else.
+JsonRun run_json(std::vector<std::string> words, const fs::path& cwd = {}) {
+  words.insert(words.begin(), "-json");
+  const RunResult result = run_korlix(words, cwd);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_FALSE(result.output.empty());
+  EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+  if (const char* log = std::getenv("KORLIX_JSON_LOG")) std::ofstream(log, std::ios::app) << result.output;
+  JsonRun run;
+  run.object = Json::parse(result.output);
+  run.status = result.status;
+  EXPECT_EQ(run.object.at("format"), "korlix/1");
+  EXPECT_EQ(run.object.at("status"), result.status);
+  return run;
+}
+
+std::string hex_of_name(const RecordName& name) {
+  static const char* digits = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : name) {
+    text += digits[byte >> 4];
+    text += digits[byte & 0x0F];
+  }
+  return text;
+}
+
+// Every regular file of a folder, by name, with its bytes (none when the
+// folder is missing).
+std::map<std::string, std::vector<std::uint8_t>> folder_files(const fs::path& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  if (!fs::is_directory(folder)) return files;
+  for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+    files[item.path().filename().string()] = read_bytes(item.path());
+  }
+  return files;
+}
+
+DiscFile file_of(std::string name, std::string extension, std::size_t length, std::uint8_t user = 0) {
+  DiscFile file = disc_file(name, extension, numbered_bytes(length, static_cast<std::uint8_t>(length % 251)));
+  file.user = user;
+  return file;
+}
+
+// A disc of several users, attributes, extents and a deleted file.
+void write_mixed_disc(const fs::path& path) {
+  DiscBuilder disc;
+  disc.add_file(file_of("ALPHA", "COM", 2048));
+  DiscFile locked = file_of("SETUP", "DAT", 300);
+  locked.read_only = true;
+  disc.add_file(locked);
+  disc.add_file(file_of("BIG", "BAS", 40000, 3));
+  disc.add_file(file_of("EMPTY", "", 0));
+  DiscFile gone = file_of("GONE", "TXT", 1000);
+  gone.deleted = true;
+  disc.add_file(gone);
+  disc.write(path, ImageFormat::Dsk);
+}
+
+// The files of a listing as records and as JSON are the same, in order.
+void expect_same_files(const std::vector<DirFile>& records, const Json& files) {
+  ASSERT_EQ(files.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    const DirFile& record = records[i];
+    const Json& file = files[i];
+    EXPECT_EQ(file.at("name_hex"), hex_of_name(record.name));
+    EXPECT_EQ(file.at("user"), record.user);
+    EXPECT_EQ(file.at("read_only"), record.read_only);
+    EXPECT_EQ(file.at("system"), record.system);
+    EXPECT_EQ(file.at("extents"), record.extents);
+    EXPECT_EQ(file.at("records"), record.records);
+    EXPECT_EQ(file.at("size"), record.bytes);
+    EXPECT_EQ(file.at("blocks").get<std::vector<std::int32_t>>(), record.blocks);
+  }
+}
+
+TEST(JsonRenderer, ListingsAndMapsAgreeWithTheRecords) {
+  ScratchDir scratch;
+  write_mixed_disc(scratch / "mixed.dsk");
+  const std::vector<fs::path> images = {scratch / "mixed.dsk", fs::path(KORLIX_SAMPLE_DIR) / "sample.dsk",
+                                        fs::path(KORLIX_SAMPLE_DIR) / "damaged.dsk"};
+  for (const fs::path& image : images) {
+    SCOPED_TRACE(image);
+    const std::vector<std::pair<std::string, CommandHandler>> listings = {{"DIR", cmd_dir},
+                                                                          {"DELDIR", cmd_deldir}};
+    for (const auto& [word, handler] : listings) {
+      SCOPED_TRACE(word);
+      RecordLog log;
+      const bool failed = run_in_process(handler, {word, image.string()});
+      const JsonRun run = run_json({word, image.string()});
+      EXPECT_EQ(run.status, failed ? 2 : 0);
+      EXPECT_EQ(run.object.at("command"), word);
+      EXPECT_EQ(run.object.at("image").at("path"), image.string());
+      EXPECT_EQ(run.object.at("image").at("layout"), "dsk");
+      EXPECT_EQ(run.object.at("image").at("tracks"), 40);
+      EXPECT_EQ(run.object.at("image").at("sides"), 1);
+      expect_same_files(log.all<DirFile>(), run.object.at("files"));
+    }
+    RecordLog log;
+    run_in_process(cmd_map, {"MAP", image.string()});
+    std::vector<Json> owners;
+    for (const MapRow& row : log.all<MapRow>()) {
+      for (std::int32_t cell = 0; cell < row.count; ++cell) {
+        const std::int32_t owner = row.owners[static_cast<std::size_t>(cell)];
+        owners.push_back(owner >= 0 ? Json(owner) : Json(nullptr));
+      }
+    }
+    const JsonRun run = run_json({"MAP", image.string()});
+    EXPECT_EQ(run.object.at("map").at("blocks"), log.all<MapBegin>().at(0).blocks);
+    EXPECT_EQ(run.object.at("map").at("owners"), Json(owners));
+  }
+}
+
+TEST(JsonRenderer, ComparisonGivesEachSectionAndDifference) {
+  const fs::path samples = KORLIX_SAMPLE_DIR;
+  const std::string one = (samples / "sample.dsk").string();
+  const std::string two = (samples / "sample2.dsk").string();
+  RecordLog log;
+  run_in_process(cmd_comp, {"COMP", one, two});
+  const JsonRun run = run_json({"COMP", one, two});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.object.at("image2").at("path"), two);
+  const Json& sections = run.object.at("comparison");
+  const std::vector<CompSectionEnd> ends = log.all<CompSectionEnd>();
+  ASSERT_EQ(sections.size(), ends.size());
+  std::size_t differences = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sections[i].at("same"), ends[i].compared && ends[i].differences == 0);
+    EXPECT_EQ(sections[i].at("compared"), ends[i].compared);
+    EXPECT_EQ(sections[i].at("differences").size(), static_cast<std::size_t>(ends[i].differences));
+    differences += sections[i].at("differences").size();
+  }
+  EXPECT_EQ(differences, log.all<CompDifference>().size());
+  EXPECT_EQ(
+      sections[2].at("differences")[0],
+      Json::parse(
+          R"({"finding":"only_in_image2","name":"NEWS","ext":"TXT","name_hex":"004e45575320202020545854"})"));
+  EXPECT_EQ(
+      sections[3].at("differences")[0],
+      Json::parse(
+          R"({"finding":"bytes","offset":0,"image1":{"track":2,"sector":4},"image2":{"track":2,"sector":4}})"));
+}
+
+// Every command prints its one line and the status it gives without
+// -json; GET writes the same files. Help stays text.
+TEST(JsonRenderer, EveryCommandPrintsOneObjectWithItsStatus) {
+  const fs::path samples = KORLIX_SAMPLE_DIR;
+  const std::vector<std::vector<std::string>> runs = {
+      {"DIR", "sample.dsk"},
+      {"DELDIR", "sample.dsk"},
+      {"MAP", "damaged.dsk"},
+      {"CHECK", "damaged.dsk"},
+      {"CHECK", "sample.dsk", "*.COM"},
+      {"CHECK", "sample.dsk", "*.XYZ"},
+      {"GET", "sample.dsk", "*.*", "out"},
+      {"DELGET", "damaged.dsk", "*.*", "out"},
+      {"GET", "damaged.dsk", "*.*", "out"},
+      {"COMPARE", "sample.dsk", "damaged.dsk"},
+      {"DIR", "absent.dsk"},
+      {"DIR"},
+      {"DIR", "sample.dsk", "*.*", "extra"},
+      // A folder of images: one object for the whole run until the archive
+      // driver hands up where each image begins.
+      {"DIR", "."},
+      {"CHECK", "."},
+  };
+  for (const std::vector<std::string>& words : runs) {
+    SCOPED_TRACE(words[0] + " " + (words.size() > 1 ? words[1] : ""));
+    ScratchDir text_folder;
+    ScratchDir json_folder;
+    for (const char* disc : {"sample.dsk", "damaged.dsk"}) {
+      fs::copy_file(samples / disc, text_folder / disc);
+      fs::copy_file(samples / disc, json_folder / disc);
+    }
+    const RunResult text = run_korlix(words, text_folder.path());
+    const JsonRun run = run_json(words, json_folder.path());
+    EXPECT_EQ(run.status, text.status);
+    EXPECT_EQ(run.object.at("command"), words[0]);
+    EXPECT_EQ(run.object.at("errors").empty(),
+              text.output.find("*** KORLIX HALTED ***") == std::string::npos);
+    EXPECT_EQ(folder_files(json_folder / "out"), folder_files(text_folder / "out"));
+  }
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"-json", "-?"}, {"-json"}, {"-json", "DIR", "-?"}, {"-json", "NOSUCH"}}) {
+    const RunResult result = run_korlix(words);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.rfind("KORLIX: Einstein Disc Image Manipulator", 0), 0U);
+  }
+}
+
+// A name from a disc may hold any byte, a path any byte but NUL: each
+// string comes out valid and exact.
+TEST(JsonRenderer, HostileNamesAndPathsGiveValidExactJson) {
+  struct Case {
+    std::string name;
+    std::string extension;
+    std::string shown_name;
+    std::string shown_ext;
+  };
+  const std::vector<Case> cases = {
+      {"\x01\x1F"
+       "AB",
+       "\x7F"
+       "X",
+       "??AB", "?X"},
+      {"\xC1\xC2\xFF", "\xC3", "AB?", "C"},
+      {"A\"B", "\\", "A\"B", "\\"},
+      {"A B", "  ", "A B", ""},
+      {"\x80\xA0", "E\xB2", "?", "E2"},
+  };
+  ScratchDir scratch;
+  DiscBuilder disc;
+  for (const Case& item : cases) disc.add_file(disc_file(item.name, item.extension, numbered_bytes(100, 1)));
+  const std::string path = "bad\xFF\xC3 \"q\"\\.dsk";
+  disc.write(scratch / path, ImageFormat::Dsk);
+  const JsonRun run = run_json({"DIR", path}, scratch.path());
+  const Json& files = run.object.at("files");
+  ASSERT_EQ(files.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(files[i].at("name"), cases[i].shown_name);
+    EXPECT_EQ(files[i].at("ext"), cases[i].shown_ext);
+  }
+  EXPECT_EQ(files[1].at("name_hex"), "00c1c2ff2020202020c32020");
+  EXPECT_EQ(run.object.at("image").at("path"), "bad\xEF\xBF\xBD\xEF\xBF\xBD \"q\"\\.dsk");
+  EXPECT_EQ(run.object.at("image").at("path_hex"), "626164ffc3202271225c2e64736b");
+  // A path that cannot be opened is in the report's message as well.
+  const JsonRun absent = run_json({"DIR", "x\xFE.dsk"}, scratch.path());
+  EXPECT_EQ(
+      absent.object.at("errors"),
+      Json::parse(R"([{"class":"File","message":"Cannot open disc image 'x\ufffd.dsk'",)"
+                  R"("message_hex":"43616e6e6f74206f70656e206469736320696d616765202778fe2e64736b27"}])"));
+}
+
+// GET and DELGET under -json refuse a destination that would take file
+// data into the console or a pipe, before the image is opened.
+TEST(JsonRenderer, GetRefusesADestinationThatIsNeitherFileNorFolder) {
+  ScratchDir scratch;
+  fs::copy_file(fs::path(KORLIX_SAMPLE_DIR) / "sample.dsk", scratch / "sample.dsk");
+  ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", scratch / "to_null");
+  fs::create_directory(scratch / "folder");
+  fs::create_directory_symlink("folder", scratch / "to_folder");
+  for (const std::string command : {"GET", "DELGET"}) {
+    for (const std::string destination : {"fifo", "/dev/null", "to_null"}) {
+      SCOPED_TRACE(command + " " + destination);
+      for (const std::string image : {"sample.dsk", "absent.dsk"}) {
+        const JsonRun run = run_json({command, image, "*.*", destination}, scratch.path());
+        EXPECT_EQ(run.status, 2);
+        const std::string message = "Destination '" + destination +
+                                    "' is neither a regular file nor a folder; -json cannot write to it";
+        EXPECT_EQ(run.object.at("errors"), Json::array({{{"class", "Syntax"}, {"message", message}}}));
+        EXPECT_FALSE(run.object.at("image").contains("layout"));
+      }
+    }
+  }
+  // A link to a folder is a folder; without -json a device stays allowed.
+  EXPECT_EQ(run_json({"GET", "sample.dsk", "HELLO.COM", "to_folder"}, scratch.path()).status, 0);
+  EXPECT_TRUE(fs::is_regular_file(scratch / "folder" / "HELLO.COM"));
+  EXPECT_EQ(run_korlix({"GET", "sample.dsk", "HELLO.COM", "/dev/null"}, scratch.path()).status, 0);
+}
+
+// The option is a toggle like the others, and as the first row of the
+// table takes no word that the rows before it would hand it.
+TEST(JsonRenderer, OptionTogglesAndTakesOnlyItsOwnWord) {
+  const fs::path sample = fs::path(KORLIX_SAMPLE_DIR) / "sample.dsk";
+  const RunResult text = run_korlix({"DIR", sample.string()});
+  EXPECT_EQ(run_korlix({"-json", "-JSON", "DIR", sample.string()}).output, text.output);
+  const RunResult slash = run_korlix({"/Json", "DIR", sample.string()});
+  EXPECT_EQ(Json::parse(slash.output).at("files").size(), 6U);
+  // "xjson" after -text is the command word, as it always was.
+  EXPECT_EQ(run_korlix({"-text", "xjson"}).output.find("{"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korlix::testing
