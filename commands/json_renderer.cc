@@ -87,6 +87,71 @@ Json& array_at(Json& object, const char* key) {
   return value;
 }
 
+const char* problem_word(FileProblemKind kind) {
+  switch (kind) {
+    case FileProblemKind::OverfullExtent: return "overfull_extent";
+    case FileProblemKind::DirectoryBlock: return "directory_block";
+    case FileProblemKind::BeyondDataArea: return "beyond_data_area";
+    case FileProblemKind::SharedBlock: return "shared_block";
+    case FileProblemKind::UnsoundPiece: return "unsound_piece";
+    case FileProblemKind::MissingExtent: return "missing_extent";
+  }
+  return "unsound_piece";
+}
+
+const char* verdict_word(CheckVerdict verdict) {
+  switch (verdict) {
+    case CheckVerdict::Ok: return "ok";
+    case CheckVerdict::Empty: return "empty";
+    case CheckVerdict::Damaged: return "damaged";
+  }
+  return "damaged";
+}
+
+const char* outcome_word(ExtractOutcome outcome) {
+  switch (outcome) {
+    case ExtractOutcome::Written: return "written";
+    case ExtractOutcome::IsTheImage: return "is_the_image";
+    case ExtractOutcome::NotOpened: return "not_opened";
+    case ExtractOutcome::NotWrittenWhole: return "not_written_whole";
+  }
+  return "not_opened";
+}
+
+// One problem of a file, with the facts its kind has: the block and the
+// other file, the piece's place and state, or the extent and its count.
+Json problem_object(const FileProblem& problem) {
+  Json object = Json::object();
+  object["kind"] = problem_word(problem.kind);
+  object["first_byte"] = problem.first_byte;
+  object["last_byte"] = problem.last_byte;
+  switch (problem.kind) {
+    case FileProblemKind::DirectoryBlock:
+    case FileProblemKind::BeyondDataArea: object["block"] = problem.block; break;
+    case FileProblemKind::SharedBlock: {
+      object["block"] = problem.block;
+      Json other = Json::object();
+      put_name(other, problem.other);
+      object["other"] = std::move(other);
+      break;
+    }
+    case FileProblemKind::UnsoundPiece:
+      object["track"] = problem.where.track;
+      object["sector"] = problem.where.sector;
+      object["state"] = piece_word(problem.piece);
+      break;
+    case FileProblemKind::OverfullExtent:
+      object["extent"] = problem.extent;
+      object["records"] = problem.value;
+      break;
+    case FileProblemKind::MissingExtent:
+      object["extent"] = problem.extent;
+      object["next_extent"] = problem.value;
+      break;
+  }
+  return object;
+}
+
 }  // namespace
 
 void json_put_text(Json& object, const std::string& key, std::string_view bytes) {
@@ -98,6 +163,7 @@ void json_put_text(Json& object, const std::string& key, std::string_view bytes)
 
 void JsonRenderer::begin_command(const char* command, const ArgVector* args) {
   command_begun_ = true;
+  extracting_ = false;
   images_opened_ = 0;
   object_ = Json::object();
   object_["format"] = JSON_FORMAT;
@@ -155,8 +221,65 @@ void JsonRenderer::take(const PieceWarning& record) {
   warning["track"] = record.where.track;
   warning["sector"] = record.where.sector;
   warning["state"] = piece_word(record.status);
+  // A piece GET or DELGET could not read stands under its file too.
+  if (extracting_) array_at(object_["extracted"].back(), "pieces").push_back(warning);
   array_at(object_, "warnings").push_back(std::move(warning));
 }
+
+void JsonRenderer::take(const DirectorySectorFinding& record) {
+  Json finding = Json::object();
+  finding["number"] = record.number;
+  finding["track"] = record.where.track;
+  finding["sector"] = record.where.sector;
+  finding["state"] = record.unreadable ? "unreadable" : "read_error";
+  array_at(object_, "directory_sectors").push_back(std::move(finding));
+}
+
+void JsonRenderer::take(const OrphanExtents& record) {
+  Json orphan = Json::object();
+  put_name(orphan, record.name);
+  orphan["extents"] = record.extents;
+  array_at(object_, "orphan_extents").push_back(std::move(orphan));
+}
+
+void JsonRenderer::take(const CheckedFile& record) {
+  Json file = Json::object();
+  put_name(file, record.name);
+  file["size"] = record.bytes;
+  file["verdict"] = verdict_word(record.verdict);
+  Json& problems = array_at(file, "problems");
+  for (const FileProblem& problem : record.problems) problems.push_back(problem_object(problem));
+  array_at(object_, "checked").push_back(std::move(file));
+}
+
+void JsonRenderer::take(const CheckSummary& record) {
+  object_["check"] = Json{{"checked", record.checked}, {"damaged", record.damaged}};
+}
+
+void JsonRenderer::take(const ExtractStart& record) {
+  Json file = Json::object();
+  put_name(file, record.name);
+  json_put_text(file, "path", record.path);
+  file["problems"] = Json::array();
+  file["pieces"] = Json::array();
+  array_at(object_, "extracted").push_back(std::move(file));
+  extracting_ = true;
+}
+
+void JsonRenderer::take(const EntryProblem& record) {
+  if (extracting_) array_at(object_["extracted"].back(), "problems").push_back(problem_object(record.problem));
+}
+
+void JsonRenderer::take(const ExtractEnd& record) {
+  if (extracting_) {
+    Json& file = object_["extracted"].back();
+    file["outcome"] = outcome_word(record.outcome);
+    file["written"] = record.outcome == ExtractOutcome::Written;
+  }
+  extracting_ = false;
+}
+
+void JsonRenderer::take(const ExtractSummary& record) { object_["extracted_count"] = record.written; }
 
 void JsonRenderer::take(const ErrorReport& record) {
   Json error = Json::object();

@@ -43,17 +43,16 @@ class JsonRenderer final : public RecordSink {
   void take(const MapEnd& record) override;
   void take(const CompDifference& record) override;
   void take(const CompSectionEnd& record) override;
-  // CHECK's, GET's, DELGET's and an archive's findings have no keys of
-  // format korlix/1 yet: their objects carry the image, the warnings, the
-  // reports and the status (docs/json.md).
-  void take(const DirectorySectorFinding& /*record*/) override {}
-  void take(const OrphanExtents& /*record*/) override {}
-  void take(const CheckedFile& /*record*/) override {}
-  void take(const CheckSummary& /*record*/) override {}
-  void take(const ExtractStart& /*record*/) override {}
-  void take(const EntryProblem& /*record*/) override {}
-  void take(const ExtractEnd& /*record*/) override {}
-  void take(const ExtractSummary& /*record*/) override {}
+  void take(const DirectorySectorFinding& record) override;
+  void take(const OrphanExtents& record) override;
+  void take(const CheckedFile& record) override;
+  void take(const CheckSummary& record) override;
+  void take(const ExtractStart& record) override;
+  void take(const EntryProblem& record) override;
+  void take(const ExtractEnd& record) override;
+  void take(const ExtractSummary& record) override;
+  // An archive's own keys (a line per image) are not part of format
+  // korlix/1 yet: over a folder the object holds every image's findings.
   void take(const ArchiveImage& /*record*/) override {}
   void take(const ArchiveSummary& /*record*/) override {}
 
@@ -67,6 +66,8 @@ class JsonRenderer final : public RecordSink {
 
   nlohmann::ordered_json object_;
   bool command_begun_ = false;
+  // Between a file's ExtractStart and its ExtractEnd: its pieces go under it.
+  bool extracting_ = false;
   // The images the command reads (COMP two) and the OpenedImage records seen.
   std::int32_t images_read_ = 1;
   std::int32_t images_opened_ = 0;

@@ -149,6 +149,62 @@ TEST(JsonRenderer, ListingsAndMapsAgreeWithTheRecords) {
   }
 }
 
+// CHECK gives each file's verdict and problems, and GET each file taken
+// with its path, its problems, its pieces and whether it was written: the
+// facts of the records of the same runs, and the same files written.
+TEST(JsonRenderer, CheckAndGetGiveEachFileAsTheRecordsSay) {
+  ScratchDir scratch;
+  const fs::path damaged = fs::path(KORLIX_SAMPLE_DIR) / "damaged.dsk";
+  RecordLog check_log;
+  const bool check_failed = run_in_process(cmd_check, {"CHECK", damaged.string()});
+  const JsonRun check = run_json({"CHECK", damaged.string()});
+  EXPECT_EQ(check.status, check_failed ? 2 : 0);
+  const std::vector<CheckedFile> checked = check_log.all<CheckedFile>();
+  ASSERT_EQ(check.object.at("checked").size(), checked.size());
+  std::int32_t damaged_files = 0;
+  for (std::size_t n = 0; n < checked.size(); ++n) {
+    const Json& file = check.object.at("checked")[n];
+    EXPECT_EQ(file.at("name_hex"), hex_of_name(checked[n].name));
+    EXPECT_EQ(file.at("size"), checked[n].bytes);
+    EXPECT_EQ(file.at("verdict") == "damaged", checked[n].verdict == CheckVerdict::Damaged);
+    ASSERT_EQ(file.at("problems").size(), checked[n].problems.size());
+    for (std::size_t k = 0; k < checked[n].problems.size(); ++k) {
+      EXPECT_EQ(file.at("problems")[k].at("first_byte"), checked[n].problems[k].first_byte);
+      EXPECT_EQ(file.at("problems")[k].at("last_byte"), checked[n].problems[k].last_byte);
+    }
+    if (checked[n].verdict == CheckVerdict::Damaged) ++damaged_files;
+  }
+  EXPECT_EQ(check.object.at("check").at("damaged"), damaged_files);
+  // SETUP.DAT and NOTE.TXT name the block they share, each the other file.
+  const Json& setup = check.object.at("checked")[3];
+  EXPECT_EQ(setup.at("name"), "SETUP");
+  EXPECT_EQ(setup.at("problems")[0].at("kind"), "shared_block");
+  EXPECT_EQ(setup.at("problems")[0].at("other").at("name"), "NOTE");
+
+  RecordLog get_log;
+  run_in_process(cmd_get, {"GET", damaged.string(), "*.*", "/dev/null"});
+  const JsonRun get = run_json({"GET", damaged.string(), "*.*", "out/"}, scratch.path());
+  EXPECT_EQ(get.status, 2);
+  const std::vector<ExtractStart> starts = get_log.all<ExtractStart>();
+  const std::vector<EntryProblem> problems = get_log.all<EntryProblem>();
+  ASSERT_EQ(get.object.at("extracted").size(), starts.size());
+  std::size_t entry_problems = 0;
+  std::size_t pieces = 0;
+  for (std::size_t n = 0; n < starts.size(); ++n) {
+    const Json& file = get.object.at("extracted")[n];
+    EXPECT_EQ(file.at("name_hex"), hex_of_name(starts[n].name));
+    EXPECT_EQ(file.at("outcome"), "written");
+    EXPECT_EQ(file.at("written"), true);
+    const std::string path = file.at("path");
+    EXPECT_TRUE(fs::is_regular_file(scratch / path)) << path;
+    entry_problems += file.at("problems").size();
+    pieces += file.at("pieces").size();
+  }
+  EXPECT_EQ(entry_problems, problems.size());
+  EXPECT_EQ(pieces, get_log.all<PieceWarning>().size());
+  EXPECT_EQ(get.object.at("extracted_count"), get_log.all<ExtractSummary>().at(0).written);
+}
+
 TEST(JsonRenderer, ComparisonGivesEachSectionAndDifference) {
   const fs::path samples = KORLIX_SAMPLE_DIR;
   const std::string one = (samples / "sample.dsk").string();
