@@ -33,6 +33,7 @@ class RecordSink {
   virtual void take(const MapEnd& record) = 0;
   virtual void take(const CompDifference& record) = 0;
   virtual void take(const CompSectionEnd& record) = 0;
+  virtual void take(const CopyLoss& record) = 0;
 };
 
 // The sink of the run, or null while none is installed: then records are

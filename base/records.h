@@ -232,4 +232,29 @@ struct CompSectionEnd {
   bool operator==(const CompSectionEnd&) const = default;
 };
 
+// --- NEW, PUT and COPY -------------------------------------------------------
+
+// What a new image cannot hold as the image it copies recorded it, found
+// while COPY (and PUT, which starts from a copy) lays out the tracks; each
+// one fails the run. The system sectors NEW reads come as pieces
+// (PieceWarning), since they are read, not copied track by track.
+enum class CopyLossKind : std::int32_t {
+  // A DSK track also holds sectors that are not Einstein sectors (ids 0-9
+  // of 512 bytes): only its Einstein sectors are copied.
+  ForeignSectors,
+  // A sector left out (cut short by the end of a DSK file) or one that a
+  // RAW dump cannot hold as recorded (missing, or read with an error).
+  Piece,
+};
+struct CopyLoss {
+  CopyLossKind kind = CopyLossKind::Piece;
+  // The linear track; for Piece also the sector id (ForeignSectors: 0).
+  TrackSector where{};
+  // Piece: what the source image holds there (never Sound). ForeignSectors:
+  // Sound.
+  PieceStatus piece = PieceStatus::MissingFromImage;
+
+  bool operator==(const CopyLoss&) const = default;
+};
+
 }  // namespace korlix

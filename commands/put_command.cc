@@ -408,7 +408,7 @@ void put_files(ArgVector* args) {
   write_directory_sectors(copy, run);
   DiscImagePtr image = new_image_start(copy, run.new_path);
   if (!image) return;
-  print_copy_losses(copy);
+  report_copy_losses(copy);
   for (const PutFile& file : run.files) print_putting(file);
   const std::int32_t expected_files = dir_file_count(dir.get()) + static_cast<std::int32_t>(run.files.size());
   const auto matches = [&run, expected_files](const Directory* back_dir, DiscImage* back_image) {

@@ -117,18 +117,7 @@ void TextRenderer::take(const ReaderWarning& record) {
   }
 }
 
-// A damaged disc can bring a warning for every sector of its files, so the
-// line is built by hand rather than through a format.
-void TextRenderer::take(const PieceWarning& record) {
-  const char* verdict = piece_verdict(record.status);
-  if (verdict == nullptr) return;
-  line_ = "  + Track ";
-  append_decimal(line_, record.where.track, 2);
-  line_ += ", sector ";
-  append_decimal(line_, record.where.sector, 2);
-  line_ += verdict;
-  console_write(line_);
-}
+void TextRenderer::take(const PieceWarning& record) { print_piece_line(record.where, record.status); }
 
 void TextRenderer::take(const ErrorReport& record) {
   console_write("*** KORLIX HALTED ***\n");
@@ -224,6 +213,30 @@ void TextRenderer::take(const CompSectionEnd& record) {
   } else if (record.differences == 0) {
     print_section_line(record.section, record.name, section_words(record.section).summary);
   }
+}
+
+// A sector lost on the way is named as GET names a damaged piece.
+void TextRenderer::take(const CopyLoss& record) {
+  switch (record.kind) {
+    case CopyLossKind::ForeignSectors:
+      console_printf(" + Track %02d holds sectors that are not Einstein sectors; they are not copied\n",
+                     record.where.track);
+      break;
+    case CopyLossKind::Piece: print_piece_line(record.where, record.piece); break;
+  }
+}
+
+// A damaged disc can bring a piece line for every sector of its files, so
+// the line is built by hand rather than through a format.
+void TextRenderer::print_piece_line(TrackSector where, PieceStatus status) {
+  const char* verdict = piece_verdict(status);
+  if (verdict == nullptr) return;
+  line_ = "  + Track ";
+  append_decimal(line_, where.track, 2);
+  line_ += ", sector ";
+  append_decimal(line_, where.sector, 2);
+  line_ += verdict;
+  console_write(line_);
 }
 
 }  // namespace korlix

@@ -205,6 +205,12 @@ TEST(TextRendererLines, WarningsReportsAndTheImageLine) {
        " + Disc image -3 track, single sided (extended .DSK format)\n"},
       {"a new image", CreatedImage{"new.dsk", ImageFormat::Dsk, 5, 1},
        " + Disc image 05 track, single sided (extended .DSK format)\n"},
+      {"a track of foreign sectors", CopyLoss{CopyLossKind::ForeignSectors, {7, 0}, PieceStatus::Sound},
+       " + Track 07 holds sectors that are not Einstein sectors; they are not copied\n"},
+      {"a sector cut short", CopyLoss{CopyLossKind::Piece, {39, 9}, PieceStatus::MissingFromImage},
+       "  + Track 39, sector 09 is missing from the disc image\n"},
+      {"a sector a RAW dump cannot hold", CopyLoss{CopyLossKind::Piece, {3, 0}, PieceStatus::ReadError},
+       "  + Track 03, sector 00 was recorded with a read error\n"},
       // The reader's image and the exit status are not printed.
       {"an image opened", OpenedImage{"disc.dsk", ImageFormat::Dsk, 40, 1}, ""},
       {"the end of the run", RunEnd{2}, ""},
