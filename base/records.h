@@ -257,4 +257,36 @@ struct CopyLoss {
   bool operator==(const CopyLoss&) const = default;
 };
 
+// An entry of PUT's source folder that is not a regular file (a subfolder,
+// a FIFO, a device, a link to none of them): passed over, and the run goes
+// on.
+struct PutSkipped {
+  std::string path;  // the folder as typed joined with the entry's name
+
+  bool operator==(const PutSkipped&) const = default;
+};
+
+// A PC file PUT places on the new disc, told once the new image's file is
+// created and before its tracks are written (which can still fail).
+struct FilePut {
+  RecordName name{};  // its entries' 12 name bytes: user 0, no attributes
+  std::string pc_path;
+  std::int32_t length = 0;   // the PC file's bytes
+  std::int32_t records = 0;  // of 128 bytes, the last filled up with 0x1A
+  // The blocks it was given, in file order, and its directory entries
+  // (0-63), extent 0 first; a file of no bytes has one entry and no block.
+  std::vector<std::int32_t> blocks;
+  std::vector<std::int32_t> entries;
+
+  bool operator==(const FilePut&) const = default;
+};
+
+// The end of a PUT whose new image was written, read back and named: how
+// many files it holds that the source did not.
+struct PutSummary {
+  std::int32_t files = 0;
+
+  bool operator==(const PutSummary&) const = default;
+};
+
 }  // namespace korlix

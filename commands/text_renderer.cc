@@ -226,6 +226,29 @@ void TextRenderer::take(const CopyLoss& record) {
   }
 }
 
+void TextRenderer::take(const PutSkipped& record) {
+  console_write(" + Skipping '");
+  console_write(record.path);
+  console_write("': not a regular file\n");
+}
+
+// The entry as GET's "Getting:" line shows it, then the PC file's path.
+void TextRenderer::take(const FilePut& record) {
+  console_write("Putting: ");
+  name_print(record.name);
+  console_write(" (");
+  console_write(record.pc_path);
+  console_write(")\n");
+}
+
+void TextRenderer::take(const PutSummary& record) {
+  if (record.files == 1) {
+    console_write("   Put 1 file.\n");
+  } else {
+    console_printf("   Put %d files.\n", record.files);
+  }
+}
+
 // A damaged disc can bring a piece line for every sector of its files, so
 // the line is built by hand rather than through a format.
 void TextRenderer::print_piece_line(TrackSector where, PieceStatus status) {

@@ -36,6 +36,9 @@ class TextRenderer final : public RecordSink {
   void take(const CompDifference& record) override;
   void take(const CompSectionEnd& record) override;
   void take(const CopyLoss& record) override;
+  void take(const PutSkipped& record) override;
+  void take(const FilePut& record) override;
+  void take(const PutSummary& record) override;
 
  private:
   // "  + Track TT, sector SS" and the piece's verdict; nothing for a sound

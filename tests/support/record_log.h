@@ -11,9 +11,9 @@
 
 namespace korlix::testing {
 
-using AnyRecord =
-    std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
-                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd, CopyLoss>;
+using AnyRecord = std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning,
+                               ErrorReport, RunEnd, DirFile, DirSummary, MapBegin, MapRow, MapEnd,
+                               CompDifference, CompSectionEnd, CopyLoss, PutSkipped, FilePut, PutSummary>;
 
 // Installed as the run's sink from construction to destruction (the sink
 // it replaced comes back then); keeps a copy of each record in order.
@@ -37,6 +37,9 @@ class RecordLog final : public RecordSink {
   void take(const CompDifference& record) override { records.emplace_back(record); }
   void take(const CompSectionEnd& record) override { records.emplace_back(record); }
   void take(const CopyLoss& record) override { records.emplace_back(record); }
+  void take(const PutSkipped& record) override { records.emplace_back(record); }
+  void take(const FilePut& record) override { records.emplace_back(record); }
+  void take(const PutSummary& record) override { records.emplace_back(record); }
 
   // The records of one kind, in the order they came.
   template <class Record>

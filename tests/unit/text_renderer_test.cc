@@ -211,6 +211,11 @@ TEST(TextRendererLines, WarningsReportsAndTheImageLine) {
        "  + Track 39, sector 09 is missing from the disc image\n"},
       {"a sector a RAW dump cannot hold", CopyLoss{CopyLossKind::Piece, {3, 0}, PieceStatus::ReadError},
        "  + Track 03, sector 00 was recorded with a read error\n"},
+      {"a folder entry passed over", PutSkipped{"progs/sub"}, " + Skipping 'progs/sub': not a regular file\n"},
+      {"a file put", FilePut{name_of("HELLO   COM"), "progs/hello.com", 130, 2, {1}, {0}},
+       "Putting:  HELLO   .COM (progs/hello.com)\n"},
+      {"one file put", PutSummary{1}, "   Put 1 file.\n"},
+      {"files put", PutSummary{64}, "   Put 64 files.\n"},
       // The reader's image and the exit status are not printed.
       {"an image opened", OpenedImage{"disc.dsk", ImageFormat::Dsk, 40, 1}, ""},
       {"the end of the run", RunEnd{2}, ""},
