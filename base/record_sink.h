@@ -43,6 +43,10 @@ class RecordSink {
   virtual void take(const ExtractSummary& record) = 0;
   virtual void take(const ArchiveImage& record) = 0;
   virtual void take(const ArchiveSummary& record) = 0;
+  virtual void take(const CopyLoss& record) = 0;
+  virtual void take(const PutSkipped& record) = 0;
+  virtual void take(const FilePut& record) = 0;
+  virtual void take(const PutSummary& record) = 0;
 };
 
 // The sink of the run, or null while none is installed: then records are

@@ -370,4 +370,61 @@ struct ArchiveSummary {
   bool operator==(const ArchiveSummary&) const = default;
 };
 
+// --- NEW, PUT and COPY -------------------------------------------------------
+
+// What a new image cannot hold as the image it copies recorded it, found
+// while COPY (and PUT, which starts from a copy) lays out the tracks; each
+// one fails the run. The system sectors NEW reads come as pieces
+// (PieceWarning), since they are read, not copied track by track.
+enum class CopyLossKind : std::int32_t {
+  // A DSK track also holds sectors that are not Einstein sectors (ids 0-9
+  // of 512 bytes): only its Einstein sectors are copied.
+  ForeignSectors,
+  // A sector left out (cut short by the end of a DSK file) or one that a
+  // RAW dump cannot hold as recorded (missing, or read with an error).
+  Piece,
+};
+struct CopyLoss {
+  CopyLossKind kind = CopyLossKind::Piece;
+  // The linear track; for Piece also the sector id (ForeignSectors: 0).
+  TrackSector where{};
+  // Piece: what the source image holds there (never Sound). ForeignSectors:
+  // Sound.
+  PieceStatus piece = PieceStatus::MissingFromImage;
+
+  bool operator==(const CopyLoss&) const = default;
+};
+
+// An entry of PUT's source folder that is not a regular file (a subfolder,
+// a FIFO, a device, a link to none of them): passed over, and the run goes
+// on.
+struct PutSkipped {
+  std::string path;  // the folder as typed joined with the entry's name
+
+  bool operator==(const PutSkipped&) const = default;
+};
+
+// A PC file PUT places on the new disc, told once the new image's file is
+// created and before its tracks are written (which can still fail).
+struct FilePut {
+  RecordName name{};  // its entries' 12 name bytes: user 0, no attributes
+  std::string pc_path;
+  std::int32_t length = 0;   // the PC file's bytes
+  std::int32_t records = 0;  // of 128 bytes, the last filled up with 0x1A
+  // The blocks it was given, in file order, and its directory entries
+  // (0-63), extent 0 first; a file of no bytes has one entry and no block.
+  std::vector<std::int32_t> blocks;
+  std::vector<std::int32_t> entries;
+
+  bool operator==(const FilePut&) const = default;
+};
+
+// The end of a PUT whose new image was written, read back and named: how
+// many files it holds that the source did not.
+struct PutSummary {
+  std::int32_t files = 0;
+
+  bool operator==(const PutSummary&) const = default;
+};
+
 }  // namespace korlix

@@ -51,7 +51,7 @@ void copy_disc(ArgVector* args) {
   const ImageCopy copy = copy_image(source.get(), format);
   DiscImagePtr image = new_image_start(copy, new_path);
   if (!image) return;
-  print_copy_losses(copy);
+  report_copy_losses(copy);
   new_image_complete(image.get(), copy, new_path, nullptr);
 }
 

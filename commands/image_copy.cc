@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "base/console.h"
+#include "base/record_sink.h"
 #include "base/report.h"
 
 namespace korlix {
@@ -72,7 +72,7 @@ Bytes dsk_track(const DiscImage& source, std::int32_t track, std::vector<CopyLos
   if (all_einstein && units * HEADER_BLOCK_BYTES >= needed && start + units * HEADER_BLOCK_BYTES <= file_end) {
     return Bytes(source.data + start, source.data + start + units * HEADER_BLOCK_BYTES);
   }
-  if (!all_einstein) losses.push_back({true, {track, 0}, PieceStatus::Sound});
+  if (!all_einstein) losses.push_back({CopyLossKind::ForeignSectors, {track, 0}, PieceStatus::Sound});
   Bytes kept(block.begin(), block.end());
   std::fill(kept.begin() + TRACK_INFO_SECTOR_LIST, kept.end(), 0);
   std::int32_t count = 0;
@@ -82,7 +82,7 @@ Bytes dsk_track(const DiscImage& source, std::int32_t track, std::vector<CopyLos
     // Lengths are signed: a negative one earlier in the list can place a
     // sector before the start of the file, where the reader finds none.
     if (sector.offset < 0 || sector.offset + SECTOR_BYTES > file_end) {
-      losses.push_back({false, {track, id}, PieceStatus::MissingFromImage});
+      losses.push_back({CopyLossKind::Piece, {track, id}, PieceStatus::MissingFromImage});
       continue;
     }
     std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(sector.entry), SECTOR_INFO_BYTES,
@@ -102,7 +102,7 @@ Bytes sectors_as_read(DiscImage* source, std::int32_t track, std::vector<CopyLos
   data.reserve(TRACK_DATA_BYTES);
   for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
     const FilePiece piece = file_piece(source, {track, sector});
-    if (piece.status != PieceStatus::Sound) losses.push_back({false, {track, sector}, piece.status});
+    if (piece.status != PieceStatus::Sound) losses.push_back({CopyLossKind::Piece, {track, sector}, piece.status});
     data.insert(data.end(), piece.bytes, piece.bytes + SECTOR_BYTES);
   }
   return data;
@@ -202,15 +202,10 @@ std::span<const std::uint8_t, SECTOR_BYTES> copy_sector(const ImageCopy& copy, T
   return std::span<const std::uint8_t, SECTOR_BYTES>(track.data() + found->offset, SECTOR_BYTES);
 }
 
-void print_copy_losses(const ImageCopy& copy) {
+void report_copy_losses(const ImageCopy& copy) {
   for (const CopyLoss& loss : copy.losses) {
-    if (loss.foreign_sectors) {
-      console_printf(" + Track %02d holds sectors that are not Einstein sectors; they are not copied\n",
-                     loss.where.track);
-      mark_run_failed();
-    } else {
-      report_file_piece(FilePiece{blank_sector(), loss.piece}, loss.where);
-    }
+    sink_put(loss);
+    mark_run_failed();
   }
 }
 

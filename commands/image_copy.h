@@ -9,17 +9,12 @@
 #include <span>
 #include <vector>
 
+#include "base/records.h"
 #include "commands/file_sectors.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
 
 namespace korlix {
-
-struct CopyLoss {
-  bool foreign_sectors;  // a DSK track whose sectors other than Einstein sectors are left out
-  TrackSector where;     // the linear track; with a piece also its sector id
-  PieceStatus piece;     // a sector left out or carried over unsound
-};
 
 struct ImageCopy {
   ImageFormat format = ImageFormat::Dsk;
@@ -50,7 +45,8 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
 // give them (0xE5 when a DSK track lacks it).
 std::span<const std::uint8_t, SECTOR_BYTES> copy_sector(const ImageCopy& copy, TrackSector where);
 
-// One line per loss, each marking the run as failed.
-void print_copy_losses(const ImageCopy& copy);
+// Hands the run's sink each loss, in track order, each marking the run as
+// failed.
+void report_copy_losses(const ImageCopy& copy);
 
 }  // namespace korlix

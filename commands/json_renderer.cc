@@ -168,7 +168,9 @@ void JsonRenderer::begin_command(const char* command, const ArgVector* args) {
   object_ = Json::object();
   object_["format"] = JSON_FORMAT;
   object_["command"] = command;
-  put_image_path(object_, "image", args, 1);
+  // NEW reads only the system image it may be given, its second word; the
+  // other commands read the image their first word names.
+  put_image_path(object_, "image", args, equal_ignoring_case(command, "NEW") ? 2 : 1);
   // COMP and COMPARE read a second image.
   images_read_ = equal_ignoring_case(command, "COMP") || equal_ignoring_case(command, "COMPARE") ? 2 : 1;
   if (images_read_ == 2) put_image_path(object_, "image2", args, 2);
@@ -280,6 +282,36 @@ void JsonRenderer::take(const ExtractEnd& record) {
 }
 
 void JsonRenderer::take(const ExtractSummary& record) { object_["extracted_count"] = record.written; }
+
+void JsonRenderer::take(const CopyLoss& record) {
+  Json loss = Json::object();
+  loss["kind"] = record.kind == CopyLossKind::ForeignSectors ? "foreign_sectors" : "piece";
+  loss["track"] = record.where.track;
+  if (record.kind == CopyLossKind::Piece) {
+    loss["sector"] = record.where.sector;
+    loss["state"] = piece_word(record.piece);
+  }
+  array_at(object_, "losses").push_back(std::move(loss));
+}
+
+void JsonRenderer::take(const PutSkipped& record) {
+  Json skipped = Json::object();
+  json_put_text(skipped, "path", record.path);
+  array_at(object_, "skipped").push_back(std::move(skipped));
+}
+
+void JsonRenderer::take(const FilePut& record) {
+  Json file = Json::object();
+  put_name(file, record.name);
+  json_put_text(file, "pc_path", record.pc_path);
+  file["length"] = record.length;
+  file["records"] = record.records;
+  file["blocks"] = record.blocks;
+  file["entries"] = record.entries;
+  array_at(object_, "put").push_back(std::move(file));
+}
+
+void JsonRenderer::take(const PutSummary& record) { object_["put_count"] = record.files; }
 
 void JsonRenderer::take(const ErrorReport& record) {
   Json error = Json::object();

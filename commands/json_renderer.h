@@ -55,6 +55,10 @@ class JsonRenderer final : public RecordSink {
   // korlix/1 yet: over a folder the object holds every image's findings.
   void take(const ArchiveImage& /*record*/) override {}
   void take(const ArchiveSummary& /*record*/) override {}
+  void take(const CopyLoss& record) override;
+  void take(const PutSkipped& record) override;
+  void take(const FilePut& record) override;
+  void take(const PutSummary& record) override;
 
   // The object as it stands (tests and the fuzzer read it in memory).
   const nlohmann::ordered_json& object() const { return object_; }

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "base/console.h"
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "fileio/platform.h"

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/console.h"
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "base/settings.h"
@@ -134,12 +133,6 @@ bool load_file(PutRun& run, const std::string& path) {
   return true;
 }
 
-void print_skipped(const std::string& path) {
-  console_write(" + Skipping '");
-  console_write(path);
-  console_write("': not a regular file\n");
-}
-
 // Every regular file directly in the folder, in byte order of the names;
 // anything else is passed over with a line.
 bool load_folder(PutRun& run) {
@@ -152,7 +145,7 @@ bool load_folder(PutRun& run) {
   for (const std::string& name : names) {
     const std::string path = path_in_folder(run.source_path, name);
     if (!platform_is_regular_file(path.c_str())) {
-      print_skipped(path);
+      sink_put(PutSkipped{path});
       continue;
     }
     if (!load_file(run, path)) return false;
@@ -326,22 +319,17 @@ void write_directory_sectors(ImageCopy& copy, const PutRun& run) {
   }
 }
 
-void print_putting(const PutFile& file) {
-  console_write("Putting: ");
-  std::string shown;
-  name_append_shown(shown, file.key);
-  console_write_disc_bytes(shown);
-  console_write(" (");
-  console_write(file.pc_path);
-  console_write(")\n");
-}
-
-void print_put_count(std::size_t count) {
-  if (count == 1) {
-    console_write("   Put 1 file.\n");
-  } else {
-    console_printf("   Put %d files.\n", static_cast<std::int32_t>(count));
-  }
+// What the run hands on of a file it puts: its name, its PC file and where
+// it went.
+FilePut file_put_record(const PutFile& file) {
+  FilePut record;
+  std::copy(file.key.begin(), file.key.end(), record.name.begin());
+  record.pc_path = file.pc_path;
+  record.length = static_cast<std::int32_t>(file.length);
+  record.records = record_count(file);
+  record.blocks = file.blocks;
+  record.entries = file.entries;
+  return record;
 }
 
 // Every file put reads back through its directory entries as its bytes
@@ -410,13 +398,15 @@ void put_files(ArgVector* args) {
   write_directory_sectors(copy, run);
   DiscImagePtr image = new_image_start(copy, run.new_path);
   if (!image) return;
-  print_copy_losses(copy);
-  for (const PutFile& file : run.files) print_putting(file);
+  report_copy_losses(copy);
+  for (const PutFile& file : run.files) sink_put(file_put_record(file));
   const std::int32_t expected_files = dir_file_count(dir.get()) + static_cast<std::int32_t>(run.files.size());
   const auto matches = [&run, expected_files](const Directory* back_dir, DiscImage* back_image) {
     return dir_file_count(back_dir) == expected_files && files_read_back(run, back_dir, back_image);
   };
-  if (new_image_complete(image.get(), copy, run.new_path, matches)) print_put_count(run.files.size());
+  if (new_image_complete(image.get(), copy, run.new_path, matches)) {
+    sink_put(PutSummary{static_cast<std::int32_t>(run.files.size())});
+  }
 }
 
 }  // namespace

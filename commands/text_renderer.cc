@@ -181,18 +181,7 @@ void TextRenderer::take(const ReaderWarning& record) {
   }
 }
 
-// A damaged disc can bring a warning for every sector of its files, so the
-// line is built by hand rather than through a format.
-void TextRenderer::take(const PieceWarning& record) {
-  const char* verdict = piece_verdict(record.status);
-  if (verdict == nullptr) return;
-  line_ = "  + Track ";
-  append_decimal(line_, record.where.track, 2);
-  line_ += ", sector ";
-  append_decimal(line_, record.where.sector, 2);
-  line_ += verdict;
-  console_write(line_);
-}
+void TextRenderer::take(const PieceWarning& record) { print_piece_line(record.where, record.status); }
 
 void TextRenderer::take(const ErrorReport& record) {
   console_write("*** KORLIX HALTED ***\n");
@@ -368,6 +357,53 @@ void TextRenderer::take(const ArchiveSummary& record) {
   } else {
     console_printf("   %d images, %d with errors.\n", record.images, record.with_errors);
   }
+}
+
+// A sector lost on the way is named as GET names a damaged piece.
+void TextRenderer::take(const CopyLoss& record) {
+  switch (record.kind) {
+    case CopyLossKind::ForeignSectors:
+      console_printf(" + Track %02d holds sectors that are not Einstein sectors; they are not copied\n",
+                     record.where.track);
+      break;
+    case CopyLossKind::Piece: print_piece_line(record.where, record.piece); break;
+  }
+}
+
+void TextRenderer::take(const PutSkipped& record) {
+  console_write(" + Skipping '");
+  console_write(record.path);
+  console_write("': not a regular file\n");
+}
+
+// The entry as GET's "Getting:" line shows it, then the PC file's path.
+void TextRenderer::take(const FilePut& record) {
+  console_write("Putting: ");
+  name_print(record.name);
+  console_write(" (");
+  console_write(record.pc_path);
+  console_write(")\n");
+}
+
+void TextRenderer::take(const PutSummary& record) {
+  if (record.files == 1) {
+    console_write("   Put 1 file.\n");
+  } else {
+    console_printf("   Put %d files.\n", record.files);
+  }
+}
+
+// A damaged disc can bring a piece line for every sector of its files, so
+// the line is built by hand rather than through a format.
+void TextRenderer::print_piece_line(TrackSector where, PieceStatus status) {
+  const char* verdict = piece_verdict(status);
+  if (verdict == nullptr) return;
+  line_ = "  + Track ";
+  append_decimal(line_, where.track, 2);
+  line_ += ", sector ";
+  append_decimal(line_, where.sector, 2);
+  line_ += verdict;
+  console_write(line_);
 }
 
 }  // namespace korlix

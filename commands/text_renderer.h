@@ -45,8 +45,16 @@ class TextRenderer final : public RecordSink {
   void take(const ExtractSummary& record) override;
   void take(const ArchiveImage& record) override;
   void take(const ArchiveSummary& record) override;
+  void take(const CopyLoss& record) override;
+  void take(const PutSkipped& record) override;
+  void take(const FilePut& record) override;
+  void take(const PutSummary& record) override;
 
  private:
+  // "  + Track TT, sector SS" and the piece's verdict; nothing for a sound
+  // piece.
+  void print_piece_line(TrackSector where, PieceStatus status);
+
   // A listing prints two files to a line: those on the line being printed.
   std::int32_t files_on_line_ = 0;
   // The differences printed in COMP's current section: its header comes

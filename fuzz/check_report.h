@@ -17,7 +17,8 @@ using AnyRecord =
     std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
                  DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
                  DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
-                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveSummary>;
+                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveSummary, CopyLoss, PutSkipped, FilePut,
+                 PutSummary>;
 
 // The fuzzer's sink: hands each record to the text renderer and keeps a
 // copy of it until cleared.
@@ -47,6 +48,10 @@ class RunRecords final : public RecordSink {
   void take(const ExtractSummary& record) override { keep(record); }
   void take(const ArchiveImage& record) override { keep(record); }
   void take(const ArchiveSummary& record) override { keep(record); }
+  void take(const CopyLoss& record) override { keep(record); }
+  void take(const PutSkipped& record) override { keep(record); }
+  void take(const FilePut& record) override { keep(record); }
+  void take(const PutSummary& record) override { keep(record); }
 
   std::vector<AnyRecord> records;
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "commands/commands.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
@@ -203,6 +204,49 @@ TEST(JsonRenderer, CheckAndGetGiveEachFileAsTheRecordsSay) {
   EXPECT_EQ(entry_problems, problems.size());
   EXPECT_EQ(pieces, get_log.all<PieceWarning>().size());
   EXPECT_EQ(get.object.at("extracted_count"), get_log.all<ExtractSummary>().at(0).written);
+}
+
+// NEW, PUT and COPY give the new image, what PUT put and passed over, and
+// what COPY could not carry over, as the records of the same runs say.
+TEST(JsonRenderer, MakingDiscsGivesTheNewImageAndWhatWentIntoIt) {
+  ScratchDir scratch;
+  const fs::path sample = fs::path(KORLIX_SAMPLE_DIR) / "sample.dsk";
+  const fs::path damaged = fs::path(KORLIX_SAMPLE_DIR) / "damaged.dsk";
+  fs::create_directories(scratch / "in" / "sub");
+  write_bytes(scratch / "in" / "hello.txt", std::vector<std::uint8_t>(300, 'h'));
+
+  const JsonRun made = run_json({"NEW", "blank.dsk"}, scratch.path());
+  EXPECT_EQ(made.status, 0);
+  EXPECT_FALSE(made.object.contains("image"));
+  EXPECT_EQ(made.object.at("created").at("path"), "blank.dsk");
+  EXPECT_EQ(made.object.at("created").at("layout"), "dsk");
+
+  RecordLog put_log;
+  run_in_process(cmd_put, {"PUT", sample.string(), (scratch / "in").string(), (scratch / "first.dsk").string()});
+  const JsonRun put = run_json({"PUT", sample.string(), "in", "second.dsk"}, scratch.path());
+  EXPECT_EQ(put.status, 0);
+  const std::vector<FilePut> files = put_log.all<FilePut>();
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(put.object.at("put").size(), 1u);
+  EXPECT_EQ(put.object.at("put")[0].at("name"), "HELLO");
+  EXPECT_EQ(put.object.at("put")[0].at("length"), 300);
+  EXPECT_EQ(put.object.at("put")[0].at("blocks"), Json(files[0].blocks));
+  EXPECT_EQ(put.object.at("put")[0].at("entries"), Json(files[0].entries));
+  EXPECT_EQ(put.object.at("skipped").size(), 1u);
+  EXPECT_EQ(put.object.at("put_count"), 1);
+
+  RecordLog copy_log;
+  raw_mode = 1;
+  run_in_process(cmd_copy, {"COPY", damaged.string(), (scratch / "first.img").string()});
+  raw_mode = 0;
+  const JsonRun copy = run_json({"-raw", "COPY", damaged.string(), "second.img"}, scratch.path());
+  EXPECT_EQ(copy.status, 2);
+  EXPECT_EQ(copy.object.at("created").at("layout"), "raw");
+  const std::vector<CopyLoss> losses = copy_log.all<CopyLoss>();
+  ASSERT_EQ(copy.object.at("losses").size(), losses.size());
+  for (std::size_t n = 0; n < losses.size(); ++n) {
+    EXPECT_EQ(copy.object.at("losses")[n].at("track"), losses[n].where.track);
+  }
 }
 
 TEST(JsonRenderer, ComparisonGivesEachSectionAndDifference) {

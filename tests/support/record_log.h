@@ -15,7 +15,8 @@ using AnyRecord =
     std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
                  DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
                  DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
-                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveSummary>;
+                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveSummary, CopyLoss, PutSkipped, FilePut,
+                 PutSummary>;
 
 // Installed as the run's sink from construction to destruction (the sink
 // it replaced comes back then); keeps a copy of each record in order.
@@ -48,6 +49,10 @@ class RecordLog final : public RecordSink {
   void take(const ExtractSummary& record) override { records.emplace_back(record); }
   void take(const ArchiveImage& record) override { records.emplace_back(record); }
   void take(const ArchiveSummary& record) override { records.emplace_back(record); }
+  void take(const CopyLoss& record) override { records.emplace_back(record); }
+  void take(const PutSkipped& record) override { records.emplace_back(record); }
+  void take(const FilePut& record) override { records.emplace_back(record); }
+  void take(const PutSummary& record) override { records.emplace_back(record); }
 
   // The records of one kind, in the order they came.
   template <class Record>
