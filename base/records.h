@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/report.h"
@@ -426,5 +427,14 @@ struct PutSummary {
 
   bool operator==(const PutSummary&) const = default;
 };
+
+// Any one record, for a sink that keeps what it is handed (the tests' log,
+// the fuzzer's) and reads it back by kind.
+using AnyRecord =
+    std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
+                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
+                 DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
+                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveSummary, CopyLoss, PutSkipped, FilePut,
+                 PutSummary>;
 
 }  // namespace korlix

@@ -13,12 +13,7 @@
 
 namespace korlix::fuzz {
 
-using AnyRecord =
-    std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
-                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
-                 DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
-                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveSummary, CopyLoss, PutSkipped, FilePut,
-                 PutSummary>;
+using korlix::AnyRecord;
 
 // The fuzzer's sink: hands each record to the text renderer and keeps a
 // copy of it until cleared.

@@ -11,12 +11,7 @@
 
 namespace korlix::testing {
 
-using AnyRecord =
-    std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
-                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
-                 DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
-                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveSummary, CopyLoss, PutSkipped, FilePut,
-                 PutSummary>;
+using korlix::AnyRecord;
 
 // Installed as the run's sink from construction to destruction (the sink
 // it replaced comes back then); keeps a copy of each record in order.
