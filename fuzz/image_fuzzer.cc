@@ -62,7 +62,6 @@ using Handler = void (*)(korlix::ArgVector*, korlix::CommandMode);
 constexpr char IMAGE_NAME[] = "image.dsk";
 constexpr char FIXED_NAME[] = "fixed.dsk";
 constexpr char OUT_NAME[] = "out";
-constexpr char CAPTURE_NAME[] = "output.txt";
 // The PC files PUT puts, and the new images PUT and COPY make.
 constexpr char PUT_FOLDER[] = "put";
 constexpr char NEW_NAME[] = "new.dsk";
@@ -77,7 +76,6 @@ struct FuzzState {
   std::string image_path;
   std::string fixed_path;
   std::string out_path;
-  std::string capture_path;
   std::string put_path;
   std::string new_path;
   korlix::fuzz::RunRecords records;
@@ -261,16 +259,16 @@ void run_command(Handler handler, std::vector<std::string> words) {
   handler(&args, korlix::CommandMode::Run);
 }
 
-// Runs a handler with its standard output caught in the capture file;
-// returns what it printed.
-std::string run_captured(Handler handler, std::vector<std::string> words) {
-  std::fflush(stdout);
-  require(std::freopen(state->capture_path.c_str(), "w", stdout) != nullptr, "cannot catch standard output");
-  run_command(handler, std::move(words));
-  std::fflush(stdout);
-  require(std::freopen("/dev/null", "w", stdout) != nullptr, "cannot send standard output to /dev/null");
-  const Bytes printed = korlix::discbuilder::read_bytes(state->capture_path);
-  return std::string(printed.begin(), printed.end());
+using Records = std::vector<korlix::fuzz::AnyRecord>;
+
+// The records of one kind among those of a run, in order.
+template <class Record>
+std::vector<Record> kept(const Records& records) {
+  std::vector<Record> found;
+  for (const korlix::fuzz::AnyRecord& record : records) {
+    if (const Record* kind = std::get_if<Record>(&record)) found.push_back(*kind);
+  }
+  return found;
 }
 
 // Runs a handler from no records; returns those it handed up.
@@ -288,7 +286,7 @@ void check_and_empty_destination(const std::vector<std::string>& written, const 
   const fs::path root = state->scratch.path();
   std::set<std::string> top;
   for (const auto& item : fs::directory_iterator(root)) top.insert(item.path().filename().string());
-  require(top == std::set<std::string>{IMAGE_NAME, FIXED_NAME, OUT_NAME, CAPTURE_NAME, PUT_FOLDER},
+  require(top == std::set<std::string>{IMAGE_NAME, FIXED_NAME, OUT_NAME, PUT_FOLDER},
           "a file appeared outside the destination");
   std::size_t files = 0;
   for (const auto& item : fs::recursive_directory_iterator(state->out_path)) {
@@ -380,13 +378,13 @@ const std::vector<std::pair<std::string, Bytes>>& put_files() {
 
 // Runs a writing command with -raw set or not; true when it left its new
 // image. A run that left none must have been refused with a report.
-bool make_new_image(Handler handler, std::vector<std::string> words, bool raw, std::string& printed) {
+bool make_new_image(Handler handler, std::vector<std::string> words, bool raw, Records& records) {
   korlix::reset_run_status();
   korlix::raw_mode = raw ? 1 : 0;
-  printed = run_captured(handler, std::move(words));
+  records = run_recorded(handler, std::move(words));
   korlix::raw_mode = 0;
   if (fs::exists(state->new_path)) return true;
-  require(korlix::run_failed() && printed.find("*** KORLIX HALTED ***") != std::string::npos,
+  require(korlix::run_failed() && !kept<korlix::ErrorReport>(records).empty(),
           "a new image was not made, and no report says why");
   return false;
 }
@@ -397,7 +395,7 @@ bool make_new_image(Handler handler, std::vector<std::string> words, bool raw, s
 void check_put_files_read_back() {
   for (const auto& [name, bytes] : put_files()) {
     const std::string got = state->out_path + "/" + name;
-    run_captured(korlix::cmd_get, {"GET", state->new_path, name, got});
+    run_recorded(korlix::cmd_get, {"GET", state->new_path, name, got});
     Bytes filled = bytes;
     filled.resize((bytes.size() + 127) / 128 * 128, 0x1A);
     require(fs::exists(got) && korlix::discbuilder::read_bytes(got) == filled, "a file put does not read back");
@@ -405,27 +403,44 @@ void check_put_files_read_back() {
   }
 }
 
-// What CHECK prints of an image, the words that name its layout made one.
-std::string check_report_of(const std::string& path, bool& failed) {
-  korlix::reset_run_status();
-  std::string report = run_captured(korlix::cmd_check, {"CHECK", path});
-  failed = korlix::run_failed();
-  for (const std::string words : {"(RAW disc dump)", "(extended .DSK format)"}) {
-    for (std::size_t at = report.find(words); at != std::string::npos; at = report.find(words, at)) {
-      report.replace(at, words.size(), "(layout)");
-    }
+// What CHECK finds on an image, but for the layout it announces: the
+// directory sectors, the extents of no file, each file and the count.
+struct CheckFindings {
+  std::vector<korlix::DirectorySectorFinding> sectors;
+  std::vector<korlix::OrphanExtents> orphans;
+  std::vector<korlix::CheckedFile> files;
+  std::vector<korlix::CheckSummary> summary;
+  bool reader_warned = false;  // the reader warned of a track or a sector
+  bool failed = false;
+
+  bool same_disc(const CheckFindings& other) const {
+    return sectors == other.sectors && orphans == other.orphans && files == other.files &&
+           summary == other.summary && failed == other.failed;
   }
-  return report;
+};
+
+CheckFindings check_findings_of(const std::string& path) {
+  korlix::reset_run_status();
+  const Records records = run_recorded(korlix::cmd_check, {"CHECK", path});
+  CheckFindings findings;
+  findings.sectors = kept<korlix::DirectorySectorFinding>(records);
+  findings.orphans = kept<korlix::OrphanExtents>(records);
+  findings.files = kept<korlix::CheckedFile>(records);
+  findings.summary = kept<korlix::CheckSummary>(records);
+  findings.reader_warned = !kept<korlix::ReaderWarning>(records).empty();
+  findings.failed = korlix::run_failed();
+  return findings;
 }
 
-// The linear track and sector of each piece line ("  + Track 05, sector
-// 03 ...") that a run printed.
-std::set<std::pair<std::int32_t, std::int32_t>> named_sectors(const std::string& output) {
+// The linear track and sector of each sector a copy named as not carried
+// over as recorded.
+std::set<std::pair<std::int32_t, std::int32_t>> named_sectors(const Records& records) {
   std::set<std::pair<std::int32_t, std::int32_t>> named;
-  for (const std::string& line : korlix::fuzz::output_lines(output)) {
-    int track = 0;
-    int sector = 0;
-    if (std::sscanf(line.c_str(), "  + Track %d, sector %d", &track, &sector) == 2) named.insert({track, sector});
+  for (const korlix::CopyLoss& loss : kept<korlix::CopyLoss>(records)) named.insert({loss.where.track, loss.where.sector});
+  // The reader names a sector it could not find by its cylinder, as a
+  // one-sided disc numbers its tracks.
+  for (const korlix::ReaderWarning& warning : kept<korlix::ReaderWarning>(records)) {
+    if (warning.kind == korlix::ReaderWarningKind::SectorNotFound) named.insert({warning.cylinder, warning.sector});
   }
   return named;
 }
@@ -433,9 +448,9 @@ std::set<std::pair<std::int32_t, std::int32_t>> named_sectors(const std::string&
 // A RAW copy holds every sector of the image as read, 0xE5 where one is
 // missing: each sector whose bytes differ from those recorded, or which
 // the image records as missing, unreadable or cut short, is named.
-void check_raw_copy(const std::string& printed) {
-  const korlix::DiscImagePtr original(korlix::image_open(state->image_path.c_str(), true, false));
-  const korlix::DiscImagePtr copy(korlix::image_open(state->new_path.c_str(), true, false));
+void check_raw_copy(const Records& printed) {
+  const korlix::DiscImagePtr original(korlix::image_open(state->image_path.c_str(), true));
+  const korlix::DiscImagePtr copy(korlix::image_open(state->new_path.c_str(), true));
   require(original && copy, "a RAW copy or its original does not open");
   const std::set<std::pair<std::int32_t, std::int32_t>> named = named_sectors(printed);
   const std::int32_t tracks = korlix::image_tracks(*original) * korlix::image_sides(*original);
@@ -451,13 +466,6 @@ void check_raw_copy(const std::string& printed) {
   }
 }
 
-// True when a report holds a line of the reader's ("  + Warning track 2
-// is invalid", "  + Track 02, sector 00 not found").
-bool reader_warned(const std::string& report) {
-  const std::vector<std::string> lines = korlix::fuzz::output_lines(report);
-  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("  + ", 0) == 0; });
-}
-
 // True when the image's header declares a geometry that both ways to a
 // sector read alike: one or two sides, and tracks enough to hold the
 // directory. Reading in order takes any other sides value for one side
@@ -465,7 +473,7 @@ bool reader_warned(const std::string& report) {
 // reading finds no track outside the declared ones; a copy holds the
 // declared tracks alone.
 bool declares_a_disc(const std::string& path) {
-  const korlix::DiscImagePtr image(korlix::image_open(path.c_str(), true, false));
+  const korlix::DiscImagePtr image(korlix::image_open(path.c_str(), true));
   if (!image) return false;
   const std::int32_t sides = korlix::image_sides(*image);
   return (sides == 1 || sides == 2) && korlix::image_tracks(*image) > korlix::RESERVED_TRACKS;
@@ -473,23 +481,20 @@ bool declares_a_disc(const std::string& path) {
 
 // PUT onto the image, then COPY of it into each layout.
 void exercise_writers() {
-  std::string printed;
+  Records printed;
   if (make_new_image(korlix::cmd_put, {"PUT", state->image_path, state->put_path, state->new_path}, false, printed)) {
     check_put_files_read_back();
     fs::remove(state->new_path);
   }
-  bool original_failed = false;
-  const std::string original_report = check_report_of(state->image_path, original_failed);
+  const CheckFindings original = check_findings_of(state->image_path);
   if (make_new_image(korlix::cmd_copy, {"COPY", state->image_path, state->new_path}, false, printed)) {
     // A copy that named nothing lost is the same disc to CHECK, when the
     // reader warned of nothing in the original. A warning ("track 0 is
     // invalid") means that reading in order, as the directory is read,
     // found other bytes than the track-size table places, which is what a
     // copy keeps: the two are one disc only where they agree.
-    if (!korlix::run_failed() && !reader_warned(original_report) &&
-        declares_a_disc(state->image_path)) {
-      bool copy_failed = false;
-      require(check_report_of(state->new_path, copy_failed) == original_report && copy_failed == original_failed,
+    if (!korlix::run_failed() && !original.reader_warned && declares_a_disc(state->image_path)) {
+      require(check_findings_of(state->new_path).same_disc(original),
               "CHECK says other things of a DSK copy than of its original");
     }
     fs::remove(state->new_path);
@@ -522,7 +527,6 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   state->image_path = (state->scratch / IMAGE_NAME).string();
   state->fixed_path = (state->scratch / FIXED_NAME).string();
   state->out_path = (state->scratch / OUT_NAME).string();
-  state->capture_path = (state->scratch / CAPTURE_NAME).string();
   state->put_path = (state->scratch / PUT_FOLDER).string();
   state->new_path = (state->scratch / NEW_NAME).string();
   fs::create_directory(state->put_path);

@@ -73,6 +73,20 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::MapEnd& record) override { json.take(record); }
   void take(const korlix::CompDifference& record) override { json.take(record); }
   void take(const korlix::CompSectionEnd& record) override { json.take(record); }
+  void take(const korlix::DirectorySectorFinding& record) override { json.take(record); }
+  void take(const korlix::OrphanExtents& record) override { json.take(record); }
+  void take(const korlix::CheckedFile& record) override { json.take(record); }
+  void take(const korlix::CheckSummary& record) override { json.take(record); }
+  void take(const korlix::ExtractStart& record) override { json.take(record); }
+  void take(const korlix::EntryProblem& record) override { json.take(record); }
+  void take(const korlix::ExtractEnd& record) override { json.take(record); }
+  void take(const korlix::ExtractSummary& record) override { json.take(record); }
+  void take(const korlix::ArchiveImage& record) override { json.take(record); }
+  void take(const korlix::ArchiveSummary& record) override { json.take(record); }
+  void take(const korlix::CopyLoss& record) override { json.take(record); }
+  void take(const korlix::PutSkipped& record) override { json.take(record); }
+  void take(const korlix::FilePut& record) override { json.take(record); }
+  void take(const korlix::PutSummary& record) override { json.take(record); }
 };
 
 // Every problem of every file lies within the file's bytes.
