@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -196,7 +197,9 @@ TEST(JsonRenderer, CheckAndGetGiveEachFileAsTheRecordsSay) {
     EXPECT_EQ(file.at("name_hex"), hex_of_name(starts[n].name));
     EXPECT_EQ(file.at("outcome"), "written");
     EXPECT_EQ(file.at("written"), true);
-    const std::string path = file.at("path");
+    std::string path = file.at("path");
+    // The Windows build joins the folder and the name with '\'.
+    std::replace(path.begin(), path.end(), '\\', '/');
     EXPECT_TRUE(fs::is_regular_file(scratch / path)) << path;
     entry_problems += file.at("problems").size();
     pieces += file.at("pieces").size();
@@ -330,6 +333,8 @@ TEST(JsonRenderer, EveryCommandPrintsOneObjectWithItsStatus) {
 // A name from a disc may hold any byte, a path any byte but NUL: each
 // string comes out valid and exact.
 TEST(JsonRenderer, HostileNamesAndPathsGiveValidExactJson) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP() << "a file name with quotes, a backslash and bytes that are not UTF-8 cannot be made on Windows";
   struct Case {
     std::string name;
     std::string extension;
