@@ -92,7 +92,7 @@ class Tee final : public korlix::RecordSink {
 // Every problem of every file lies within the file's bytes.
 void check_problems(korlix::Directory* dir, korlix::DiscImage* image) {
   const korlix::DiscCheck check = korlix::disc_check_prepare(dir, image);
-  for (korlix::FileNumber file = 0; file < korlix::dir_file_count(dir); ++file) {
+  for (korlix::FileNumber file{0}; file < korlix::FileNumber{korlix::dir_file_count(dir)}; ++file) {
     const std::int32_t bytes = korlix::dir_file_bytes(dir, korlix::dir_nth_file(dir, file));
     for (const korlix::FileProblem& problem : korlix::file_problems(check, file)) {
       // An extent's problem is told at one byte, where the extent starts
