@@ -54,6 +54,7 @@ class JsonRenderer final : public RecordSink {
   // An archive's own keys (a line per image) are not part of format
   // korlix/1 yet: over a folder the object holds every image's findings.
   void take(const ArchiveImage& /*record*/) override {}
+  void take(const ArchiveImageEnd& /*record*/) override {}
   void take(const ArchiveSummary& /*record*/) override {}
   void take(const CopyLoss& record) override;
   void take(const PutSkipped& record) override;
