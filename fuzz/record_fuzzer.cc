@@ -82,6 +82,7 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::ExtractEnd& record) override { json.take(record); }
   void take(const korlix::ExtractSummary& record) override { json.take(record); }
   void take(const korlix::ArchiveImage& record) override { json.take(record); }
+  void take(const korlix::ArchiveImageEnd& record) override { json.take(record); }
   void take(const korlix::ArchiveSummary& record) override { json.take(record); }
   void take(const korlix::CopyLoss& record) override { json.take(record); }
   void take(const korlix::PutSkipped& record) override { json.take(record); }
