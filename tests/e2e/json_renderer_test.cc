@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -361,13 +361,17 @@ TEST(JsonRenderer, ArchiveGivesEachImageAsAloneThenASummary) {
   std::vector<std::uint8_t> damaged = disc.build(ImageFormat::Dsk);
   dsk_drop_sector(damaged, 3, 6);
   write_bytes(arc / "damaged.dsk", damaged);
-  write_bytes(arc / "garbage.raw", std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'd', 'i', 's', 'c'});
+  write_bytes(arc / "garbage.raw",
+              std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'd', 'i', 's', 'c'});
   write_bytes(arc / "notes.txt", std::vector<std::uint8_t>{'h', 'i', '\n'});
-  const std::vector<std::string> order = {"arc/damaged.dsk", "arc/garbage.raw", "arc/mixed.dsk",
-                                          "arc/sub/plain.img"};
+  // The paths as the lines show them, with the platform's separator.
+  const std::string slash = korlix_is_windows_build() ? "\\" : "/";
+  const std::vector<std::string> order = {"arc" + slash + "damaged.dsk", "arc" + slash + "garbage.raw",
+                                          "arc" + slash + "mixed.dsk",
+                                          "arc" + slash + "sub" + slash + "plain.img"};
   const std::vector<std::vector<std::string>> runs = {
-      {"DIR", "arc"}, {"DELDIR", "arc"}, {"MAP", "arc"}, {"CHECK", "arc"}, {"CHECK", "arc", "*.COM"},
-      {"CHECK", "arc", "*.XYZ"},
+      {"DIR", "arc"},   {"DELDIR", "arc"},         {"MAP", "arc"},
+      {"CHECK", "arc"}, {"CHECK", "arc", "*.COM"}, {"CHECK", "arc", "*.XYZ"},
   };
   for (const std::vector<std::string>& words : runs) {
     SCOPED_TRACE(words[0] + (words.size() > 2 ? " " + words[2] : ""));
