@@ -1,6 +1,7 @@
 #include "fileio/file_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -405,6 +406,27 @@ bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std
   if (std::fread(out.data(), 1, out.size(), file.get()) != out.size()) {
     out.clear();
     return false;
+  }
+  return true;
+}
+
+bool file_holds(const char* path, std::span<const std::uint8_t> bytes) {
+  if (path == nullptr) return false;
+  const FilePtr file(platform_open_read(path));
+  if (!file) return false;
+  const std::int64_t length = platform_file_length(file.get());
+  if (length <= 0 || length > LONGEST_FILE || static_cast<std::uint64_t>(length) != bytes.size()) return false;
+  // One piece's buffer, reused: reading the file whole would touch as many
+  // fresh pages again as the bytes compared with.
+  std::array<std::uint8_t, READ_BACK_PIECE> piece;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t wanted = std::min(piece.size(), bytes.size() - done);
+    if (std::fread(piece.data(), 1, wanted, file.get()) != wanted ||
+        !std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(wanted),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(done))) {
+      return false;
+    }
+    done += wanted;
   }
   return true;
 }

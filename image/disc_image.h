@@ -43,7 +43,7 @@ struct DiscImage {
   // Writer: every byte handed to the new file, to compare the file with
   // once it is closed, and the length the geometry and table declared.
   std::vector<std::uint8_t> written;
-  LoadedBytes read_back;  // the finished file as image_finish read it back
+  bool read_back = false;  // image_finish found the file to hold `written`
   std::int64_t planned_length = 0;
   bool written_beyond_plan = false;  // the caller wrote more than declared
 };
@@ -179,8 +179,9 @@ bool image_finish(DiscImage* image);
 // The file a finished image is in until it is published (its temporary
 // name), for a caller's own reading back; null for no such file.
 const char* image_new_file(const DiscImage& image);
-// The finished file's bytes as image_finish read them back, for a caller's
-// own check without reading the file again; empty before that.
+// The finished file's bytes, as image_finish found the file to hold them,
+// for a caller's own check without reading the file again; empty before
+// that.
 std::span<const std::uint8_t> image_read_back(const DiscImage& image);
 // Gives the finished file its path unless something has that name by now.
 // False after "Cannot create disc image '%s'"; the file is then removed.

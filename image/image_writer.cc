@@ -63,20 +63,17 @@ void image_write_side(DiscImage& image, const ImageSide& side) {
 }
 
 // True when the closed file holds every byte meant, and the reader opens
-// it with the layout and geometry meant. The reader prints nothing here.
-// A RAW dump of a length the reader does not take (only the disc builder
-// makes them, for tests) is compared byte for byte alone.
-bool reads_back_as_written(DiscImage& image) {
+// it with the layout and geometry meant. The reader prints nothing here,
+// and opens the bytes kept for the write: the file was just found to hold
+// exactly them. A RAW dump of a length the reader does not take (only the
+// disc builder makes them, for tests) is compared byte for byte alone.
+bool reads_back_as_written(const DiscImage& image) {
   const SinkSilence silence;
-  LoadedBytes& file = image.read_back;
-  if (!file_load(image.source->unfinished.c_str(), file) ||
-      !std::equal(image.written.begin(), image.written.end(), file.begin(), file.end())) {
-    return false;
-  }
+  if (!file_holds(image.source->unfinished.c_str(), image.written)) return false;
   const bool readable =
       image.format == ImageFormat::Dsk || image_raw_can_hold(image_tracks(image), image_sides(image));
   if (!readable) return true;
-  const DiscImagePtr back(image_open_buffer(file.data(), static_cast<std::int32_t>(file.size())));
+  const DiscImagePtr back(image_open_buffer(image.written.data(), static_cast<std::int32_t>(image.written.size())));
   return back && back->format == image.format && image_tracks(*back) == image_tracks(image) &&
          image_sides(*back) == image_sides(image);
 }
@@ -174,10 +171,14 @@ bool image_finish(DiscImage* image) {
     report_cannot_create(target_path(*image));
     return false;
   }
+  image->read_back = true;
   return true;
 }
 
-std::span<const std::uint8_t> image_read_back(const DiscImage& image) { return image.read_back; }
+std::span<const std::uint8_t> image_read_back(const DiscImage& image) {
+  if (!image.read_back) return {};
+  return image.written;
+}
 
 const char* image_new_file(const DiscImage& image) {
   if (!image.source || image.source->unfinished.empty()) return nullptr;
