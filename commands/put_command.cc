@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/record_sink.h"
@@ -405,7 +406,7 @@ void put_files(ArgVector* args) {
   const auto matches = [&run, expected_files](const Directory* back_dir, DiscImage* back_image) {
     return dir_file_count(back_dir) == expected_files && files_read_back(run, back_dir, back_image);
   };
-  if (new_image_complete(image.get(), copy, run.new_path, matches)) {
+  if (new_image_complete(image.get(), std::move(copy), run.new_path, matches)) {
     sink_put(PutSummary{static_cast<std::int32_t>(run.files.size())});
   }
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "base/console.h"
 #include "base/memory.h"
@@ -152,6 +154,22 @@ void image_write_cylinder(DiscImage* image) {
 void image_write_track(DiscImage* image, std::span<const std::uint8_t> bytes) {
   if (image == nullptr || !image->source) return;
   write_bytes(*image, bytes);
+}
+
+void image_write_file(DiscImage* image, std::vector<std::uint8_t>&& file) {
+  if (image == nullptr || !image->source) return;
+  // Only the Disk-Info block is written before the caller's file takes the
+  // place of the kept bytes; anything else would be lost, and the image is
+  // failed at image_finish instead.
+  const std::size_t disk_info = image->written.size();
+  if (disk_info != (image->format == ImageFormat::Dsk ? image->disk_info.size() : 0)) {
+    image->written_beyond_plan = true;
+    return;
+  }
+  if (file.size() < disk_info) return;
+  std::copy(image->written.begin(), image->written.end(), file.begin());
+  image->written = std::move(file);
+  if (static_cast<std::int64_t>(image->written.size()) > image->planned_length) image->written_beyond_plan = true;
 }
 
 bool image_finish(DiscImage* image) {
