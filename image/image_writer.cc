@@ -88,7 +88,17 @@ DiscImage* image_create(const char* path, ImageFormat format, std::int32_t track
   std::array<std::uint8_t, TRACK_SIZE_ENTRIES> sizes{};
   std::fill_n(sizes.begin(), std::clamp<std::int32_t>(tracks * sides, 0, TRACK_SIZE_ENTRIES),
               static_cast<std::uint8_t>(DSK_TRACK_SIZE));
-  return image_create_sized(path, format, tracks, sides, sizes);
+  DiscImagePtr image(image_create_sized(path, format, tracks, sides, sizes));
+  if (!image) return nullptr;
+  // The cylinders are kept as they are written: room for all of them now.
+  // (A caller of image_write_file hands over a buffer of its own instead.)
+  try {
+    image->written.reserve(static_cast<std::size_t>(image->planned_length));
+  } catch (const std::bad_alloc&) {
+    report_error("Cannot allocate .DSK buffer", nullptr, ErrorClass::Resource);
+    return nullptr;
+  }
+  return image.release();
 }
 
 DiscImage* image_create_sized(const char* path, ImageFormat format, std::int32_t tracks, std::int32_t sides,
@@ -111,12 +121,6 @@ DiscImage* image_create_sized(const char* path, ImageFormat format, std::int32_t
   if (path != nullptr) image->source.reset(stream_create_beside(path));
   if (!image->source) {
     report_cannot_create(path);
-    return nullptr;
-  }
-  try {
-    image->written.reserve(static_cast<std::size_t>(image->planned_length));
-  } catch (const std::bad_alloc&) {
-    report_error("Cannot allocate .DSK buffer", nullptr, ErrorClass::Resource);
     return nullptr;
   }
   if (format == ImageFormat::Dsk) write_bytes(*image, image->disk_info);
