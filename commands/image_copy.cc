@@ -55,16 +55,33 @@ struct ListedSector {
   bool einstein;        // id 0-9 and 512 bytes long
 };
 
+// The sectors a Track-Info block lists, at most 29 whatever its count says.
+std::int32_t listed_count(std::span<const std::uint8_t> block) {
+  return std::clamp<std::int32_t>(read_s8(block, TRACK_INFO_SECTOR_COUNT), 0, SECTOR_INFO_MAX);
+}
+
+// List entry `index` of a block, whose data is at `offset`.
+ListedSector listed_sector(std::span<const std::uint8_t> block, std::int32_t index, std::int64_t offset) {
+  const std::size_t entry = sector_info_offset(index);
+  const std::int32_t id = read_s8(block, entry + SECTOR_INFO_ID);
+  const std::int32_t length = read_le16s(block, entry + SECTOR_INFO_LENGTH);
+  return {entry, offset, id >= 0 && id < SECTORS_PER_TRACK && length == SECTOR_BYTES};
+}
+
+// The offset of the data after list entry `sector`: each sector's data
+// follows the one before it, as long as its own entry says.
+std::int64_t next_offset(std::span<const std::uint8_t> block, const ListedSector& sector) {
+  return sector.offset + read_le16s(block, sector.entry + SECTOR_INFO_LENGTH);
+}
+
 std::vector<ListedSector> listed_sectors(std::span<const std::uint8_t> block, std::int64_t data_start) {
-  const std::int32_t listed = std::clamp<std::int32_t>(read_s8(block, TRACK_INFO_SECTOR_COUNT), 0, SECTOR_INFO_MAX);
+  const std::int32_t listed = listed_count(block);
   std::vector<ListedSector> sectors;
+  sectors.reserve(static_cast<std::size_t>(listed));
   std::int64_t offset = data_start;
   for (std::int32_t index = 0; index < listed; ++index) {
-    const std::size_t entry = sector_info_offset(index);
-    const std::int32_t id = read_s8(block, entry + SECTOR_INFO_ID);
-    const std::int32_t length = read_le16s(block, entry + SECTOR_INFO_LENGTH);
-    sectors.push_back({entry, offset, id >= 0 && id < SECTORS_PER_TRACK && length == SECTOR_BYTES});
-    offset += length;
+    sectors.push_back(listed_sector(block, index, offset));
+    offset = next_offset(block, sectors.back());
   }
   return sectors;
 }
@@ -132,14 +149,19 @@ void append_sectors_as_read(Bytes& file, DiscImage* source, std::int32_t track, 
 }
 
 // The list entry and data offset of a sector id in a DSK track of the copy.
+// The list is walked in place: this is asked for every sector PUT writes.
 std::optional<ListedSector> find_in_track(std::span<const std::uint8_t> track, std::int32_t id) {
   if (track.size() < static_cast<std::size_t>(HEADER_BLOCK_BYTES)) return std::nullopt;
   const std::span<const std::uint8_t> block = track.first(HEADER_BLOCK_BYTES);
-  for (const ListedSector& sector : listed_sectors(block, HEADER_BLOCK_BYTES)) {
+  const std::int32_t listed = listed_count(block);
+  std::int64_t offset = HEADER_BLOCK_BYTES;
+  for (std::int32_t index = 0; index < listed; ++index) {
+    const ListedSector sector = listed_sector(block, index, offset);
     if (read_s8(block, sector.entry + SECTOR_INFO_ID) == id &&
         sector.offset + SECTOR_BYTES <= static_cast<std::int64_t>(track.size())) {
       return sector;
     }
+    offset = next_offset(block, sector);
   }
   return std::nullopt;
 }
@@ -203,7 +225,7 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
     // The sector is added at the end of the list and of the data. A list
     // that is full already (29 entries, none of them this id) gives up its
     // last entry for it.
-    const std::int32_t count = std::clamp<std::int32_t>(read_s8(track, TRACK_INFO_SECTOR_COUNT), 0, SECTOR_INFO_MAX);
+    const std::int32_t count = listed_count(track);
     const std::int32_t index = std::min(count, SECTOR_INFO_MAX - 1);
     const std::size_t entry = sector_info_offset(index);
     track[entry + SECTOR_INFO_CYLINDER] = track[TRACK_INFO_CYLINDER];

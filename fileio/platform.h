@@ -27,6 +27,10 @@ inline std::FILE* platform_unbuffered(std::FILE* file) {
 // Opens an existing regular file for binary reading. A FIFO, a device or a
 // folder is not opened (null), and opening never waits for a writer.
 std::FILE* platform_open_read(const char* path);
+// platform_open_read, and the file's length as platform_file_length tells
+// it (-1 when it cannot be told), without asking the system a second time
+// where the open has the answer already.
+std::FILE* platform_open_read_sized(const char* path, std::int64_t& length);
 // Opens path for binary writing as given (creating or emptying it; links
 // are followed and a device is opened as such).
 std::FILE* platform_open_write(const char* path);

@@ -67,7 +67,8 @@ FolderItem folder_item(const char* folder, const dirent& found) {
 // Opened without blocking, so a FIFO (which would wait for a writer) opens
 // at once and is then refused with everything else that is not a regular
 // file. On a regular file the flag changes nothing.
-std::FILE* platform_open_read(const char* path) {
+std::FILE* platform_open_read_sized(const char* path, std::int64_t& length) {
+  length = -1;
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return nullptr;
   struct stat status {};
@@ -75,7 +76,14 @@ std::FILE* platform_open_read(const char* path) {
     close(descriptor);
     return nullptr;
   }
-  return stream_over(descriptor, "rb");
+  std::FILE* file = stream_over(descriptor, "rb");
+  if (file != nullptr) length = static_cast<std::int64_t>(status.st_size);
+  return file;
+}
+
+std::FILE* platform_open_read(const char* path) {
+  std::int64_t length = 0;
+  return platform_open_read_sized(path, length);
 }
 
 std::FILE* platform_open_write(const char* path) { return platform_unbuffered(std::fopen(path, "wb")); }

@@ -183,6 +183,12 @@ bool platform_rename_new(const char* from, const char* to) {
   return MoveFileExW(utf8_to_wide(from).c_str(), utf8_to_wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+std::FILE* platform_open_read_sized(const char* path, std::int64_t& length) {
+  std::FILE* file = platform_open_read(path);
+  length = platform_file_length(file);
+  return file;
+}
+
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
   if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
