@@ -137,15 +137,15 @@ bool load_file(PutRun& run, const std::string& path) {
 // Every regular file directly in the folder, in byte order of the names;
 // anything else is passed over with a line.
 bool load_folder(PutRun& run) {
-  std::vector<std::string> names;
+  std::vector<FolderName> names;
   if (!platform_list_folder(run.source_path, names)) {
     report_error("Cannot read '%s'", run.source_path, ErrorClass::File);
     return false;
   }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string path = path_in_folder(run.source_path, name);
-    if (!platform_is_regular_file(path.c_str())) {
+  std::sort(names.begin(), names.end(), [](const FolderName& a, const FolderName& b) { return a.name < b.name; });
+  for (const FolderName& name : names) {
+    const std::string path = path_in_folder(run.source_path, name.name);
+    if (!name.regular_file) {
       sink_put(PutSkipped{path});
       continue;
     }
