@@ -268,21 +268,25 @@ void read_directory(DiscImage* image, PutRun& run) {
   }
 }
 
-// A file's bytes on the disc: its records, the last filled up with 0x1A,
-// then 0xE5 to the end of its last block.
-std::vector<std::uint8_t> file_image(const PutFile& file) {
-  std::vector<std::uint8_t> bytes(file.contents.begin(), file.contents.end());
-  bytes.resize(static_cast<std::size_t>(record_count(file)) * RECORD_BYTES, END_OF_FILE);
-  bytes.resize(file.blocks.size() * BLOCK_BYTES, BLANK_BYTE);
-  return bytes;
+// The sector at `offset` of a file's bytes on the disc: its records, the
+// last filled up with 0x1A, then 0xE5 to the end of its last block. Made a
+// sector at a time, straight where it goes, rather than as a copy of the
+// whole file first.
+void file_sector(const PutFile& file, std::size_t offset, std::span<std::uint8_t, SECTOR_BYTES> sector) {
+  const std::size_t records_end = static_cast<std::size_t>(record_count(file)) * RECORD_BYTES;
+  const auto part = [offset](std::size_t end) { return std::clamp(end, offset, offset + SECTOR_BYTES) - offset; };
+  const std::size_t data = part(std::min(file.contents.size(), records_end));
+  const std::size_t filled = part(records_end);
+  std::copy_n(file.contents.begin() + static_cast<std::ptrdiff_t>(offset), data, sector.begin());
+  std::fill(sector.begin() + static_cast<std::ptrdiff_t>(data), sector.begin() + static_cast<std::ptrdiff_t>(filled),
+            END_OF_FILE);
+  std::fill(sector.begin() + static_cast<std::ptrdiff_t>(filled), sector.end(), BLANK_BYTE);
 }
 
 void write_file_blocks(ImageCopy& copy, const PutFile& file) {
-  const std::vector<std::uint8_t> bytes = file_image(file);
-  for (std::size_t offset = 0; offset < bytes.size(); offset += SECTOR_BYTES) {
+  for (std::size_t offset = 0; offset < file.blocks.size() * BLOCK_BYTES; offset += SECTOR_BYTES) {
     const TrackSector where = block_sector(static_cast<std::int32_t>(offset), file.blocks[offset / BLOCK_BYTES]);
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), SECTOR_BYTES,
-                copy_sector_for_writing(copy, where).begin());
+    file_sector(file, offset, copy_sector_for_writing(copy, where));
   }
 }
 
@@ -345,11 +349,12 @@ bool files_read_back(const PutRun& run, const Directory* dir, DiscImage* image) 
       if (file.length != 0) return false;
       continue;
     }
-    const std::vector<std::uint8_t> bytes = file_image(file);
+    std::array<std::uint8_t, SECTOR_BYTES> meant{};
     for (std::int32_t offset = 0; offset < list->total_bytes; offset += SECTOR_BYTES) {
       const TrackSector where = block_sector(offset, list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)]);
       const std::uint8_t* sector = image_sector_at(image, where.track, where.sector);
-      if (sector == nullptr || !std::equal(sector, sector + SECTOR_BYTES, bytes.begin() + offset)) return false;
+      file_sector(file, static_cast<std::size_t>(offset), meant);
+      if (sector == nullptr || !std::equal(sector, sector + SECTOR_BYTES, meant.begin())) return false;
     }
   }
   return true;
