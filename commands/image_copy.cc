@@ -10,7 +10,7 @@
 namespace korlix {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = LoadedBytes;
 
 std::int32_t linear_tracks(std::int32_t tracks, std::int32_t sides) {
   return std::clamp<std::int32_t>(tracks * sides, 0, TRACK_SIZE_ENTRIES);

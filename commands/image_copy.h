@@ -24,7 +24,9 @@ struct ImageCopy {
   // for DSK the place of the Disk-Info block (the writer's to fill), then
   // each linear track, its Track-Info block and sector data (the track-size
   // entry is its length / 256); for RAW each track's 5120 bytes.
-  std::vector<std::uint8_t> file;
+  // On a page boundary, as the loaded image is: copying between the two,
+  // and the write of the file, go fastest so.
+  LoadedBytes file;
   // Where each linear track starts in `file`, and after the last, where
   // the file ends: track t is [track_starts[t], track_starts[t + 1]).
   std::vector<std::size_t> track_starts;

@@ -42,7 +42,7 @@ struct DiscImage {
   std::array<std::uint8_t, SECTOR_BYTES> partial_sector{};
   // Writer: every byte handed to the new file, to compare the file with
   // once it is closed, and the length the geometry and table declared.
-  std::vector<std::uint8_t> written;
+  LoadedBytes written;
   bool read_back = false;  // image_finish found the file to hold `written`
   std::int64_t planned_length = 0;
   bool written_beyond_plan = false;  // the caller wrote more than declared
@@ -178,7 +178,7 @@ void image_write_track(DiscImage* image, std::span<const std::uint8_t> bytes);
 // creation, and put there now), then every track as image_write_track
 // takes it; for RAW every track's 5120 bytes. Nothing but the Disk-Info
 // block may be written before it.
-void image_write_file(DiscImage* image, std::vector<std::uint8_t>&& file);
+void image_write_file(DiscImage* image, LoadedBytes&& file);
 // Closes the new file and reads it back through the reader, printing
 // nothing: true when it holds exactly the bytes written, as many as the
 // geometry and the table declared, and opens with the geometry asked for.

@@ -160,7 +160,7 @@ void image_write_track(DiscImage* image, std::span<const std::uint8_t> bytes) {
   write_bytes(*image, bytes);
 }
 
-void image_write_file(DiscImage* image, std::vector<std::uint8_t>&& file) {
+void image_write_file(DiscImage* image, LoadedBytes&& file) {
   if (image == nullptr || !image->source) return;
   // Only the Disk-Info block is written before the caller's file takes the
   // place of the kept bytes; anything else would be lost, and the image is
