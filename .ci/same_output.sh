@@ -10,8 +10,10 @@
 # image, whatever it holds. Each disc gets every command: DIR and DELDIR
 # with and without a file specification, MAP, CHECK, GET and DELGET with
 # and without -text (into a folder, into the current folder and into one
-# file), and COMP and COMPARE against itself and its neighbour in the list;
-# then the help screens and the reports of bad command lines once. Each run
+# file), COMP and COMPARE against itself and its neighbour in the list,
+# COPY to DSK and to RAW, PUT of a small folder (a few files and a
+# subfolder) to DSK and to RAW, and NEW with it as the system image; then
+# NEW alone, the help screens and the reports of bad command lines once. Each run
 # starts in an empty folder of its own, so the files a run writes are
 # compared too. Ends with status 1 naming every command line that differs.
 set -euo pipefail
@@ -36,6 +38,13 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# PUT's folder, outside the folders the runs start in: files at the edges
+# of a record and a block, an empty one, and a subfolder it passes over.
+puts=$work/put-files
+mkdir -p "$puts/sub"
+head -c 127 /dev/zero | tr '\0' 'a' >"$puts/rec.txt"
+head -c 2049 /dev/urandom >"$puts/block.com"
+: >"$puts/empty"
 lines=0
 differing=0
 
@@ -87,16 +96,24 @@ for ((i = 0; i < count; ++i)); do
   same COMP "$disc" "$disc"
   same COMP "$disc" "$neighbour"
   same COMPARE "$neighbour" "$disc"
+  same COPY "$disc" copy.dsk
+  same -raw COPY "$disc" copy.img
+  same PUT "$disc" "$puts" put.dsk
+  same -raw PUT "$disc" "$puts" put.img
+  same NEW new.dsk "$disc"
 done
+same NEW new.dsk
+same -raw NEW new.img
 
 same
 same -?
 same all
 same nonsense
-for command in MAP COMP COMPARE DIR GET DELDIR DELGET CHECK; do
+for command in MAP COMP COMPARE DIR GET DELDIR DELGET CHECK NEW PUT COPY; do
   same "$command" -?
   same "$command"
-  same "$command" "$work/missing.dsk"
+  # NEW's first word is the image it makes: its missing image is the system image.
+  if [ "$command" = NEW ]; then same NEW new.dsk "$work/missing.dsk"; else same "$command" "$work/missing.dsk"; fi
 done
 same COMP "${discs[0]}"
 same GET "${discs[0]}"

@@ -1,5 +1,6 @@
 // COPY: every track of a disc image into a new image, DSK or RAW.
 #include <cstdint>
+#include <utility>
 
 #include "base/report.h"
 #include "base/settings.h"
@@ -48,11 +49,11 @@ void copy_disc(ArgVector* args) {
     report_error("A RAW dump cannot hold the geometry of '%s'", image_path, ErrorClass::File);
     return;
   }
-  const ImageCopy copy = copy_image(source.get(), format);
+  ImageCopy copy = copy_image(source.get(), format);
   DiscImagePtr image = new_image_start(copy, new_path);
   if (!image) return;
   report_copy_losses(copy);
-  new_image_complete(image.get(), copy, new_path, nullptr);
+  new_image_complete(image.get(), std::move(copy), new_path, nullptr);
 }
 
 }  // namespace

@@ -10,20 +10,42 @@
 namespace korlix {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = LoadedBytes;
 
 std::int32_t linear_tracks(std::int32_t tracks, std::int32_t sides) {
   return std::clamp<std::int32_t>(tracks * sides, 0, TRACK_SIZE_ENTRIES);
 }
 
-// The standard Einstein track of a linear track: its block and 5120 bytes.
-Bytes standard_track(std::int32_t linear_track, std::int32_t sides, std::span<const std::uint8_t> data) {
+// Where a DSK copy's Disk-Info block goes: the first bytes of its file.
+std::size_t disk_info_room(ImageFormat format) {
+  return format == ImageFormat::Dsk ? static_cast<std::size_t>(HEADER_BLOCK_BYTES) : 0;
+}
+
+// A copy with an empty file of room for `tracks` linear tracks of
+// `track_bytes` each (more room is taken should they be longer), the
+// Disk-Info block's place at its start.
+ImageCopy empty_copy(ImageFormat format, std::int32_t tracks, std::size_t track_bytes) {
+  ImageCopy copy;
+  copy.format = format;
+  copy.file.reserve(disk_info_room(format) + static_cast<std::size_t>(tracks) * track_bytes);
+  copy.file.resize(disk_info_room(format), 0);
+  return copy;
+}
+
+void append(Bytes& file, std::span<const std::uint8_t> bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); }
+
+// The standard Track-Info block of a linear track.
+void append_standard_block(Bytes& file, std::int32_t linear_track, std::int32_t sides) {
   HeaderBlock block{};
   make_track_info(block, sides == 2 ? linear_track / 2 : linear_track, sides == 2 ? linear_track % 2 : 0);
-  Bytes bytes(HEADER_BLOCK_BYTES + data.size());
-  std::copy(block.begin(), block.end(), bytes.begin());
-  std::copy(data.begin(), data.end(), bytes.begin() + HEADER_BLOCK_BYTES);
-  return bytes;
+  append(file, block);
+}
+
+// The bytes of linear track `track` of the copy.
+std::span<const std::uint8_t> track_of(const ImageCopy& copy, std::int32_t track) {
+  const auto index = static_cast<std::size_t>(track);
+  const std::size_t start = copy.track_starts.at(index);
+  return std::span(copy.file).subspan(start, copy.track_starts.at(index + 1) - start);
 }
 
 // A DSK track's sector as its Track-Info list describes it.
@@ -33,26 +55,44 @@ struct ListedSector {
   bool einstein;        // id 0-9 and 512 bytes long
 };
 
+// The sectors a Track-Info block lists, at most 29 whatever its count says.
+std::int32_t listed_count(std::span<const std::uint8_t> block) {
+  return std::clamp<std::int32_t>(read_s8(block, TRACK_INFO_SECTOR_COUNT), 0, SECTOR_INFO_MAX);
+}
+
+// List entry `index` of a block, whose data is at `offset`.
+ListedSector listed_sector(std::span<const std::uint8_t> block, std::int32_t index, std::int64_t offset) {
+  const std::size_t entry = sector_info_offset(index);
+  const std::int32_t id = read_s8(block, entry + SECTOR_INFO_ID);
+  const std::int32_t length = read_le16s(block, entry + SECTOR_INFO_LENGTH);
+  return {entry, offset, id >= 0 && id < SECTORS_PER_TRACK && length == SECTOR_BYTES};
+}
+
+// The offset of the data after list entry `sector`: each sector's data
+// follows the one before it, as long as its own entry says.
+std::int64_t next_offset(std::span<const std::uint8_t> block, const ListedSector& sector) {
+  return sector.offset + read_le16s(block, sector.entry + SECTOR_INFO_LENGTH);
+}
+
 std::vector<ListedSector> listed_sectors(std::span<const std::uint8_t> block, std::int64_t data_start) {
-  const std::int32_t listed = std::clamp<std::int32_t>(read_s8(block, TRACK_INFO_SECTOR_COUNT), 0, SECTOR_INFO_MAX);
+  const std::int32_t listed = listed_count(block);
   std::vector<ListedSector> sectors;
+  sectors.reserve(static_cast<std::size_t>(listed));
   std::int64_t offset = data_start;
   for (std::int32_t index = 0; index < listed; ++index) {
-    const std::size_t entry = sector_info_offset(index);
-    const std::int32_t id = read_s8(block, entry + SECTOR_INFO_ID);
-    const std::int32_t length = read_le16s(block, entry + SECTOR_INFO_LENGTH);
-    sectors.push_back({entry, offset, id >= 0 && id < SECTORS_PER_TRACK && length == SECTOR_BYTES});
-    offset += length;
+    sectors.push_back(listed_sector(block, index, offset));
+    offset = next_offset(block, sectors.back());
   }
   return sectors;
 }
 
-// A DSK track of a DSK image. A track of Einstein sectors alone, all in the
-// file, is its own bytes: its block, its data and its table entry, so a
-// sector it lacks stays missing and one recorded with a read error keeps
-// its status registers. Otherwise only the Einstein sectors wholly in the
-// file are kept, under the track's own block with its list cut down.
-Bytes dsk_track(const DiscImage& source, std::int32_t track, std::vector<CopyLoss>& losses) {
+// A DSK track of a DSK image, appended to the file. A track of Einstein
+// sectors alone, all in the file, is its own bytes: its block, its data and
+// its table entry, so a sector it lacks stays missing and one recorded with
+// a read error keeps its status registers. Otherwise only the Einstein
+// sectors wholly in the file are kept, under the track's own block with its
+// list cut down.
+void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, std::vector<CopyLoss>& losses) {
   const std::int64_t start =
       HEADER_BLOCK_BYTES + std::int64_t{source.track_start_units[static_cast<std::size_t>(track)]} * HEADER_BLOCK_BYTES;
   const std::int64_t units = image_track_size(source, track);
@@ -63,17 +103,21 @@ Bytes dsk_track(const DiscImage& source, std::int32_t track, std::vector<CopyLos
     make_track_info(block, track, 0);
     block[TRACK_INFO_SECTOR_COUNT] = 0;
     std::fill(block.begin() + TRACK_INFO_SECTOR_LIST, block.end(), 0);
-    return Bytes(block.begin(), block.end());
+    append(file, block);
+    return;
   }
   const std::span<const std::uint8_t> block(source.data + start, HEADER_BLOCK_BYTES);
   const std::vector<ListedSector> sectors = listed_sectors(block, start + HEADER_BLOCK_BYTES);
   const bool all_einstein = std::all_of(sectors.begin(), sectors.end(), [](const ListedSector& s) { return s.einstein; });
   const std::int64_t needed = HEADER_BLOCK_BYTES + std::int64_t{SECTOR_BYTES} * static_cast<std::int64_t>(sectors.size());
   if (all_einstein && units * HEADER_BLOCK_BYTES >= needed && start + units * HEADER_BLOCK_BYTES <= file_end) {
-    return Bytes(source.data + start, source.data + start + units * HEADER_BLOCK_BYTES);
+    append(file, std::span(source.data + start, static_cast<std::size_t>(units * HEADER_BLOCK_BYTES)));
+    return;
   }
   if (!all_einstein) losses.push_back({CopyLossKind::ForeignSectors, {track, 0}, PieceStatus::Sound});
-  Bytes kept(block.begin(), block.end());
+  const std::size_t kept_block = file.size();
+  append(file, block);
+  const auto kept = std::span(file).subspan(kept_block, HEADER_BLOCK_BYTES);
   std::fill(kept.begin() + TRACK_INFO_SECTOR_LIST, kept.end(), 0);
   std::int32_t count = 0;
   for (const ListedSector& sector : sectors) {
@@ -86,37 +130,38 @@ Bytes dsk_track(const DiscImage& source, std::int32_t track, std::vector<CopyLos
       continue;
     }
     std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(sector.entry), SECTOR_INFO_BYTES,
-                kept.begin() + static_cast<std::ptrdiff_t>(sector_info_offset(count)));
-    kept.insert(kept.end(), source.data + sector.offset, source.data + sector.offset + SECTOR_BYTES);
+                file.begin() + static_cast<std::ptrdiff_t>(kept_block + sector_info_offset(count)));
+    append(file, std::span(source.data + sector.offset, SECTOR_BYTES));
     ++count;
   }
-  kept[TRACK_INFO_SECTOR_COUNT] = static_cast<std::uint8_t>(count);
-  return kept;
+  file[kept_block + TRACK_INFO_SECTOR_COUNT] = static_cast<std::uint8_t>(count);
 }
 
-// A track as the reader reads each of its sectors, 0xE5 where one is
-// missing; every sector the reader cannot give as recorded is a loss, as a
-// RAW dump cannot say so.
-Bytes sectors_as_read(DiscImage* source, std::int32_t track, std::vector<CopyLoss>& losses) {
-  Bytes data;
-  data.reserve(TRACK_DATA_BYTES);
+// A track's data as the reader reads each of its sectors, 0xE5 where one
+// is missing, appended to the file; every sector the reader cannot give as
+// recorded is a loss, as a RAW dump cannot say so.
+void append_sectors_as_read(Bytes& file, DiscImage* source, std::int32_t track, std::vector<CopyLoss>& losses) {
   for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
     const FilePiece piece = file_piece(source, {track, sector});
     if (piece.status != PieceStatus::Sound) losses.push_back({CopyLossKind::Piece, {track, sector}, piece.status});
-    data.insert(data.end(), piece.bytes, piece.bytes + SECTOR_BYTES);
+    append(file, std::span(piece.bytes, SECTOR_BYTES));
   }
-  return data;
 }
 
 // The list entry and data offset of a sector id in a DSK track of the copy.
+// The list is walked in place: this is asked for every sector PUT writes.
 std::optional<ListedSector> find_in_track(std::span<const std::uint8_t> track, std::int32_t id) {
   if (track.size() < static_cast<std::size_t>(HEADER_BLOCK_BYTES)) return std::nullopt;
   const std::span<const std::uint8_t> block = track.first(HEADER_BLOCK_BYTES);
-  for (const ListedSector& sector : listed_sectors(block, HEADER_BLOCK_BYTES)) {
+  const std::int32_t listed = listed_count(block);
+  std::int64_t offset = HEADER_BLOCK_BYTES;
+  for (std::int32_t index = 0; index < listed; ++index) {
+    const ListedSector sector = listed_sector(block, index, offset);
     if (read_s8(block, sector.entry + SECTOR_INFO_ID) == id &&
         sector.offset + SECTOR_BYTES <= static_cast<std::int64_t>(track.size())) {
       return sector;
     }
+    offset = next_offset(block, sector);
   }
   return std::nullopt;
 }
@@ -124,45 +169,54 @@ std::optional<ListedSector> find_in_track(std::span<const std::uint8_t> track, s
 }  // namespace
 
 ImageCopy copy_image(DiscImage* source, ImageFormat format) {
-  ImageCopy copy;
-  copy.format = format;
+  const std::int32_t count = linear_tracks(image_tracks(*source), image_sides(*source));
+  const bool from_dsk = source->format == ImageFormat::Dsk;
+  // A DSK copy of a DSK image is at most about as long as the image; any
+  // other copy has tracks of the standard length.
+  const std::size_t standard = disk_info_room(format) + TRACK_DATA_BYTES;
+  ImageCopy copy = empty_copy(format, count, standard);
+  if (format == ImageFormat::Dsk && from_dsk) copy.file.reserve(static_cast<std::size_t>(source->data_size));
   copy.tracks = image_tracks(*source);
   copy.sides = image_sides(*source);
-  const std::int32_t count = linear_tracks(copy.tracks, copy.sides);
-  const bool from_dsk = source->format == ImageFormat::Dsk;
   for (std::int32_t track = 0; track < count; ++track) {
+    copy.track_starts.push_back(copy.file.size());
     if (format == ImageFormat::Dsk && from_dsk) {
-      copy.track_bytes.push_back(dsk_track(*source, track, copy.losses));
-    } else if (format == ImageFormat::Dsk) {
-      copy.track_bytes.push_back(standard_track(track, copy.sides, sectors_as_read(source, track, copy.losses)));
+      append_dsk_track(copy.file, *source, track, copy.losses);
     } else {
-      copy.track_bytes.push_back(sectors_as_read(source, track, copy.losses));
+      if (format == ImageFormat::Dsk) append_standard_block(copy.file, track, copy.sides);
+      append_sectors_as_read(copy.file, source, track, copy.losses);
     }
   }
+  copy.track_starts.push_back(copy.file.size());
   return copy;
 }
 
 ImageCopy blank_disc(ImageFormat format) {
-  ImageCopy copy;
-  copy.format = format;
-  copy.tracks = 40;
-  const Bytes blank(TRACK_DATA_BYTES, BLANK_BYTE);
+  constexpr std::int32_t BLANK_TRACKS = 40;
+  ImageCopy copy = empty_copy(format, BLANK_TRACKS, disk_info_room(format) + TRACK_DATA_BYTES);
+  copy.tracks = BLANK_TRACKS;
   for (std::int32_t track = 0; track < copy.tracks; ++track) {
-    copy.track_bytes.push_back(format == ImageFormat::Dsk ? standard_track(track, 1, blank) : blank);
+    copy.track_starts.push_back(copy.file.size());
+    if (format == ImageFormat::Dsk) append_standard_block(copy.file, track, 1);
+    copy.file.insert(copy.file.end(), TRACK_DATA_BYTES, BLANK_BYTE);
   }
+  copy.track_starts.push_back(copy.file.size());
   return copy;
 }
 
 std::vector<std::uint8_t> copy_track_sizes(const ImageCopy& copy) {
   std::vector<std::uint8_t> sizes;
-  for (const Bytes& track : copy.track_bytes) {
-    sizes.push_back(static_cast<std::uint8_t>(track.size() / HEADER_BLOCK_BYTES));
+  for (std::size_t track = 0; track + 1 < copy.track_starts.size(); ++track) {
+    const std::size_t length = copy.track_starts[track + 1] - copy.track_starts[track];
+    sizes.push_back(static_cast<std::uint8_t>(length / HEADER_BLOCK_BYTES));
   }
   return sizes;
 }
 
 std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, TrackSector where) {
-  Bytes& track = copy.track_bytes.at(static_cast<std::size_t>(where.track));
+  const auto linear = static_cast<std::size_t>(where.track);
+  const std::size_t start = copy.track_starts.at(linear);
+  std::span<std::uint8_t> track = std::span(copy.file).subspan(start, copy.track_starts.at(linear + 1) - start);
   if (copy.format == ImageFormat::Raw) {
     return std::span<std::uint8_t, SECTOR_BYTES>(track.data() + where.sector * SECTOR_BYTES, SECTOR_BYTES);
   }
@@ -171,7 +225,7 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
     // The sector is added at the end of the list and of the data. A list
     // that is full already (29 entries, none of them this id) gives up its
     // last entry for it.
-    const std::int32_t count = std::clamp<std::int32_t>(read_s8(track, TRACK_INFO_SECTOR_COUNT), 0, SECTOR_INFO_MAX);
+    const std::int32_t count = listed_count(track);
     const std::int32_t index = std::min(count, SECTOR_INFO_MAX - 1);
     const std::size_t entry = sector_info_offset(index);
     track[entry + SECTOR_INFO_CYLINDER] = track[TRACK_INFO_CYLINDER];
@@ -183,7 +237,12 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
     const std::size_t data_at = static_cast<std::size_t>(HEADER_BLOCK_BYTES + index * SECTOR_BYTES);
     if (index == count) {
       track[TRACK_INFO_SECTOR_COUNT] = static_cast<std::uint8_t>(count + 1);
-      track.insert(track.begin() + static_cast<std::ptrdiff_t>(data_at), SECTOR_BYTES, BLANK_BYTE);
+      // The later tracks move up by the sector added.
+      copy.file.insert(copy.file.begin() + static_cast<std::ptrdiff_t>(start + data_at), SECTOR_BYTES, BLANK_BYTE);
+      for (std::size_t later = linear + 1; later < copy.track_starts.size(); ++later) {
+        copy.track_starts[later] += SECTOR_BYTES;
+      }
+      track = std::span(copy.file).subspan(start, copy.track_starts[linear + 1] - start);
     }
     found = ListedSector{entry, static_cast<std::int64_t>(data_at), true};
   }
@@ -193,7 +252,7 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
 }
 
 std::span<const std::uint8_t, SECTOR_BYTES> copy_sector(const ImageCopy& copy, TrackSector where) {
-  const Bytes& track = copy.track_bytes.at(static_cast<std::size_t>(where.track));
+  const std::span<const std::uint8_t> track = track_of(copy, where.track);
   if (copy.format == ImageFormat::Raw) {
     return std::span<const std::uint8_t, SECTOR_BYTES>(track.data() + where.sector * SECTOR_BYTES, SECTOR_BYTES);
   }

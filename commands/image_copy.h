@@ -20,9 +20,16 @@ struct ImageCopy {
   ImageFormat format = ImageFormat::Dsk;
   std::int32_t tracks = 0;  // per side, as the Disk-Info block records them
   std::int32_t sides = 1;
-  // Per linear track: DSK its Track-Info block and sector data (the
-  // track-size entry is its length / 256); RAW its 5120 bytes.
-  std::vector<std::vector<std::uint8_t>> track_bytes;
+  // The new image's file, built once and handed to the writer as it is:
+  // for DSK the place of the Disk-Info block (the writer's to fill), then
+  // each linear track, its Track-Info block and sector data (the track-size
+  // entry is its length / 256); for RAW each track's 5120 bytes.
+  // On a page boundary, as the loaded image is: copying between the two,
+  // and the write of the file, go fastest so.
+  LoadedBytes file;
+  // Where each linear track starts in `file`, and after the last, where
+  // the file ends: track t is [track_starts[t], track_starts[t + 1]).
+  std::vector<std::size_t> track_starts;
   std::vector<CopyLoss> losses;  // in track order
 };
 

@@ -2,6 +2,7 @@
 // gives it its system tracks.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "base/report.h"
 #include "base/settings.h"
@@ -64,7 +65,7 @@ void make_new_disc(ArgVector* args) {
       return;
   }
   DiscImagePtr image = new_image_start(disc, new_path);
-  if (image) new_image_complete(image.get(), disc, new_path, holds_no_file);
+  if (image) new_image_complete(image.get(), std::move(disc), new_path, holds_no_file);
 }
 
 }  // namespace

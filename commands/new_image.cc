@@ -1,5 +1,6 @@
 #include "commands/new_image.h"
 
+#include <utility>
 #include <vector>
 
 #include "base/record_sink.h"
@@ -42,8 +43,10 @@ bool directory_reads_back(const DiscImage& image, const ReadBackCheck& matches) 
 
 }  // namespace
 
-bool new_image_complete(DiscImage* image, const ImageCopy& copy, const char* path, const ReadBackCheck& matches) {
-  for (const std::vector<std::uint8_t>& track : copy.track_bytes) image_write_track(image, track);
+bool new_image_complete(DiscImage* image, ImageCopy&& copy, const char* path, const ReadBackCheck& matches) {
+  // The copy's file is the writer's from here: its bytes are written as
+  // they are and kept by the writer to compare the file read back with.
+  image_write_file(image, std::move(copy.file));
   if (!image_finish(image)) return false;
   if (!directory_reads_back(*image, matches)) {
     report_error("Cannot create disc image '%s'", path, ErrorClass::File);

@@ -27,10 +27,11 @@ DiscImagePtr new_image_start(const ImageCopy& copy, const char* path);
 // the image, loaded from the finished file.
 using ReadBackCheck = std::function<bool(const Directory* dir, DiscImage* image)>;
 
-// Writes the copy's tracks, reads the image back (the writer compares its
+// Writes the copy's file (handed on to the writer, not copied: the copy
+// holds no bytes afterwards), reads the image back (the writer compares its
 // bytes; here its directory is loaded, printing nothing, and handed to
 // `matches` when given) and gives it its name. False after "Cannot create
 // disc image '%s'"; no file is left then.
-bool new_image_complete(DiscImage* image, const ImageCopy& copy, const char* path, const ReadBackCheck& matches);
+bool new_image_complete(DiscImage* image, ImageCopy&& copy, const char* path, const ReadBackCheck& matches);
 
 }  // namespace korlix

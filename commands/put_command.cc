@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/record_sink.h"
@@ -136,15 +137,15 @@ bool load_file(PutRun& run, const std::string& path) {
 // Every regular file directly in the folder, in byte order of the names;
 // anything else is passed over with a line.
 bool load_folder(PutRun& run) {
-  std::vector<std::string> names;
+  std::vector<FolderName> names;
   if (!platform_list_folder(run.source_path, names)) {
     report_error("Cannot read '%s'", run.source_path, ErrorClass::File);
     return false;
   }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string path = path_in_folder(run.source_path, name);
-    if (!platform_is_regular_file(path.c_str())) {
+  std::sort(names.begin(), names.end(), [](const FolderName& a, const FolderName& b) { return a.name < b.name; });
+  for (const FolderName& name : names) {
+    const std::string path = path_in_folder(run.source_path, name.name);
+    if (!name.regular_file) {
       sink_put(PutSkipped{path});
       continue;
     }
@@ -267,21 +268,25 @@ void read_directory(DiscImage* image, PutRun& run) {
   }
 }
 
-// A file's bytes on the disc: its records, the last filled up with 0x1A,
-// then 0xE5 to the end of its last block.
-std::vector<std::uint8_t> file_image(const PutFile& file) {
-  std::vector<std::uint8_t> bytes(file.contents.begin(), file.contents.end());
-  bytes.resize(static_cast<std::size_t>(record_count(file)) * RECORD_BYTES, END_OF_FILE);
-  bytes.resize(file.blocks.size() * BLOCK_BYTES, BLANK_BYTE);
-  return bytes;
+// The sector at `offset` of a file's bytes on the disc: its records, the
+// last filled up with 0x1A, then 0xE5 to the end of its last block. Made a
+// sector at a time, straight where it goes, rather than as a copy of the
+// whole file first.
+void file_sector(const PutFile& file, std::size_t offset, std::span<std::uint8_t, SECTOR_BYTES> sector) {
+  const std::size_t records_end = static_cast<std::size_t>(record_count(file)) * RECORD_BYTES;
+  const auto part = [offset](std::size_t end) { return std::clamp(end, offset, offset + SECTOR_BYTES) - offset; };
+  const std::size_t data = part(std::min(file.contents.size(), records_end));
+  const std::size_t filled = part(records_end);
+  std::copy_n(file.contents.begin() + static_cast<std::ptrdiff_t>(offset), data, sector.begin());
+  std::fill(sector.begin() + static_cast<std::ptrdiff_t>(data), sector.begin() + static_cast<std::ptrdiff_t>(filled),
+            END_OF_FILE);
+  std::fill(sector.begin() + static_cast<std::ptrdiff_t>(filled), sector.end(), BLANK_BYTE);
 }
 
 void write_file_blocks(ImageCopy& copy, const PutFile& file) {
-  const std::vector<std::uint8_t> bytes = file_image(file);
-  for (std::size_t offset = 0; offset < bytes.size(); offset += SECTOR_BYTES) {
+  for (std::size_t offset = 0; offset < file.blocks.size() * BLOCK_BYTES; offset += SECTOR_BYTES) {
     const TrackSector where = block_sector(static_cast<std::int32_t>(offset), file.blocks[offset / BLOCK_BYTES]);
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), SECTOR_BYTES,
-                copy_sector_for_writing(copy, where).begin());
+    file_sector(file, offset, copy_sector_for_writing(copy, where));
   }
 }
 
@@ -344,11 +349,12 @@ bool files_read_back(const PutRun& run, const Directory* dir, DiscImage* image) 
       if (file.length != 0) return false;
       continue;
     }
-    const std::vector<std::uint8_t> bytes = file_image(file);
+    std::array<std::uint8_t, SECTOR_BYTES> meant{};
     for (std::int32_t offset = 0; offset < list->total_bytes; offset += SECTOR_BYTES) {
       const TrackSector where = block_sector(offset, list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)]);
       const std::uint8_t* sector = image_sector_at(image, where.track, where.sector);
-      if (sector == nullptr || !std::equal(sector, sector + SECTOR_BYTES, bytes.begin() + offset)) return false;
+      file_sector(file, static_cast<std::size_t>(offset), meant);
+      if (sector == nullptr || !std::equal(sector, sector + SECTOR_BYTES, meant.begin())) return false;
     }
   }
   return true;
@@ -405,7 +411,7 @@ void put_files(ArgVector* args) {
   const auto matches = [&run, expected_files](const Directory* back_dir, DiscImage* back_image) {
     return dir_file_count(back_dir) == expected_files && files_read_back(run, back_dir, back_image);
   };
-  if (new_image_complete(image.get(), copy, run.new_path, matches)) {
+  if (new_image_complete(image.get(), std::move(copy), run.new_path, matches)) {
     sink_put(PutSummary{static_cast<std::int32_t>(run.files.size())});
   }
 }

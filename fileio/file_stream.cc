@@ -1,6 +1,7 @@
 #include "fileio/file_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -36,11 +37,8 @@ bool is_write_stream(const FileStream* stream) {
   return stream != nullptr && (stream->mode & STREAM_READ) == 0;
 }
 
-// Length of an open file when it fits the layer's sizes, else -1.
-std::int64_t usable_length(std::FILE* file) {
-  const std::int64_t length = platform_file_length(file);
-  return length < 0 || length > LONGEST_FILE ? -1 : length;
-}
+// A file's length when it fits the layer's sizes, else -1.
+std::int64_t usable_length(std::int64_t length) { return length < 0 || length > LONGEST_FILE ? -1 : length; }
 
 // Loads the window with the file's bytes from `offset` on; the file's own
 // place must stand at `offset`. A file that yields fewer bytes than its
@@ -61,9 +59,10 @@ void refill_window(FileStream& stream, std::int32_t offset) {
 // caller, with `size` and `capacity` set; null when it cannot be opened or
 // is too long.
 FilePtr open_for_reading(const char* path, FileStream& stream) {
-  FilePtr file(platform_open_read(path));
+  std::int64_t measured = -1;
+  FilePtr file(platform_open_read_sized(path, measured));
   if (!file) return nullptr;
-  const std::int64_t length = usable_length(file.get());
+  const std::int64_t length = usable_length(measured);
   if (length < 0) return nullptr;
   stream.size = static_cast<std::int32_t>(length);
   // The window is never longer than the file, so a short file is read whole
@@ -352,9 +351,10 @@ std::int32_t stream_seek(FileStream* stream, std::int32_t offset, std::int32_t w
 
 std::int32_t file_size(const char* path) {
   if (path == nullptr) return 0;
-  const FilePtr file(platform_open_read(path));
+  std::int64_t measured = -1;
+  const FilePtr file(platform_open_read_sized(path, measured));
   if (!file) return 0;
-  const std::int64_t length = usable_length(file.get());
+  const std::int64_t length = usable_length(measured);
   return length < 0 ? 0 : static_cast<std::int32_t>(length);
 }
 
@@ -370,9 +370,11 @@ bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, 
   out.clear();
   whole_length = 0;
   if (path == nullptr || head < 0 || head > limit || limit > LONGEST_FILE) return false;
-  const FilePtr file(platform_open_read(path));
-  if (!file) return false;
-  whole_length = platform_file_length(file.get());
+  const FilePtr file(platform_open_read_sized(path, whole_length));
+  if (!file) {
+    whole_length = 0;
+    return false;
+  }
   if (whole_length <= 0 || !memory_may_allocate()) return false;
   const auto count = static_cast<std::size_t>(whole_length <= limit ? whole_length : head);
   try {
@@ -392,9 +394,11 @@ bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std
   out.clear();
   whole_length = 0;
   if (path == nullptr) return false;
-  const FilePtr file(platform_open_read(path));
-  if (!file) return false;
-  whole_length = platform_file_length(file.get());
+  const FilePtr file(platform_open_read_sized(path, whole_length));
+  if (!file) {
+    whole_length = 0;
+    return false;
+  }
   if (whole_length < 0) return false;
   if (whole_length > limit || whole_length == 0) return true;
   try {
@@ -405,6 +409,27 @@ bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std
   if (std::fread(out.data(), 1, out.size(), file.get()) != out.size()) {
     out.clear();
     return false;
+  }
+  return true;
+}
+
+bool file_holds(const char* path, std::span<const std::uint8_t> bytes) {
+  if (path == nullptr) return false;
+  std::int64_t length = -1;
+  const FilePtr file(platform_open_read_sized(path, length));
+  if (!file) return false;
+  if (length <= 0 || length > LONGEST_FILE || static_cast<std::uint64_t>(length) != bytes.size()) return false;
+  // One piece's buffer, reused: reading the file whole would touch as many
+  // fresh pages again as the bytes compared with.
+  std::array<std::uint8_t, READ_BACK_PIECE> piece;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t wanted = std::min(piece.size(), bytes.size() - done);
+    if (std::fread(piece.data(), 1, wanted, file.get()) != wanted ||
+        !std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(wanted),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(done))) {
+      return false;
+    }
+    done += wanted;
   }
   return true;
 }

@@ -159,6 +159,13 @@ bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, 
 // length. False (and `out` empty) for a file that cannot be opened or read
 // in full, or memory shortage.
 bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std::int64_t& whole_length);
+// True when the file at path holds exactly `bytes`, no more and no fewer,
+// read back in pieces of READ_BACK_PIECE bytes into one buffer rather than
+// whole. False for a missing, unreadable, empty or 2 GiB+ file. (32 KiB:
+// each page of the buffer costs a fault once, each piece a read; for a
+// 200 KiB image a larger buffer costs more in faults than it saves.)
+inline constexpr std::int32_t READ_BACK_PIECE = 32768;
+bool file_holds(const char* path, std::span<const std::uint8_t> bytes);
 bool file_exists(const char* path);
 bool is_directory(const char* path);
 

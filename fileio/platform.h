@@ -27,6 +27,10 @@ inline std::FILE* platform_unbuffered(std::FILE* file) {
 // Opens an existing regular file for binary reading. A FIFO, a device or a
 // folder is not opened (null), and opening never waits for a writer.
 std::FILE* platform_open_read(const char* path);
+// platform_open_read, and the file's length as platform_file_length tells
+// it (-1 when it cannot be told), without asking the system a second time
+// where the open has the answer already.
+std::FILE* platform_open_read_sized(const char* path, std::int64_t& length);
 // Opens path for binary writing as given (creating or emptying it; links
 // are followed and a device is opened as such).
 std::FILE* platform_open_write(const char* path);
@@ -71,9 +75,20 @@ PathKind platform_target_kind(const char* path);
 // True when path names a regular file, a symbolic link followed.
 bool platform_is_regular_file(const char* path);
 
-// The names in the folder path, "." and ".." left out, in no set order.
-// False when the folder cannot be read.
-bool platform_list_folder(const char* path, std::vector<std::string>& names);
+// A name in a folder, and whether it names a regular file, a link
+// followed: what platform_is_regular_file says of the name's path in the
+// folder (the folder, a separator unless it ends in one or in a drive's
+// ':', the name).
+struct FolderName {
+  std::string name;
+  bool regular_file = false;
+};
+
+// The names in the folder path, "." and ".." left out, in no set order,
+// each with whether it is a regular file. On POSIX that is taken from the
+// type the folder records of each name, and the system is asked only of a
+// link or a name of unknown type. False when the folder cannot be read.
+bool platform_list_folder(const char* path, std::vector<FolderName>& names);
 
 // Creates the folder path and any missing parents. True when path names a
 // folder afterwards.

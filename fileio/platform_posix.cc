@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fileio/platform.h"
@@ -67,7 +68,8 @@ FolderItem folder_item(const char* folder, const dirent& found) {
 // Opened without blocking, so a FIFO (which would wait for a writer) opens
 // at once and is then refused with everything else that is not a regular
 // file. On a regular file the flag changes nothing.
-std::FILE* platform_open_read(const char* path) {
+std::FILE* platform_open_read_sized(const char* path, std::int64_t& length) {
+  length = -1;
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return nullptr;
   struct stat status {};
@@ -75,7 +77,14 @@ std::FILE* platform_open_read(const char* path) {
     close(descriptor);
     return nullptr;
   }
-  return stream_over(descriptor, "rb");
+  std::FILE* file = stream_over(descriptor, "rb");
+  if (file != nullptr) length = static_cast<std::int64_t>(status.st_size);
+  return file;
+}
+
+std::FILE* platform_open_read(const char* path) {
+  std::int64_t length = 0;
+  return platform_open_read_sized(path, length);
 }
 
 std::FILE* platform_open_write(const char* path) { return platform_unbuffered(std::fopen(path, "wb")); }
@@ -163,15 +172,29 @@ bool platform_is_regular_file(const char* path) {
   return path != nullptr && stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool platform_list_folder(const char* path, std::vector<std::string>& names) {
+bool platform_list_folder(const char* path, std::vector<FolderName>& names) {
   names.clear();
   if (path == nullptr) return false;
   DIR* folder = opendir(path);
   if (folder == nullptr) return false;
+  const std::string_view folder_path = path;
+  const bool ends_in_separator = !folder_path.empty() && folder_path.back() == '/';
   errno = 0;
   while (const dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    FolderName found{entry->d_name, false};
+    if (found.name == "." || found.name == "..") continue;
+    const auto type = static_cast<unsigned>(entry->d_type);
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      const std::string name_path = std::string(folder_path) + (ends_in_separator ? "" : "/") + found.name;
+      // A stat that fails would set errno, which tells the end of the
+      // listing from an error: it is kept for readdir alone.
+      const int listing_errno = errno;
+      found.regular_file = platform_is_regular_file(name_path.c_str());
+      errno = listing_errno;
+    } else {
+      found.regular_file = type == DT_REG;
+    }
+    names.push_back(std::move(found));
   }
   // readdir ends with a null both at the end and on an error; only an
   // error sets errno.

@@ -183,6 +183,12 @@ bool platform_rename_new(const char* from, const char* to) {
   return MoveFileExW(utf8_to_wide(from).c_str(), utf8_to_wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+std::FILE* platform_open_read_sized(const char* path, std::int64_t& length) {
+  std::FILE* file = platform_open_read(path);
+  length = platform_file_length(file);
+  return file;
+}
+
 std::int64_t platform_file_length(std::FILE* file) {
   if (file == nullptr) return -1;
   if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
@@ -236,22 +242,25 @@ bool platform_is_regular_file(const char* path) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-bool platform_list_folder(const char* path, std::vector<std::string>& names) {
+// Each name is asked about by its path, as platform_is_regular_file asks.
+bool platform_list_folder(const char* path, std::vector<FolderName>& names) {
   names.clear();
   if (path == nullptr || *path == '\0') return false;
-  std::string pattern(path);
-  if (!platform_is_separator(pattern.back()) && pattern.back() != ':') pattern += '\\';
-  pattern += '*';
+  std::string folder(path);
+  if (!platform_is_separator(folder.back()) && folder.back() != ':') folder += '\\';
+  const std::string pattern = folder + '*';
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW(wide_path(pattern.c_str()).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     const std::string name = wide_to_utf8(found.cFileName);
-    if (name != "." && name != "..") names.push_back(name);
+    if (name != "." && name != "..") names.push_back({name, false});
   } while (FindNextFileW(search, &found) != 0);
   const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(search);
-  return complete;
+  if (!complete) return false;
+  for (FolderName& name : names) name.regular_file = platform_is_regular_file((folder + name.name).c_str());
+  return true;
 }
 
 // Each folder on the way is made in turn; a drive ("C:"), one that exists

@@ -42,8 +42,8 @@ struct DiscImage {
   std::array<std::uint8_t, SECTOR_BYTES> partial_sector{};
   // Writer: every byte handed to the new file, to compare the file with
   // once it is closed, and the length the geometry and table declared.
-  std::vector<std::uint8_t> written;
-  LoadedBytes read_back;  // the finished file as image_finish read it back
+  LoadedBytes written;
+  bool read_back = false;  // image_finish found the file to hold `written`
   std::int64_t planned_length = 0;
   bool written_beyond_plan = false;  // the caller wrote more than declared
 };
@@ -148,7 +148,8 @@ void reset_track_info(DiscImage* image, std::int32_t cylinder);
 // for writing, and a failure at any step leaves no file behind.
 // Calling order: image_create (or image_create_sized); then the tracks, by
 // filling side[].track_data and calling image_write_cylinder once per
-// cylinder, or by image_write_track once per linear track; image_finish;
+// cylinder, by image_write_track once per linear track, or by
+// image_write_file once; image_finish;
 // any check of the caller's own on the finished file (image_new_file
 // names it, image_read_back holds its bytes); image_publish;
 // image_close. image_close before image_publish abandons the image and removes its file.
@@ -171,6 +172,13 @@ void image_write_cylinder(DiscImage* image);
 // Track-Info block and sector data, as long as its table entry says; for
 // RAW its 5120 bytes of data.
 void image_write_track(DiscImage* image, std::span<const std::uint8_t> bytes);
+// In place of every image_write_track, the whole file at once, which the
+// writer keeps as it is, uncopied, as its record of the bytes written: for
+// DSK its first 256 bytes are the place of the Disk-Info block (written at
+// creation, and put there now), then every track as image_write_track
+// takes it; for RAW every track's 5120 bytes. Nothing but the Disk-Info
+// block may be written before it.
+void image_write_file(DiscImage* image, LoadedBytes&& file);
 // Closes the new file and reads it back through the reader, printing
 // nothing: true when it holds exactly the bytes written, as many as the
 // geometry and the table declared, and opens with the geometry asked for.
@@ -179,8 +187,9 @@ bool image_finish(DiscImage* image);
 // The file a finished image is in until it is published (its temporary
 // name), for a caller's own reading back; null for no such file.
 const char* image_new_file(const DiscImage& image);
-// The finished file's bytes as image_finish read them back, for a caller's
-// own check without reading the file again; empty before that.
+// The finished file's bytes, as image_finish found the file to hold them,
+// for a caller's own check without reading the file again; empty before
+// that.
 std::span<const std::uint8_t> image_read_back(const DiscImage& image);
 // Gives the finished file its path unless something has that name by now.
 // False after "Cannot create disc image '%s'"; the file is then removed.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "base/console.h"
 #include "base/memory.h"
@@ -63,20 +65,17 @@ void image_write_side(DiscImage& image, const ImageSide& side) {
 }
 
 // True when the closed file holds every byte meant, and the reader opens
-// it with the layout and geometry meant. The reader prints nothing here.
-// A RAW dump of a length the reader does not take (only the disc builder
-// makes them, for tests) is compared byte for byte alone.
-bool reads_back_as_written(DiscImage& image) {
+// it with the layout and geometry meant. The reader prints nothing here,
+// and opens the bytes kept for the write: the file was just found to hold
+// exactly them. A RAW dump of a length the reader does not take (only the
+// disc builder makes them, for tests) is compared byte for byte alone.
+bool reads_back_as_written(const DiscImage& image) {
   const SinkSilence silence;
-  LoadedBytes& file = image.read_back;
-  if (!file_load(image.source->unfinished.c_str(), file) ||
-      !std::equal(image.written.begin(), image.written.end(), file.begin(), file.end())) {
-    return false;
-  }
+  if (!file_holds(image.source->unfinished.c_str(), image.written)) return false;
   const bool readable =
       image.format == ImageFormat::Dsk || image_raw_can_hold(image_tracks(image), image_sides(image));
   if (!readable) return true;
-  const DiscImagePtr back(image_open_buffer(file.data(), static_cast<std::int32_t>(file.size())));
+  const DiscImagePtr back(image_open_buffer(image.written.data(), static_cast<std::int32_t>(image.written.size())));
   return back && back->format == image.format && image_tracks(*back) == image_tracks(image) &&
          image_sides(*back) == image_sides(image);
 }
@@ -89,7 +88,17 @@ DiscImage* image_create(const char* path, ImageFormat format, std::int32_t track
   std::array<std::uint8_t, TRACK_SIZE_ENTRIES> sizes{};
   std::fill_n(sizes.begin(), std::clamp<std::int32_t>(tracks * sides, 0, TRACK_SIZE_ENTRIES),
               static_cast<std::uint8_t>(DSK_TRACK_SIZE));
-  return image_create_sized(path, format, tracks, sides, sizes);
+  DiscImagePtr image(image_create_sized(path, format, tracks, sides, sizes));
+  if (!image) return nullptr;
+  // The cylinders are kept as they are written: room for all of them now.
+  // (A caller of image_write_file hands over a buffer of its own instead.)
+  try {
+    image->written.reserve(static_cast<std::size_t>(image->planned_length));
+  } catch (const std::bad_alloc&) {
+    report_error("Cannot allocate .DSK buffer", nullptr, ErrorClass::Resource);
+    return nullptr;
+  }
+  return image.release();
 }
 
 DiscImage* image_create_sized(const char* path, ImageFormat format, std::int32_t tracks, std::int32_t sides,
@@ -112,12 +121,6 @@ DiscImage* image_create_sized(const char* path, ImageFormat format, std::int32_t
   if (path != nullptr) image->source.reset(stream_create_beside(path));
   if (!image->source) {
     report_cannot_create(path);
-    return nullptr;
-  }
-  try {
-    image->written.reserve(static_cast<std::size_t>(image->planned_length));
-  } catch (const std::bad_alloc&) {
-    report_error("Cannot allocate .DSK buffer", nullptr, ErrorClass::Resource);
     return nullptr;
   }
   if (format == ImageFormat::Dsk) write_bytes(*image, image->disk_info);
@@ -157,6 +160,22 @@ void image_write_track(DiscImage* image, std::span<const std::uint8_t> bytes) {
   write_bytes(*image, bytes);
 }
 
+void image_write_file(DiscImage* image, LoadedBytes&& file) {
+  if (image == nullptr || !image->source) return;
+  // Only the Disk-Info block is written before the caller's file takes the
+  // place of the kept bytes; anything else would be lost, and the image is
+  // failed at image_finish instead.
+  const std::size_t disk_info = image->written.size();
+  if (disk_info != (image->format == ImageFormat::Dsk ? image->disk_info.size() : 0)) {
+    image->written_beyond_plan = true;
+    return;
+  }
+  if (file.size() < disk_info) return;
+  std::copy(image->written.begin(), image->written.end(), file.begin());
+  image->written = std::move(file);
+  if (static_cast<std::int64_t>(image->written.size()) > image->planned_length) image->written_beyond_plan = true;
+}
+
 bool image_finish(DiscImage* image) {
   if (image == nullptr || !image->source) return false;
   // Too few or too many bytes make a file that its own Disk-Info block (or
@@ -174,10 +193,14 @@ bool image_finish(DiscImage* image) {
     report_cannot_create(target_path(*image));
     return false;
   }
+  image->read_back = true;
   return true;
 }
 
-std::span<const std::uint8_t> image_read_back(const DiscImage& image) { return image.read_back; }
+std::span<const std::uint8_t> image_read_back(const DiscImage& image) {
+  if (!image.read_back) return {};
+  return image.written;
+}
 
 const char* image_new_file(const DiscImage& image) {
   if (!image.source || image.source->unfinished.empty()) return nullptr;

@@ -545,6 +545,32 @@ TEST_F(FileHelpersTest, AFolder) {
   EXPECT_FALSE(file_load(nullptr, loaded));
 }
 
+// The file read back in pieces holds the bytes meant only when every piece
+// and the length agree: a difference in the last byte of a piece, in the
+// first of the next, or in the last of the file, and a file a byte short
+// or long, are all told.
+TEST_F(FileHelpersTest, FileHoldsComparesEveryPieceAndTheLength) {
+  const std::size_t length = 2 * READ_BACK_PIECE + 100;
+  const std::vector<std::uint8_t> meant = numbered_bytes(length, 7);
+  const std::string file = make_file("f.bin", meant);
+  EXPECT_TRUE(file_holds(file.c_str(), meant));
+  const std::size_t changed_at[] = {0, READ_BACK_PIECE - 1, READ_BACK_PIECE, length - 1};
+  for (const std::size_t at : changed_at) {
+    SCOPED_TRACE(at);
+    std::vector<std::uint8_t> other = meant;
+    other[at] ^= 1;
+    EXPECT_FALSE(file_holds(file.c_str(), other));
+  }
+  EXPECT_FALSE(file_holds(file.c_str(), std::span(meant).first(length - 1)));
+  std::vector<std::uint8_t> longer = meant;
+  longer.push_back(0);
+  EXPECT_FALSE(file_holds(file.c_str(), longer));
+  EXPECT_FALSE(file_holds(make_file("empty", {}).c_str(), {}));
+  EXPECT_FALSE(file_holds(path("missing").c_str(), meant));
+  EXPECT_FALSE(file_holds(scratch_.path().string().c_str(), meant));
+  EXPECT_FALSE(file_holds(nullptr, meant));
+}
+
 TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {
   const std::string file = make_file("f.bin", numbered_bytes(100, 0));
   LoadedBytes loaded;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
@@ -297,13 +298,30 @@ TEST_F(PlatformTest, RenameNewNeverReplaces) {
   EXPECT_EQ(read_bytes(path("new")), numbered_bytes(10, 1));
 }
 
-TEST_F(PlatformTest, ListFolderGivesEveryNameButTheDots) {
+// Each name says whether it is a regular file as platform_is_regular_file
+// says of its path: a link counts as what it points to, a dangling one as
+// no regular file; the folder given with or without its separator.
+TEST_F(PlatformTest, ListFolderGivesEveryNameButTheDotsAndWhichAreRegularFiles) {
   write_bytes(path("a"), {});
   fs::create_directory(scratch_ / "sub");
-  std::vector<std::string> names;
-  ASSERT_TRUE(platform_list_folder(scratch_.path().string().c_str(), names));
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a", "sub"}));
+  fs::create_symlink(path("a"), scratch_ / "to-a");
+  fs::create_symlink(scratch_ / "sub", scratch_ / "to-sub");
+  fs::create_symlink(path("missing"), scratch_ / "dangling");
+  const std::string folder = scratch_.path().string();
+  for (const std::string& spelled : {folder, folder + "/"}) {
+    SCOPED_TRACE(spelled);
+    std::vector<FolderName> names;
+    ASSERT_TRUE(platform_list_folder(spelled.c_str(), names));
+    std::vector<std::pair<std::string, bool>> listed;
+    for (const FolderName& name : names) {
+      listed.emplace_back(name.name, name.regular_file);
+      EXPECT_EQ(name.regular_file, platform_is_regular_file((folder + "/" + name.name).c_str())) << name.name;
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{
+                          {"a", true}, {"dangling", false}, {"sub", false}, {"to-a", true}, {"to-sub", false}}));
+  }
+  std::vector<FolderName> names;
   EXPECT_FALSE(platform_list_folder(path("missing").c_str(), names));
   EXPECT_TRUE(platform_is_regular_file(path("a").c_str()));
   EXPECT_FALSE(platform_is_regular_file(path("sub").c_str()));
