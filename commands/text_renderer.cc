@@ -148,6 +148,9 @@ void print_file_problem(const FileProblem& problem, std::string_view lead) {
   }
 }
 
+// The width of the byte count of a file that CHECK shows, spaces before it.
+constexpr std::size_t BYTES_FIELD_WIDTH = 9;
+
 const char* check_verdict_word(CheckVerdict verdict) {
   switch (verdict) {
     case CheckVerdict::Ok: break;
@@ -301,8 +304,14 @@ void TextRenderer::take(const OrphanExtents& record) {
 
 void TextRenderer::take(const CheckedFile& record) {
   name_print(record.name);
-  console_printf(" %9d bytes  ", record.bytes);
-  console_write(check_verdict_word(record.verdict));
+  // " %9d bytes  " and the verdict, as one piece: a check of a thousand
+  // images prints tens of thousands of these lines.
+  line_.clear();
+  append_decimal(line_, record.bytes);
+  line_.insert(0, line_.size() < BYTES_FIELD_WIDTH ? BYTES_FIELD_WIDTH - line_.size() + 1 : 1, ' ');
+  line_ += " bytes  ";
+  line_ += check_verdict_word(record.verdict);
+  console_write(line_);
   for (const FileProblem& problem : record.problems) print_file_problem(problem, "   - ");
 }
 
