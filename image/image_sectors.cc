@@ -180,10 +180,12 @@ void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
     } else {
       // A RAW track's sectors lie one after another from its start.
       const std::int64_t start = direct_track_start(image, track);
-      const bool whole = recorded_whole(image, start) && recorded_whole(image, start + TRACK_DATA_BYTES - SECTOR_BYTES);
+      if (recorded_whole(image, start) && recorded_whole(image, start + TRACK_DATA_BYTES - SECTOR_BYTES)) {
+        std::fill(track_sound.begin(), track_sound.end(), true);
+        continue;
+      }
       for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
-        track_sound[static_cast<std::size_t>(sector)] =
-            whole || recorded_whole(image, start + std::int64_t{sector} * SECTOR_BYTES);
+        track_sound[static_cast<std::size_t>(sector)] = recorded_whole(image, start + std::int64_t{sector} * SECTOR_BYTES);
       }
     }
   }
