@@ -109,11 +109,24 @@ bool recorded_whole(const DiscImage& image, std::int64_t offset) {
 // with the sector's id places it, and it is sound when its bytes lie whole
 // in the file and its entry records no read error. One walk of the list
 // for the ten of them.
-void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::span<bool> sound) {
-  if (track_start < 0 || track_start > std::int64_t{image.data_size} - HEADER_BLOCK_BYTES) return;
+// True when the Track-Info block of a track that starts at track_start
+// lies whole in the file.
+bool track_info_inside(const DiscImage& image, std::int64_t track_start) {
+  return track_start >= 0 && track_start <= std::int64_t{image.data_size} - HEADER_BLOCK_BYTES;
+}
+
+// The entries of the Track-Info list of the track that starts at
+// track_start that dsk_find_listed walks: its sector count, at most the 29
+// that fit in the block. 0 for a block outside the file.
+std::int32_t dsk_listed_entries(const DiscImage& image, std::int64_t track_start) {
+  if (!track_info_inside(image, track_start)) return 0;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
-  const std::int32_t listed =
-      std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
+  return std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
+}
+
+void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32_t listed, std::span<bool> sound) {
+  if (!track_info_inside(image, track_start)) return;
+  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
   std::array<bool, SECTORS_PER_TRACK> placed{};
   std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
   for (std::int32_t index = 0; index < listed; ++index) {
@@ -172,11 +185,21 @@ void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
   if (image.data == nullptr) return;
   const std::int32_t tracks = std::max(direct_tracks(image), 0);
   table.places = sound_sector_place(tracks, 0);
+  // The Track-Info blocks lie a track apart in bytes the reader has not
+  // touched since the file was read in. A first pass takes every list's
+  // length, loads that wait for nothing but the memory, so that they
+  // arrive together; the walk of the lists then finds the blocks at hand
+  // instead of waiting for each in turn.
+  std::array<std::int32_t, TRACK_SIZE_ENTRIES> listed{};
+  if (image.format == ImageFormat::Dsk) {
+    for (std::int32_t track = 0; track < tracks; ++track)
+      listed[static_cast<std::size_t>(track)] = dsk_listed_entries(image, direct_track_start(image, track));
+  }
   for (std::int32_t track = 0; track < tracks; ++track) {
     const std::span<bool> track_sound =
         std::span<bool>(table.sound).subspan(static_cast<std::size_t>(sound_sector_place(track, 0)), SECTORS_PER_TRACK);
     if (image.format == ImageFormat::Dsk) {
-      dsk_find_sound(image, direct_track_start(image, track), track_sound);
+      dsk_find_sound(image, direct_track_start(image, track), listed[static_cast<std::size_t>(track)], track_sound);
     } else {
       // A RAW track's sectors lie one after another from its start.
       const std::int64_t start = direct_track_start(image, track);
