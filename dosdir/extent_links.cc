@@ -17,31 +17,15 @@
 namespace korlix {
 namespace {
 
-// The low 7 bits of every byte of a word: what name_equal compares.
-constexpr std::uint64_t CHARACTER_BITS_OF_EACH_BYTE = 0x7F7F7F7F7F7F7F7Fu;
-// Odd multipliers with their bits spread: each input bit moves many bits
-// of the product.
-constexpr std::uint64_t MIX_LOW = 0x9E3779B97F4A7C15u;
-constexpr std::uint64_t MIX_HIGH = 0xC2B2AE3D27D4EB4Fu;
-
-// Bytes first to first + count - 1 of the key as one little-endian word.
-std::uint64_t key_word(NameKeyView key, std::size_t first, std::size_t count) {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{key[first + i]} << (8 * i);
-  return word;
-}
+constexpr std::uint64_t FNV_OFFSET = 14695981039346656037u;
+constexpr std::uint64_t FNV_PRIME = 1099511628211u;
 
 // A hash of what name_equal compares (the low 7 bits of all 12 bytes) and
-// of the extent number: entries that chain hash alike. The 12 bytes are
-// taken as two words and each multiplied once, where folding them in byte
-// by byte made a chain of 13 multiplications, each waiting for the one
-// before: the index is probed two or three times for every entry of every
-// directory loaded.
+// of the extent number: entries that chain hash alike.
 std::size_t key_hash(NameKeyView key, std::int32_t ex) {
-  const std::uint64_t low = key_word(key, 0, 8) & CHARACTER_BITS_OF_EACH_BYTE;
-  const std::uint64_t high =
-      ((key_word(key, 8, 4) & CHARACTER_BITS_OF_EACH_BYTE) << 32) ^ static_cast<std::uint32_t>(ex);
-  const std::uint64_t hash = low * MIX_LOW + high * MIX_HIGH;
+  std::uint64_t hash = FNV_OFFSET;
+  for (const std::uint8_t byte : key) hash = (hash ^ (byte & NAME_CHARACTER_BITS)) * FNV_PRIME;
+  hash = (hash ^ static_cast<std::uint64_t>(ex)) * FNV_PRIME;
   return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
