@@ -1,5 +1,6 @@
 #include "base/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -71,6 +72,17 @@ void console_write(std::string_view text) {
 
 void console_write_disc_bytes(std::string_view bytes) {
   if (!text_held) write_text(bytes, ConsoleText::FromDisc);
+}
+
+void console_write_led_by_disc_bytes(std::string_view text, std::size_t from_disc) {
+  if (text_held) return;
+  if (!window_present()) {
+    write_text(text, ConsoleText::Composed);
+    return;
+  }
+  const std::size_t split = std::min(from_disc, text.size());
+  write_text(text.substr(0, split), ConsoleText::FromDisc);
+  write_text(text.substr(split), ConsoleText::Composed);
 }
 
 void console_hold_text(bool held) { text_held = held; }

@@ -3,6 +3,7 @@
 // archive on a terminal, and one line when standard output itself failed.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace korlix {
@@ -16,6 +17,12 @@ void console_write(std::string_view text);
 // and no one knows which character a byte of 0x80 and above stood for on
 // the disc's machine: there such a byte shows as '?'.
 void console_write_disc_bytes(std::string_view bytes);
+
+// Writes text whose first `from_disc` bytes came from a disc (a file name
+// leading a line): those as console_write_disc_bytes writes them, the rest
+// as console_write does. Where no console window takes them, in one write:
+// a listing of a thousand images writes tens of thousands of such lines.
+void console_write_led_by_disc_bytes(std::string_view text, std::size_t from_disc);
 
 // Writes a formatted line piece. The format must be a literal of the
 // program, never text that came from a disc or the command line.

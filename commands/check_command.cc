@@ -73,7 +73,8 @@ void check_disc(ArgVector* args) {
   const std::vector<OrphanExtents> orphans = orphan_extents(dir.get(), pattern);
   for (const OrphanExtents& orphan : orphans) sink_put(orphan);
 
-  const DiscCheck check = disc_check_prepare(dir.get(), image.get());
+  DiscCheck check = disc_check_prepare(dir.get(), image.get());
+  disc_check_find_sound_sectors(check);
   std::int32_t checked = 0;
   std::int32_t damaged = 0;
   EntryIndex index = EntryIndex::None;

@@ -45,8 +45,8 @@ void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
     const DirEntry& extent = *dir_entry(dir, link);
     ++file.extents;
     file.records += extent.records();
-    for (std::int32_t slot = 0; slot < extent.used_blocks(); ++slot)
-      file.blocks.push_back(extent.block(slot));
+    const std::int32_t used = extent.used_blocks();
+    for (std::int32_t slot = 0; slot < used; ++slot) file.blocks.push_back(extent.block(slot));
   }
   file.bytes = file.records * RECORD_BYTES;
 }

@@ -141,11 +141,18 @@ void add_block_problems(const DiscCheck& check, FileNumber file, std::int32_t bl
 
 // The pieces of the block at `offset` that GET could not read as recorded,
 // found by the test GET itself applies.
+// The pieces of a block are consecutive sectors of the data area, which
+// runs along the linear tracks as the table of sound sectors does, so its
+// pieces are consecutive places of the table from that of its first piece.
 void add_piece_problems(const DiscCheck& check, const BlockList& list, std::int32_t offset,
                         std::vector<FileProblem>& problems) {
   const std::int32_t block_end = std::min(offset + BLOCK_BYTES, covered_bytes(list));
-  for (std::int32_t piece = offset; piece < block_end; piece += SECTOR_BYTES) {
-    const TrackSector where = block_sector(piece, block_at(list, offset));
+  const std::int32_t block = block_at(list, offset);
+  const TrackSector first = block_sector(offset, block);
+  std::int32_t place = sound_sector_place(first.track, first.sector);
+  for (std::int32_t piece = offset; piece < block_end; piece += SECTOR_BYTES, ++place) {
+    if (sound_sector_at(check.sound, place)) continue;
+    const TrackSector where = block_sector(piece, block);
     const PieceStatus status = file_piece(check.image, where).status;
     if (status == PieceStatus::Sound) continue;
     FileProblem problem{FileProblemKind::UnsoundPiece};
@@ -157,19 +164,48 @@ void add_piece_problems(const DiscCheck& check, const BlockList& list, std::int3
   }
 }
 
+// True when the block is one of the clean blocks and `file` is the one
+// that claims it: neither the block nor any piece of it has a problem.
+bool clean_block_of(const DiscCheck& check, FileNumber file, std::int32_t block) {
+  if (block < 0 || static_cast<std::size_t>(block) >= check.clean_blocks.size()) return false;
+  return check.clean_blocks[static_cast<std::size_t>(block)] != 0 && block_claimants(check, block)[0] == file;
+}
+
 // The problems of each block of the file, and with `with_pieces` those of
 // the pieces of each block as well.
 void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces,
                        std::vector<FileProblem>& problems) {
   const BlockList* list = check.lists[static_cast<std::size_t>(file)].get();
   if (list == nullptr) return;
-  for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
+  const std::int32_t covered = covered_bytes(*list);
+  for (std::int32_t offset = 0; offset < covered; offset += BLOCK_BYTES) {
+    const std::int32_t block = block_at(*list, offset);
+    if (with_pieces && clean_block_of(check, file, block)) continue;
     FileProblem block_problem{FileProblemKind::SharedBlock};
     block_problem.first_byte = offset;
     block_problem.last_byte = std::min(offset + BLOCK_BYTES, list->total_bytes) - 1;
-    add_block_problems(check, file, block_at(*list, offset), block_problem, problems);
+    add_block_problems(check, file, block, block_problem, problems);
     if (with_pieces) add_piece_problems(check, *list, offset, problems);
   }
+}
+
+// The blocks of the data area outside the directory that one file alone
+// claims, with all their sectors sound. Blocks follow one another along the
+// data area as their sectors do along the table's places.
+std::vector<std::uint8_t> find_clean_blocks(const DiscCheck& check) {
+  std::vector<std::uint8_t> clean(static_cast<std::size_t>(check.data_blocks), 0);
+  const TrackSector first = block_sector(0, 0);
+  std::int32_t place = sound_sector_place(first.track, first.sector);
+  for (std::int32_t block = 0; block < check.data_blocks; ++block, place += SECTORS_PER_BLOCK) {
+    if (block >= check.first_directory_block && block <= check.last_directory_block) continue;
+    if (check.claim_start[static_cast<std::size_t>(block) + 1] - check.claim_start[static_cast<std::size_t>(block)] != 1)
+      continue;
+    bool sound = true;
+    for (std::int32_t piece = 0; piece < SECTORS_PER_BLOCK && sound; ++piece)
+      sound = sound_sector_at(check.sound, place + piece);
+    clean[static_cast<std::size_t>(block)] = sound ? 1 : 0;
+  }
+  return clean;
 }
 
 // The lowest extent number above `after`, the last extent of a chain,
@@ -249,6 +285,8 @@ std::vector<FileProblem> sorted_problems(const DiscCheck& check, FileNumber file
   if (first == EntryIndex::None) return problems;
   add_extent_problems(check, first, problems);
   add_data_problems(check, file, with_pieces, problems);
+  // Nearly every file has no problem at all, and one alone needs no order.
+  if (problems.size() < 2) return problems;
   std::stable_sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) {
     if (a.first_byte != b.first_byte) return a.first_byte < b.first_byte;
     return problem_rank(a.kind) < problem_rank(b.kind);
@@ -300,6 +338,14 @@ DiscCheck disc_check_prepare_deleted(const Directory* deleted, const Directory* 
   DiscCheck check = check_without_claims(deleted, live, image);
   find_claimants(check, block_lists(live));
   return check;
+}
+
+void disc_check_find_sound_sectors(DiscCheck& check) {
+  if (check.image == nullptr) return;
+  image_find_sound_sectors(*check.image, check.sound);
+  // A deleted file's blocks are shared with any live file that claims
+  // them, whoever that is: only live files have clean blocks.
+  if (check.claiming == check.dir) check.clean_blocks = find_clean_blocks(check);
 }
 
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file) {

@@ -44,6 +44,15 @@ struct DiscCheck {
   std::vector<FileNumber> claims;
   // The entries of dir that no extent chain reaches, in entry order.
   std::vector<EntryIndex> unchained;
+  // The image's sound sectors, once disc_check_find_sound_sectors has found
+  // them: a piece there needs no lookup. Until then none is sound, and every
+  // piece is looked up.
+  SoundSectors sound;
+  // With them, for the live files checked against each other: each block of
+  // the data area outside the directory that one file alone claims and
+  // whose every sector is sound. Such a block has nothing to say of that
+  // file. Empty until then.
+  std::vector<std::uint8_t> clean_blocks;  // 1 for a clean block
 };
 
 // The check of the live files of `dir`, each against the others.
@@ -55,6 +64,10 @@ DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image);
 // of them has a claim on it), and an extent is missing when a later deleted
 // extent of the name is there.
 DiscCheck disc_check_prepare_deleted(const Directory* deleted, const Directory* live, DiscImage* image);
+
+// Finds the image's sound sectors for the checks of every piece that
+// file_problems makes; what it finds is the same either way, only sooner.
+void disc_check_find_sound_sectors(DiscCheck& check);
 
 // Every problem of file number `file`, in file order (by the first byte it
 // affects). None for a sound file.

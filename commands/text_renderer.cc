@@ -1,5 +1,8 @@
 #include "commands/text_renderer.h"
 
+#include <array>
+#include <charconv>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -148,6 +151,9 @@ void print_file_problem(const FileProblem& problem, std::string_view lead) {
   }
 }
 
+// The width of the byte count of a file that CHECK shows, spaces before it.
+constexpr std::size_t BYTES_FIELD_WIDTH = 9;
+
 const char* check_verdict_word(CheckVerdict verdict) {
   switch (verdict) {
     case CheckVerdict::Ok: break;
@@ -197,17 +203,21 @@ void TextRenderer::take(const RunEnd& /*record*/) {}
 // The listing field: the name, " (%dk)" (a part kilobyte counting whole)
 // and the gap to the next field, built by hand since a listing prints one
 // for every file. One- and two-digit sizes line up.
+// The name and its size, and the line's end after its last field, as one
+// piece.
 void TextRenderer::take(const DirFile& record) {
-  name_print(record.name);
+  line_.clear();
+  name_append_shown(line_, record.name);
+  const std::size_t name_bytes = line_.size();
   const std::int32_t kilobytes = (record.bytes + KILOBYTE - 1) / KILOBYTE;
-  line_ = " (";
+  line_ += " (";
   append_decimal(line_, kilobytes);
   line_ += kilobytes < 10 ? "k)    " : "k)   ";
-  console_write(line_);
   if (++files_on_line_ == FIELDS_PER_LINE) {
-    console_write("\n");
+    line_ += "\n";
     files_on_line_ = 0;
   }
+  console_write_led_by_disc_bytes(line_, name_bytes);
 }
 
 void TextRenderer::take(const DirSummary& record) {
@@ -300,9 +310,19 @@ void TextRenderer::take(const OrphanExtents& record) {
 }
 
 void TextRenderer::take(const CheckedFile& record) {
-  name_print(record.name);
-  console_printf(" %9d bytes  ", record.bytes);
-  console_write(check_verdict_word(record.verdict));
+  // The name, " %9d bytes  " and the verdict, as one piece: a check of a
+  // thousand images prints tens of thousands of these lines.
+  line_.clear();
+  name_append_shown(line_, record.name);
+  const std::size_t name_bytes = line_.size();
+  std::array<char, 16> digits{};
+  const auto count = std::to_chars(digits.data(), digits.data() + digits.size(), record.bytes);
+  const auto digit_count = static_cast<std::size_t>(count.ptr - digits.data());
+  line_.append(digit_count < BYTES_FIELD_WIDTH ? BYTES_FIELD_WIDTH - digit_count + 1 : 1, ' ');
+  line_.append(digits.data(), digit_count);
+  line_ += " bytes  ";
+  line_ += check_verdict_word(record.verdict);
+  console_write_led_by_disc_bytes(line_, name_bytes);
   for (const FileProblem& problem : record.problems) print_file_problem(problem, "   - ");
 }
 

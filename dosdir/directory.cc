@@ -241,8 +241,8 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
     list->total_bytes += extent.records() * RECORD_BYTES;
     // Every used slot is taken as it stands, 0 included: the list mirrors the
     // entries, and its users decide what a block number means.
-    for (std::int32_t slot = 0; slot < extent.used_blocks(); ++slot)
-      list->blocks.push_back(extent.block(slot));
+    const std::int32_t used = extent.used_blocks();
+    for (std::int32_t slot = 0; slot < used; ++slot) list->blocks.push_back(extent.block(slot));
   }
   list->block_count = static_cast<std::int32_t>(list->blocks.size());
   return list;

@@ -21,6 +21,15 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// A platform reader closed when it goes.
+struct Reader {
+  PlatformReader reader;
+  Reader() = default;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() { platform_reader_close(&reader); }
+};
+
 // Sizes and offsets are signed 32-bit throughout, so the longest file the
 // layer handles is 2147483647 bytes; anything longer is refused rather than
 // allowed to wrap to a negative or short length.
@@ -370,11 +379,9 @@ bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, 
   out.clear();
   whole_length = 0;
   if (path == nullptr || head < 0 || head > limit || limit > LONGEST_FILE) return false;
-  const FilePtr file(platform_open_read_sized(path, whole_length));
-  if (!file) {
-    whole_length = 0;
-    return false;
-  }
+  Reader file;
+  if (!platform_reader_open(path, &file.reader)) return false;
+  whole_length = file.reader.length;
   if (whole_length <= 0 || !memory_may_allocate()) return false;
   const auto count = static_cast<std::size_t>(whole_length <= limit ? whole_length : head);
   try {
@@ -382,7 +389,8 @@ bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, 
   } catch (const std::bad_alloc&) {
     return false;  // a memory shortage is an ordinary failure here
   }
-  if (count > 0 && std::fread(out.data(), 1, count, file.get()) != count) {
+  const auto wanted = static_cast<std::int64_t>(count);
+  if (count > 0 && platform_reader_read(&file.reader, out.data(), wanted) != wanted) {
     out.clear();
     out.shrink_to_fit();
     return false;

@@ -61,6 +61,25 @@ std::int64_t platform_file_length(std::FILE* file);
 // Moves an open file to an absolute offset; false on failure.
 bool platform_seek(std::FILE* file, std::int64_t offset);
 
+// A regular file open for reading whole, without a C stream: on POSIX its
+// descriptor, read straight into the caller's buffer, so that loading an
+// image costs one open, one size query and the reads (a stream would ask
+// the system for the descriptor's flags again, and its length once more,
+// for every image of an archive). `length` is measured once, at open.
+struct PlatformReader {
+  std::intptr_t handle = -1;  // POSIX: the descriptor; Windows: the std::FILE*
+  std::int64_t length = -1;
+};
+// Opens an existing regular file as platform_open_read does (a FIFO, a
+// device or a folder is refused, and opening never waits for a writer) and
+// measures it. False when it cannot be opened or measured.
+bool platform_reader_open(const char* path, PlatformReader* reader);
+// Reads up to count bytes from the reader's place on into destination,
+// until count are in or the file ends or fails; the count read.
+std::int64_t platform_reader_read(PlatformReader* reader, std::uint8_t* destination, std::int64_t count);
+// Closes an opened reader; one that is not open is left alone.
+void platform_reader_close(PlatformReader* reader);
+
 bool platform_is_directory(const char* path);
 
 // What a path itself names, a link not followed: nothing, a regular file

@@ -148,6 +148,41 @@ bool platform_seek(std::FILE* file, std::int64_t offset) {
   return file != nullptr && offset >= 0 && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+bool platform_reader_open(const char* path, PlatformReader* reader) {
+  if (path == nullptr || reader == nullptr) return false;
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return false;
+  }
+  reader->handle = descriptor;
+  reader->length = static_cast<std::int64_t>(status.st_size);
+  return true;
+}
+
+// read(2) may hand out less than asked, and is retried when a signal
+// interrupts it.
+std::int64_t platform_reader_read(PlatformReader* reader, std::uint8_t* destination, std::int64_t count) {
+  if (reader == nullptr || reader->handle < 0 || destination == nullptr) return 0;
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(static_cast<int>(reader->handle), destination + done,
+                             static_cast<std::size_t>(count - done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void platform_reader_close(PlatformReader* reader) {
+  if (reader == nullptr || reader->handle < 0) return;
+  close(static_cast<int>(reader->handle));
+  reader->handle = -1;
+}
+
 bool platform_is_directory(const char* path) {
   struct stat status {};
   return path != nullptr && stat(path, &status) == 0 && S_ISDIR(status.st_mode);

@@ -201,6 +201,34 @@ bool platform_seek(std::FILE* file, std::int64_t offset) {
   return file != nullptr && offset >= 0 && _fseeki64(file, offset, SEEK_SET) == 0;
 }
 
+// A Windows file is read through the C library's stream, as every other
+// file here is: the handle is the std::FILE*.
+bool platform_reader_open(const char* path, PlatformReader* reader) {
+  if (reader == nullptr) return false;
+  std::FILE* file = platform_open_read(path);
+  if (file == nullptr) return false;
+  const std::int64_t length = platform_file_length(file);
+  if (length < 0) {
+    std::fclose(file);
+    return false;
+  }
+  reader->handle = reinterpret_cast<std::intptr_t>(file);
+  reader->length = length;
+  return true;
+}
+
+std::int64_t platform_reader_read(PlatformReader* reader, std::uint8_t* destination, std::int64_t count) {
+  if (reader == nullptr || reader->handle == -1 || destination == nullptr || count <= 0) return 0;
+  auto* file = reinterpret_cast<std::FILE*>(reader->handle);
+  return static_cast<std::int64_t>(std::fread(destination, 1, static_cast<std::size_t>(count), file));
+}
+
+void platform_reader_close(PlatformReader* reader) {
+  if (reader == nullptr || reader->handle == -1) return;
+  std::fclose(reinterpret_cast<std::FILE*>(reader->handle));
+  reader->handle = -1;
+}
+
 // The file attributes answer for "Z:" and for a folder written with a
 // trailing separator, both of which the C library's stat refuses.
 bool platform_is_directory(const char* path) {

@@ -90,12 +90,18 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::PutSummary& record) override { json.take(record); }
 };
 
-// Every problem of every file lies within the file's bytes.
+// Every problem of every file lies within the file's bytes, and the table
+// of sound sectors changes none of them.
 void check_problems(korlix::Directory* dir, korlix::DiscImage* image) {
   const korlix::DiscCheck check = korlix::disc_check_prepare(dir, image);
+  korlix::DiscCheck with_table = korlix::disc_check_prepare(dir, image);
+  korlix::disc_check_find_sound_sectors(with_table);
   for (korlix::FileNumber file{0}; file < korlix::FileNumber{korlix::dir_file_count(dir)}; ++file) {
     const std::int32_t bytes = korlix::dir_file_bytes(dir, korlix::dir_nth_file(dir, file));
-    for (const korlix::FileProblem& problem : korlix::file_problems(check, file)) {
+    const std::vector<korlix::FileProblem> problems = korlix::file_problems(check, file);
+    require(korlix::file_problems(with_table, file) == problems,
+            "the table of sound sectors changed a file's problems");
+    for (const korlix::FileProblem& problem : problems) {
       // An extent's problem is told at one byte, where the extent starts
       // or where the chain ends; the others span the bytes they affect.
       const bool at_one_byte = problem.kind == korlix::FileProblemKind::OverfullExtent ||

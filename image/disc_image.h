@@ -137,6 +137,26 @@ struct SectorLookup {
 // nothing.
 SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, std::int32_t sector);
 
+// Which sectors of a memory image image_lookup_sector finds as their own
+// recorded 512 bytes with no read error: a file's piece there is sound.
+// Found in one walk of each track's Track-Info list, where a lookup walks
+// the list again for every sector, so that a check of every piece of every
+// file costs a glance at the table for each sound piece; whatever is not
+// sound is looked up as before. Places count sectors along the linear
+// tracks (linear_track * SECTORS_PER_TRACK + sector, sectors 0-9); a place
+// outside the tracks the image holds is never sound.
+struct SoundSectors {
+  std::int32_t places = 0;  // the image's linear tracks times SECTORS_PER_TRACK
+  std::array<bool, static_cast<std::size_t>(TRACK_SIZE_ENTRIES) * SECTORS_PER_TRACK> sound{};
+};
+void image_find_sound_sectors(const DiscImage& image, SoundSectors& table);
+inline std::int32_t sound_sector_place(std::int32_t linear_track, std::int32_t sector) {
+  return linear_track * SECTORS_PER_TRACK + sector;
+}
+inline bool sound_sector_at(const SoundSectors& table, std::int32_t place) {
+  return place >= 0 && place < table.places && table.sound[static_cast<std::size_t>(place)];
+}
+
 // The run-wide blank sector, refilled with 0xE5 on every call.
 const std::uint8_t* blank_sector();
 // Both sides' Track-Info blocks become the standard block of `cylinder`.

@@ -2,8 +2,11 @@
 // sector (the directory), and anywhere in a memory image by linear track
 // and sector (file data), with what the image says of each.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "base/record_sink.h"
 #include "image/disc_image.h"
@@ -81,6 +84,62 @@ SectorLookup sector_bytes(DiscImage& image, std::int64_t offset) {
   std::copy_n(image.data + offset, available, image.partial_sector.begin());
   return {image.partial_sector.data(), SectorSource::Padded, false};
 }
+// The linear tracks that image_lookup_sector reaches: those the header
+// declares, as far as the track-size table goes.
+std::int32_t direct_tracks(const DiscImage& image) {
+  return std::min(image_tracks(image) * image_sides(image), TRACK_SIZE_ENTRIES);
+}
+
+// Where a linear track below direct_tracks starts in the file: after the
+// Disk-Info block and the tracks before it (DSK), or at its fixed place
+// (RAW).
+std::int64_t direct_track_start(const DiscImage& image, std::int32_t linear_track) {
+  const bool dsk = image.format == ImageFormat::Dsk;
+  return (dsk ? HEADER_BLOCK_BYTES : 0) +
+         std::int64_t{image.track_start_units[static_cast<std::size_t>(linear_track)]} * HEADER_BLOCK_BYTES;
+}
+
+// True when sector_bytes hands out the image's own 512 bytes at offset.
+bool recorded_whole(const DiscImage& image, std::int64_t offset) {
+  return offset >= 0 && offset < image.data_size && image.data_size - offset >= SECTOR_BYTES;
+}
+
+// The sound sectors 0-9 of the DSK track that starts at track_start, as
+// dsk_find_listed and sector_bytes find each: the first entry of the list
+// with the sector's id places it, and it is sound when its bytes lie whole
+// in the file and its entry records no read error. One walk of the list
+// for the ten of them.
+// True when the Track-Info block of a track that starts at track_start
+// lies whole in the file.
+bool track_info_inside(const DiscImage& image, std::int64_t track_start) {
+  return track_start >= 0 && track_start <= std::int64_t{image.data_size} - HEADER_BLOCK_BYTES;
+}
+
+// The entries of the Track-Info list of the track that starts at
+// track_start that dsk_find_listed walks: its sector count, at most the 29
+// that fit in the block. 0 for a block outside the file.
+std::int32_t dsk_listed_entries(const DiscImage& image, std::int64_t track_start) {
+  if (!track_info_inside(image, track_start)) return 0;
+  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  return std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
+}
+
+void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32_t listed, std::span<bool> sound) {
+  if (!track_info_inside(image, track_start)) return;
+  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  std::array<bool, SECTORS_PER_TRACK> placed{};
+  std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
+  for (std::int32_t index = 0; index < listed; ++index) {
+    const std::size_t entry = sector_info_offset(index);
+    const std::int32_t id = read_s8(track_info, entry + SECTOR_INFO_ID);
+    if (id >= 0 && id < SECTORS_PER_TRACK && !placed[static_cast<std::size_t>(id)]) {
+      placed[static_cast<std::size_t>(id)] = true;
+      sound[static_cast<std::size_t>(id)] = recorded_whole(image, offset) && !records_read_error(track_info, entry);
+    }
+    offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
+  }
+}
+
 }  // namespace
 
 const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cylinder,
@@ -109,18 +168,50 @@ const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track,
 
 SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
   if (image == nullptr || image->data == nullptr || linear_track < 0) return {};
-  const std::int32_t linear_tracks = image_tracks(*image) * image_sides(*image);
-  if (linear_track >= linear_tracks || linear_track >= TRACK_SIZE_ENTRIES) return {};
+  if (linear_track >= direct_tracks(*image)) return {};
   const bool dsk = image->format == ImageFormat::Dsk;
-  const std::int64_t track_start =
-      (dsk ? HEADER_BLOCK_BYTES : 0) +
-      std::int64_t{image->track_start_units[static_cast<std::size_t>(linear_track)]} * HEADER_BLOCK_BYTES;
+  const std::int64_t track_start = direct_track_start(*image, linear_track);
   if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
   const std::optional<ListedSector> listed = dsk_find_listed(*image, track_start, sector);
   if (!listed) return {blank_sector(), SectorSource::Blank, false};
   SectorLookup found = sector_bytes(*image, listed->offset);
   found.read_error = listed->read_error;
   return found;
+}
+
+void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
+  table.sound.fill(false);
+  table.places = 0;
+  if (image.data == nullptr) return;
+  const std::int32_t tracks = std::max(direct_tracks(image), 0);
+  table.places = sound_sector_place(tracks, 0);
+  // The Track-Info blocks lie a track apart in bytes the reader has not
+  // touched since the file was read in. A first pass takes every list's
+  // length, loads that wait for nothing but the memory, so that they
+  // arrive together; the walk of the lists then finds the blocks at hand
+  // instead of waiting for each in turn.
+  std::array<std::int32_t, TRACK_SIZE_ENTRIES> listed{};
+  if (image.format == ImageFormat::Dsk) {
+    for (std::int32_t track = 0; track < tracks; ++track)
+      listed[static_cast<std::size_t>(track)] = dsk_listed_entries(image, direct_track_start(image, track));
+  }
+  for (std::int32_t track = 0; track < tracks; ++track) {
+    const std::span<bool> track_sound =
+        std::span<bool>(table.sound).subspan(static_cast<std::size_t>(sound_sector_place(track, 0)), SECTORS_PER_TRACK);
+    if (image.format == ImageFormat::Dsk) {
+      dsk_find_sound(image, direct_track_start(image, track), listed[static_cast<std::size_t>(track)], track_sound);
+    } else {
+      // A RAW track's sectors lie one after another from its start.
+      const std::int64_t start = direct_track_start(image, track);
+      if (recorded_whole(image, start) && recorded_whole(image, start + TRACK_DATA_BYTES - SECTOR_BYTES)) {
+        std::fill(track_sound.begin(), track_sound.end(), true);
+        continue;
+      }
+      for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
+        track_sound[static_cast<std::size_t>(sector)] = recorded_whole(image, start + std::int64_t{sector} * SECTOR_BYTES);
+      }
+    }
+  }
 }
 
 const std::uint8_t* blank_sector() {

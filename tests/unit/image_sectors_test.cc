@@ -175,6 +175,22 @@ TEST(ImageReaderSectorAt, StreamedImageGivesNull) {
   EXPECT_EQ(describe_side(image->side[0]), "T0");
 }
 
+// The table of sound sectors says of every place what the lookup of its
+// sector says: sound exactly when the sector's own recorded bytes come
+// with no read error; nothing beyond the image's tracks is sound.
+void expect_sound_sectors_as_looked_up(DiscImage* image) {
+  SoundSectors table;
+  image_find_sound_sectors(*image, table);
+  for (std::int32_t track = -1; track <= TRACK_SIZE_ENTRIES; ++track) {
+    for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
+      const SectorLookup lookup = image_lookup_sector(image, track, sector);
+      const bool sound = lookup.source == SectorSource::Recorded && !lookup.read_error;
+      EXPECT_EQ(sound_sector_at(table, sound_sector_place(track, sector)), sound)
+          << "track " << track << ", sector " << sector;
+    }
+  }
+}
+
 struct DamageCase {
   const char* name;
   std::function<void(Bytes&, const DskLayout&)> damage;
@@ -248,6 +264,7 @@ TEST(ImageReaderSectorAt, DamagedTablesStayInsideTheFile) {
     const bool inside = std::greater_equal<>()(sector, exact.data()) &&
                         std::less_equal<>()(sector + SECTOR_BYTES, exact.data() + exact.size());
     EXPECT_TRUE(inside || sector == blank_sector() || sector == image->partial_sector.data());
+    expect_sound_sectors_as_looked_up(image.get());
   }
 }
 
@@ -314,6 +331,7 @@ TEST(ImageReaderLookup, StatusBitsThatRecordAReadError) {
     // Only the sector's own entry counts.
     EXPECT_FALSE(image_lookup_sector(image.get(), 1, 5).read_error);
     EXPECT_FALSE(image_lookup_sector(image.get(), 0, 6).read_error);
+    expect_sound_sectors_as_looked_up(image.get());
   }
 }
 
@@ -345,6 +363,8 @@ TEST(ImageReaderLookup, SourcesOfTheBytes) {
   EXPECT_EQ(describe(sound.bytes), "T39/S9");
   EXPECT_EQ(sound.source, SectorSource::Recorded);
   EXPECT_FALSE(sound.read_error);
+  expect_sound_sectors_as_looked_up(image.get());
+  expect_sound_sectors_as_looked_up(raw_image.get());
 }
 
 TEST(ImageReaderBlankSector, OneSharedBuffer) {
