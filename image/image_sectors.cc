@@ -104,11 +104,6 @@ bool recorded_whole(const DiscImage& image, std::int64_t offset) {
   return offset >= 0 && offset < image.data_size && image.data_size - offset >= SECTOR_BYTES;
 }
 
-// The sound sectors 0-9 of the DSK track that starts at track_start, as
-// dsk_find_listed and sector_bytes find each: the first entry of the list
-// with the sector's id places it, and it is sound when its bytes lie whole
-// in the file and its entry records no read error. One walk of the list
-// for the ten of them.
 // True when the Track-Info block of a track that starts at track_start
 // lies whole in the file.
 bool track_info_inside(const DiscImage& image, std::int64_t track_start) {
@@ -124,6 +119,11 @@ std::int32_t dsk_listed_entries(const DiscImage& image, std::int64_t track_start
   return std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
 }
 
+// The sound sectors 0-9 of the DSK track that starts at track_start, as
+// dsk_find_listed and sector_bytes find each: the first entry of the list
+// with the sector's id places it, and it is sound when its bytes lie whole
+// in the file and its entry records no read error. One walk of the list
+// for the ten of them.
 void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32_t listed, std::span<bool> sound) {
   if (!track_info_inside(image, track_start)) return;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
