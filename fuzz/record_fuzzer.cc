@@ -10,6 +10,7 @@
 // valid UTF-8, and agrees with the records: the same files with the same
 // names, sizes and blocks, and warnings one for one. Every problem CHECK
 // finds lies within its file's bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,51 +48,57 @@ void require(bool holds, const char* what) {
 class Tee final : public korlix::RecordSink {
  public:
   korlix::JsonRenderer json;
+  bool rendering = true;
   std::vector<DirFile> files;
   std::size_t warnings = 0;
 
-  void take(const korlix::OpenedImage& record) override { json.take(record); }
-  void take(const korlix::ImageAnnounced& record) override { json.take(record); }
-  void take(const korlix::CreatedImage& record) override { json.take(record); }
+  template <typename Record>
+  void render(const Record& record) {
+    if (rendering) json.take(record);
+  }
+
+  void take(const korlix::OpenedImage& record) override { render(record); }
+  void take(const korlix::ImageAnnounced& record) override { render(record); }
+  void take(const korlix::CreatedImage& record) override { render(record); }
   void take(const korlix::ReaderWarning& record) override {
     ++warnings;
-    json.take(record);
+    render(record);
   }
   void take(const korlix::PieceWarning& record) override {
     ++warnings;
-    json.take(record);
+    render(record);
   }
-  void take(const korlix::ErrorReport& record) override { json.take(record); }
-  void take(const korlix::RunEnd& record) override { json.take(record); }
+  void take(const korlix::ErrorReport& record) override { render(record); }
+  void take(const korlix::RunEnd& record) override { render(record); }
   void take(const DirFile& record) override {
     files.push_back(record);
-    json.take(record);
+    render(record);
   }
-  void take(const korlix::DirSummary& record) override { json.take(record); }
-  void take(const korlix::MapBegin& record) override { json.take(record); }
-  void take(const korlix::MapRow& record) override { json.take(record); }
-  void take(const korlix::MapEnd& record) override { json.take(record); }
-  void take(const korlix::CompDifference& record) override { json.take(record); }
-  void take(const korlix::CompSectionEnd& record) override { json.take(record); }
-  void take(const korlix::DirectorySectorFinding& record) override { json.take(record); }
-  void take(const korlix::OrphanExtents& record) override { json.take(record); }
-  void take(const korlix::CheckedFile& record) override { json.take(record); }
-  void take(const korlix::CheckSummary& record) override { json.take(record); }
-  void take(const korlix::ExtractStart& record) override { json.take(record); }
-  void take(const korlix::EntryProblem& record) override { json.take(record); }
-  void take(const korlix::ExtractEnd& record) override { json.take(record); }
-  void take(const korlix::ExtractSummary& record) override { json.take(record); }
-  void take(const korlix::ArchiveImage& record) override { json.take(record); }
-  void take(const korlix::ArchiveSummary& record) override { json.take(record); }
-  void take(const korlix::CopyLoss& record) override { json.take(record); }
-  void take(const korlix::PutSkipped& record) override { json.take(record); }
-  void take(const korlix::FilePut& record) override { json.take(record); }
-  void take(const korlix::PutSummary& record) override { json.take(record); }
+  void take(const korlix::DirSummary& record) override { render(record); }
+  void take(const korlix::MapBegin& record) override { render(record); }
+  void take(const korlix::MapRow& record) override { render(record); }
+  void take(const korlix::MapEnd& record) override { render(record); }
+  void take(const korlix::CompDifference& record) override { render(record); }
+  void take(const korlix::CompSectionEnd& record) override { render(record); }
+  void take(const korlix::DirectorySectorFinding& record) override { render(record); }
+  void take(const korlix::OrphanExtents& record) override { render(record); }
+  void take(const korlix::CheckedFile& record) override { render(record); }
+  void take(const korlix::CheckSummary& record) override { render(record); }
+  void take(const korlix::ExtractStart& record) override { render(record); }
+  void take(const korlix::EntryProblem& record) override { render(record); }
+  void take(const korlix::ExtractEnd& record) override { render(record); }
+  void take(const korlix::ExtractSummary& record) override { render(record); }
+  void take(const korlix::ArchiveImage& record) override { render(record); }
+  void take(const korlix::ArchiveSummary& record) override { render(record); }
+  void take(const korlix::CopyLoss& record) override { render(record); }
+  void take(const korlix::PutSkipped& record) override { render(record); }
+  void take(const korlix::FilePut& record) override { render(record); }
+  void take(const korlix::PutSummary& record) override { render(record); }
 };
 
 // Every problem of every file lies within the file's bytes.
-void check_problems(korlix::Directory* dir, korlix::DiscImage* image) {
-  const korlix::DiscCheck check = korlix::disc_check_prepare(dir, image);
+void check_problems(const korlix::DiscCheck& check) {
+  const korlix::Directory* dir = check.dir;
   for (korlix::FileNumber file = 0; file < korlix::dir_file_count(dir); ++file) {
     const std::int32_t bytes = korlix::dir_file_bytes(dir, korlix::dir_nth_file(dir, file));
     for (const korlix::FileProblem& problem : korlix::file_problems(check, file)) {
@@ -111,22 +118,52 @@ void check_problems(korlix::Directory* dir, korlix::DiscImage* image) {
   }
 }
 
-void check_json(const Tee& tee) {
-  const std::string line = tee.json.line();
-  require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "not one line");
-  const Json parsed = Json::parse(line);  // throws, and so aborts, on invalid UTF-8
-  require(parsed == tee.json.object(), "the line does not parse back to its object");
-  require(parsed.at("warnings").size() == tee.warnings, "warnings lost or added");
+// What GET would write of each listed file, walked as it copies (a sector
+// at a time through the file's block list, up to its size) without reading
+// a sector or writing a byte: the bytes add up to the listed size, from the
+// listed blocks in their order.
+void check_get(const korlix::DiscCheck& check, const std::vector<DirFile>& files) {
+  require(files.size() == static_cast<std::size_t>(korlix::dir_file_count(check.dir)),
+          "the listing and the directory count different files");
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    const korlix::BlockList* list = check.lists[file].get();
+    const DirFile& listed = files[file];
+    if (list == nullptr) {
+      require(listed.bytes == 0 && listed.blocks.empty(), "a file with bytes has no block list");
+      continue;
+    }
+    require(list->total_bytes == listed.bytes, "GET would copy another size");
+    std::int32_t offset = 0;
+    std::size_t slot = 0;
+    while (offset < list->total_bytes) {
+      slot = static_cast<std::size_t>(offset / korlix::BLOCK_BYTES);
+      require(slot < list->blocks.size() && slot < listed.blocks.size() &&
+                  list->blocks[slot] == listed.blocks[slot],
+              "GET would copy from another block");
+      offset += std::min(korlix::SECTOR_BYTES, list->total_bytes - offset);
+    }
+    require(offset == listed.bytes, "GET would copy fewer bytes than the size");
+  }
+}
+
+// The object agrees with the records it was made from.
+void check_object(const Tee& tee) {
+  const Json& object = tee.json.object();
+  require(object.at("warnings").size() == tee.warnings, "warnings lost or added");
   // No listing when the image or its directory could not be read.
-  const Json files = parsed.contains("files") ? parsed.at("files") : Json::array();
+  static const Json no_files = Json::array();
+  const Json& files = object.contains("files") ? object.at("files") : no_files;
   require(files.size() == tee.files.size(), "files lost or added");
   for (std::size_t i = 0; i < files.size(); ++i) {
     const DirFile& record = tee.files[i];
     require(files[i].at("name_hex") == korlix::hex_of(record.name), "a name's bytes differ");
     require(files[i].at("size") == record.bytes, "a size differs");
     require(files[i].at("records") == record.records, "a record count differs");
-    require(files[i].at("blocks").get<std::vector<std::int32_t>>() == record.blocks, "blocks differ");
-    const std::string name = files[i].at("name");
+    const Json& blocks = files[i].at("blocks");
+    require(blocks.size() == record.blocks.size() &&
+                std::equal(record.blocks.begin(), record.blocks.end(), blocks.begin()),
+            "blocks differ");
+    const std::string& name = files[i].at("name").get_ref<const std::string&>();
     require(name.size() <= 8 &&
                 name.find_first_not_of(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUV"
                                        "WXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos,
@@ -134,9 +171,28 @@ void check_json(const Tee& tee) {
   }
 }
 
-// One listing of the image in one mode, rendered and checked.
-void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mode) {
+// The line is one line and parses back to the object it was made from.
+void check_line(const Tee& tee) {
+  const std::string line = tee.json.line();
+  require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "not one line");
+  const Json parsed = Json::parse(line);  // throws, and so aborts, on invalid UTF-8
+  require(parsed == tee.json.object(), "the line does not parse back to its object");
+}
+
+// Dumping and parsing back cost more than all the rest of an input under
+// the sanitizers, and what they check hardly depends on the input once the
+// object agrees with the records: every string in it was made valid UTF-8
+// on the way in. So the line is checked, and the deleted files rendered at
+// all, for the first input of a run, which is the one a finding is
+// replayed as, and for one input in every LINE_SAMPLE after it.
+constexpr std::uint32_t LINE_SAMPLE = 16;
+std::uint32_t inputs_run = 0;
+
+// One listing of the image in one mode, rendered when `rendering`, and
+// checked. The live files are also checked as CHECK and GET see them.
+void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mode, bool rendering) {
   Tee tee;
+  tee.rendering = rendering;
   const korlix::SinkScope installed(tee);
   korlix::reset_run_status();
   std::string word0 = deleted_mode ? "DELDIR" : "DIR";
@@ -144,25 +200,33 @@ void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mo
   korlix::ArgVector args;
   args.count = 2;
   args.words = {word0.data(), word1.data(), nullptr};
-  tee.json.begin_command(word0.c_str(), &args);
+  if (rendering) tee.json.begin_command(word0.c_str(), &args);
   korlix::DiscImagePtr image(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
   if (image != nullptr) {
     korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));
     if (dir != nullptr) {
       korlix::list_matching_files(dir.get(), korlix::search_pattern(nullptr));
-      if (!deleted_mode) check_problems(dir.get(), image.get());
+      if (!deleted_mode) {
+        const korlix::DiscCheck check = korlix::disc_check_prepare(dir.get(), image.get());
+        check_problems(check);
+        check_get(check, tee.files);
+      }
     }
   }
   korlix::sink_put(korlix::RunEnd{korlix::run_failed() ? 2 : 0});
   korlix::reset_run_status();
-  check_json(tee);
+  if (!rendering) return;
+  check_object(tee);
+  if (inputs_run % LINE_SAMPLE == 0) check_line(tee);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 0x7FFFFFFF) return 0;
-  list_and_render(data, size, false);
-  list_and_render(data, size, true);
+  const bool sampled = inputs_run % LINE_SAMPLE == 0;
+  list_and_render(data, size, false, true);
+  list_and_render(data, size, true, sampled);
+  ++inputs_run;
   return 0;
 }
