@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The -json output against docs/korlix.schema.json: every line the
 # end-to-end suite's JSON tests print, and every command over the sample
-# discs and the dumps in $KORLIX_DISCS (or ../shared/discs). Each line must
-# validate, and say what the text output says: the same number of files for
-# DIR and DELDIR, and the same exit status for every command.
+# discs and the dumps in $KORLIX_DISCS (or ../shared/discs), one by one and
+# each folder as an archive. Each line must validate, and say what the text
+# output says: the same number of files for DIR and DELDIR, and the same
+# exit status for every command.
 #
 #   .ci/json_schema.sh [BUILD_FOLDER]      default build
 set -euo pipefail
@@ -55,6 +56,28 @@ for disc in "${discs[@]}"; do
     fi
   done
 done
+
+step "every command over the sample discs and the dumps as archives"
+folders=("$build"/samples)
+[ -n "${KORLIX_DISCS:-}" ] && folders+=("$KORLIX_DISCS")
+for folder in "${folders[@]}"; do
+  for words in "DIR" "DELDIR" "MAP" "CHECK" "CHECK|*.COM" "GET|*.*|$work/out" "DELGET|*.*|$work/out"; do
+    IFS='|' read -r -a run <<<"$words"
+    rm -rf "$work/out"
+    args=("${run[0]}" "$folder" "${run[@]:1}")
+    text_status=0
+    "$korlix" "${args[@]}" >/dev/null || text_status=$?
+    rm -rf "$work/out"
+    json_status=0
+    json=$("$korlix" -json "${args[@]}") || json_status=$?
+    printf '%s\n' "$json" >>"$lines"
+    if [ "$json_status" != "$text_status" ]; then
+      echo "status $json_status under -json, $text_status without: ${args[*]}"
+      mismatches=$((mismatches + 1))
+    fi
+  done
+done
+rm -rf "$work/out"
 
 step "validating $(wc -l <"$lines") lines"
 python3 - docs/korlix.schema.json "$lines" <<'PY'

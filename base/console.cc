@@ -75,6 +75,8 @@ void console_write_disc_bytes(std::string_view bytes) {
 
 void console_hold_text(bool held) { text_held = held; }
 
+void console_write_json(std::string_view text) { write_text(text, ConsoleText::Composed); }
+
 void console_printf(const char* format, ...) {
   if (text_held) return;
   std::va_list values;

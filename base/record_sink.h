@@ -42,6 +42,7 @@ class RecordSink {
   virtual void take(const ExtractEnd& record) = 0;
   virtual void take(const ExtractSummary& record) = 0;
   virtual void take(const ArchiveImage& record) = 0;
+  virtual void take(const ArchiveImageEnd& record) = 0;
   virtual void take(const ArchiveSummary& record) = 0;
   virtual void take(const CopyLoss& record) = 0;
   virtual void take(const PutSkipped& record) = 0;

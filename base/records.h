@@ -364,6 +364,15 @@ struct ArchiveImage {
   bool operator==(const ArchiveImage&) const = default;
 };
 
+// The end of one image's run, with the exit status its run alone would
+// have: 2 when it failed, or when CHECK's specification matched nothing on
+// it; else 0.
+struct ArchiveImageEnd {
+  std::int32_t status = 0;
+
+  bool operator==(const ArchiveImageEnd&) const = default;
+};
+
 struct ArchiveSummary {
   std::int32_t images = 0;  // 0: the folder holds no disc image
   std::int32_t with_errors = 0;
@@ -434,7 +443,7 @@ using AnyRecord =
     std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
                  DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
                  DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
-                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveSummary, CopyLoss, PutSkipped, FilePut,
-                 PutSummary>;
+                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveImageEnd, ArchiveSummary, CopyLoss,
+                 PutSkipped, FilePut, PutSummary>;
 
 }  // namespace korlix

@@ -152,6 +152,7 @@ bool run_images(const ArchiveCommand& command, const ArgVector* args, const std:
       destination = extract_folder_word(*folders, item.relative);
     reset_run_status();
     run_one_image(command.handler, args, item, path, folders != nullptr ? &destination : nullptr);
+    sink_put(ArchiveImageEnd{run_failed() || nothing_matched() ? 2 : 0});
     tally_image(tally, run_failed(), nothing_matched());
     if (folders != nullptr && !item.unreadable_folder) extract_folder_done(*folders);
     progress_step(progress, static_cast<std::size_t>(tally.images), items.size());

@@ -76,8 +76,8 @@ void check_disc(ArgVector* args) {
   const DiscCheck check = disc_check_prepare(dir.get(), image.get());
   std::int32_t checked = 0;
   std::int32_t damaged = 0;
-  EntryIndex index = -1;
-  FileNumber number = -1;
+  EntryIndex index = EntryIndex::None;
+  FileNumber number = FileNumber::None;
   for (SearchStart next = dir_find_next(dir.get(), SearchStart::FirstFile, pattern, &index, nullptr, &number);
        next != SearchStart::Done; next = dir_find_next(dir.get(), next, pattern, &index, nullptr, &number)) {
     ++checked;

@@ -126,7 +126,7 @@ void compare_dos_sectors(DiscImage& image1, DiscImage& image2) {
 }
 
 // The first file of `dir` with the same name as `entry` on all 12 bytes,
-// user byte included, as an entry index, or -1. Both names come from discs,
+// user byte included, as an entry index, or None. Both names come from discs,
 // so a '?' in either is a character, not a wildcard; the test is
 // symmetric, so it does not matter which image the name comes from. The
 // directory's name index finds it without a scan.
@@ -139,9 +139,9 @@ EntryIndex matching_file_index(const Directory* dir, const DirEntry& entry) {
 void report_files_only_in(const Directory* from, const Directory* other, CompFinding finding,
                           SectionTally& tally) {
   if (dir_file_count(other) == 0) return;
-  for (FileNumber n = 0; n < dir_file_count(from); ++n) {
+  for (FileNumber n{0}; n < FileNumber{dir_file_count(from)}; ++n) {
     const DirEntry& entry = *dir_entry(from, dir_nth_file(from, n));
-    if (matching_file_index(other, entry) >= 0) continue;
+    if (matching_file_index(other, entry) != EntryIndex::None) continue;
     CompDifference difference;
     difference.finding = finding;
     difference.name = entry_record_name(entry);
@@ -225,10 +225,10 @@ void compare_one_file(DiscImage* image1, const Directory* dir1, EntryIndex index
 }
 
 void compare_file_contents(DiscImage* image1, const Directory* dir1, DiscImage* image2, const Directory* dir2) {
-  for (FileNumber n = 0; n < dir_file_count(dir1); ++n) {
+  for (FileNumber n{0}; n < FileNumber{dir_file_count(dir1)}; ++n) {
     const EntryIndex index1 = dir_nth_file(dir1, n);
     const EntryIndex index2 = matching_file_index(dir2, *dir_entry(dir1, index1));
-    if (index2 < 0) continue;
+    if (index2 == EntryIndex::None) continue;
     compare_one_file(image1, dir1, index1, image2, dir2, index2);
   }
 }

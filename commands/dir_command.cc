@@ -41,7 +41,7 @@ void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
   file.extents = 0;
   file.records = 0;
   file.blocks.clear();
-  for (EntryIndex link = index; link >= 0; link = dir_next_extent(dir, link)) {
+  for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
     const DirEntry& extent = *dir_entry(dir, link);
     ++file.extents;
     file.records += extent.records();
@@ -56,7 +56,7 @@ void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
 void list_matching_files(const Directory* dir, NameKeyView pattern) {
   DirFile file;
   std::int32_t count = 0;
-  EntryIndex index = -1;
+  EntryIndex index = EntryIndex::None;
   for (SearchStart next = dir_find_next(dir, SearchStart::FirstFile, pattern, &index, nullptr);
        next != SearchStart::Done; next = dir_find_next(dir, next, pattern, &index, nullptr)) {
     describe_file(dir, index, file);

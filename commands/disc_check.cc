@@ -42,7 +42,7 @@ std::int32_t block_at(const BlockList& list, std::int32_t offset) {
 // The block list of every file of `dir`, by file number.
 std::vector<BlockListPtr> block_lists(const Directory* dir) {
   std::vector<BlockListPtr> lists;
-  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
+  for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
     lists.push_back(dir_block_list(dir, dir_nth_file(dir, file)));
   }
   return lists;
@@ -51,7 +51,7 @@ std::vector<BlockListPtr> block_lists(const Directory* dir) {
 // Calls claim(block, file) for every block of the data area that a file of
 // `lists` claims within its byte count (as the owner map counts claims),
 // in file order, each file once for a block. `last_claim` (one place per
-// block, -1 at first) remembers the last file that claimed each block.
+// block, None at first) remembers the last file that claimed each block.
 template <class Claim>
 void for_each_claim(const std::vector<BlockListPtr>& lists, std::vector<FileNumber>& last_claim,
                     Claim claim) {
@@ -76,14 +76,14 @@ void for_each_claim(const std::vector<BlockListPtr>& lists, std::vector<FileNumb
 // makes it for every run.
 void find_claimants(DiscCheck& check, const std::vector<BlockListPtr>& lists) {
   const auto blocks = static_cast<std::size_t>(check.data_blocks);
-  std::vector<FileNumber> last_claim(blocks, -1);
+  std::vector<FileNumber> last_claim(blocks, FileNumber::None);
   check.claim_start.assign(blocks + 1, 0);
   for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) { ++check.claim_start[block + 1]; });
   for (std::size_t block = 0; block < blocks; ++block)
     check.claim_start[block + 1] += check.claim_start[block];
   check.claims.resize(static_cast<std::size_t>(check.claim_start[blocks]));
   std::vector<std::int32_t> next_place(check.claim_start.begin(), check.claim_start.end() - 1);
-  last_claim.assign(blocks, -1);
+  last_claim.assign(blocks, FileNumber::None);
   for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber file) {
     check.claims[static_cast<std::size_t>(next_place[block]++)] = file;
   });
@@ -103,14 +103,15 @@ std::span<const FileNumber> block_claimants(const DiscCheck& check, std::int32_t
 // that gap is one of these.
 std::vector<EntryIndex> unchained_entries(const Directory* dir) {
   std::vector<bool> chained(static_cast<std::size_t>(std::max(dir->entry_count, 0)), false);
-  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
-    for (EntryIndex link = dir_nth_file(dir, file); link >= 0 && !chained[static_cast<std::size_t>(link)];
+  for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
+    for (EntryIndex link = dir_nth_file(dir, file);
+         link != EntryIndex::None && !chained[static_cast<std::size_t>(link)];
          link = dir_next_extent(dir, link)) {
       chained[static_cast<std::size_t>(link)] = true;
     }
   }
   std::vector<EntryIndex> unchained;
-  for (EntryIndex index = 0; index < dir->entry_count; ++index) {
+  for (EntryIndex index{0}; index < EntryIndex{dir->entry_count}; ++index) {
     if (!chained[static_cast<std::size_t>(index)]) unchained.push_back(index);
   }
   return unchained;
@@ -191,7 +192,7 @@ std::int32_t next_extent_present(const DiscCheck& check, NameKeyView key, std::i
 void add_extent_problems(const DiscCheck& check, EntryIndex first, std::vector<FileProblem>& problems) {
   std::int32_t extent_start = 0;
   std::int32_t last_extent = 0;
-  for (EntryIndex link = first; link >= 0; link = dir_next_extent(check.dir, link)) {
+  for (EntryIndex link = first; link != EntryIndex::None; link = dir_next_extent(check.dir, link)) {
     const DirEntry& entry = *dir_entry(check.dir, link);
     if (entry.rc() > MAX_EXTENT_RECORDS) {
       FileProblem problem{FileProblemKind::OverfullExtent};
@@ -245,7 +246,7 @@ DiscCheck check_without_claims(const Directory* dir, const Directory* claiming, 
 std::vector<FileProblem> sorted_problems(const DiscCheck& check, FileNumber file, bool with_pieces) {
   std::vector<FileProblem> problems;
   const EntryIndex first = dir_nth_file(check.dir, file);
-  if (first < 0) return problems;
+  if (first == EntryIndex::None) return problems;
   add_extent_problems(check, first, problems);
   add_data_problems(check, file, with_pieces, problems);
   std::stable_sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) {
@@ -269,9 +270,9 @@ std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& i
 
 std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView pattern) {
   std::vector<OrphanExtents> orphans;
-  for (EntryIndex index = 0; const DirEntry* entry = dir_entry(dir, index); ++index) {
+  for (EntryIndex index{0}; const DirEntry* entry = dir_entry(dir, index); ++index) {
     if (entry->ex() == 0 || !name_match(pattern, entry->key())) continue;
-    if (dir_find_same_name(dir, entry->key()) >= 0) continue;
+    if (dir_find_same_name(dir, entry->key()) != EntryIndex::None) continue;
     auto same_name = std::find_if(orphans.begin(), orphans.end(), [&](const OrphanExtents& orphan) {
       return name_equal(orphan.name, entry->key());
     });

@@ -219,8 +219,8 @@ void extract_files(ArgVector* args, bool deleted_mode) {
   // Room for every file at once: the set never grows in the middle of a run.
   run.written.reserve(static_cast<std::size_t>(dir_file_count(dir.get())));
   std::int32_t extracted = 0;
-  EntryIndex index = -1;
-  FileNumber file = -1;
+  EntryIndex index = EntryIndex::None;
+  FileNumber file = FileNumber::None;
   for (SearchStart next = dir_find_next(dir.get(), SearchStart::FirstFile, pattern, &index, nullptr, &file);
        next != SearchStart::Done; next = dir_find_next(dir.get(), next, pattern, &index, nullptr, &file)) {
     if (extract_file(run, dir.get(), file, index)) ++extracted;

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "base/ascii.h"
+#include "base/console.h"
 #include "base/report.h"
 #include "commands/json_text.h"
 #include "dosdir/name_key.h"
@@ -161,16 +162,25 @@ void json_put_text(Json& object, const std::string& key, std::string_view bytes)
   if (!valid) object[key + "_hex"] = hex_of(bytes);
 }
 
-void JsonRenderer::begin_command(const char* command, const ArgVector* args) {
-  command_begun_ = true;
+// A fresh object for a run of the command, its format and command first.
+void JsonRenderer::begin_object() {
   extracting_ = false;
   images_opened_ = 0;
   object_ = Json::object();
   object_["format"] = JSON_FORMAT;
-  object_["command"] = command;
+  object_["command"] = command_;
+}
+
+void JsonRenderer::begin_command(const char* command, const ArgVector* args) {
+  command_begun_ = true;
+  command_ = command;
+  begin_object();
   // NEW reads only the system image it may be given, its second word; the
   // other commands read the image their first word names.
-  put_image_path(object_, "image", args, equal_ignoring_case(command, "NEW") ? 2 : 1);
+  const std::int32_t image_word = equal_ignoring_case(command, "NEW") ? 2 : 1;
+  const char* word = arg_get(args, image_word);
+  image_word_ = word != nullptr ? word : "";
+  put_image_path(object_, "image", args, image_word);
   // COMP and COMPARE read a second image.
   images_read_ = equal_ignoring_case(command, "COMP") || equal_ignoring_case(command, "COMPARE") ? 2 : 1;
   if (images_read_ == 2) put_image_path(object_, "image2", args, 2);
@@ -178,9 +188,7 @@ void JsonRenderer::begin_command(const char* command, const ArgVector* args) {
   object_["errors"] = Json::array();
 }
 
-// The images the command reads, in the order it opens them. Over a folder
-// of images the archive driver opens one after another; until it hands up
-// where each image's run begins, the first stands for them.
+// The images the command reads, in the order it opens them.
 void JsonRenderer::take(const OpenedImage& record) {
   if (images_opened_ >= images_read_) return;
   const char* key = images_opened_++ == 0 ? "image" : "image2";
@@ -282,6 +290,36 @@ void JsonRenderer::take(const ExtractEnd& record) {
 }
 
 void JsonRenderer::take(const ExtractSummary& record) { object_["extracted_count"] = record.written; }
+
+// Each image of an archive starts the object its run alone would start,
+// its path the one its "Image:" line shows.
+void JsonRenderer::take(const ArchiveImage& record) {
+  begin_object();
+  Json image = Json::object();
+  json_put_text(image, "path", record.path);
+  object_["image"] = std::move(image);
+  object_["warnings"] = Json::array();
+  object_["errors"] = Json::array();
+}
+
+// The image is done: its line goes out now, so that the archive's lines
+// come as its images are read and only one image's findings are held.
+void JsonRenderer::take(const ArchiveImageEnd& record) {
+  object_["status"] = record.status;
+  console_write_json(line());
+  begin_object();
+}
+
+// The run's own object names the folder as typed and what its images came
+// to; the run's status follows when it ends.
+void JsonRenderer::take(const ArchiveSummary& record) {
+  begin_object();
+  Json archive = Json::object();
+  json_put_text(archive, "path", image_word_);
+  archive["images"] = record.images;
+  archive["with_errors"] = record.with_errors;
+  object_["archive"] = std::move(archive);
+}
 
 void JsonRenderer::take(const CopyLoss& record) {
   Json loss = Json::object();

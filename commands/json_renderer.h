@@ -6,7 +6,10 @@
 //
 // The object is the run's: its format version, the command, the image read,
 // the reader's warnings, the command's findings, the reports and the exit
-// status. Help and usage screens are text and bring no object.
+// status. Help and usage screens are text and bring no object. Over a
+// folder of images (an archive) each image gets the object its run alone
+// would give, written as its line as soon as the image is done, and the
+// run's own object is the summary of the archive.
 #pragma once
 
 #include <cstdint>
@@ -51,10 +54,9 @@ class JsonRenderer final : public RecordSink {
   void take(const EntryProblem& record) override;
   void take(const ExtractEnd& record) override;
   void take(const ExtractSummary& record) override;
-  // An archive's own keys (a line per image) are not part of format
-  // korlix/1 yet: over a folder the object holds every image's findings.
-  void take(const ArchiveImage& /*record*/) override {}
-  void take(const ArchiveSummary& /*record*/) override {}
+  void take(const ArchiveImage& record) override;
+  void take(const ArchiveImageEnd& record) override;
+  void take(const ArchiveSummary& record) override;
   void take(const CopyLoss& record) override;
   void take(const PutSkipped& record) override;
   void take(const FilePut& record) override;
@@ -67,9 +69,14 @@ class JsonRenderer final : public RecordSink {
 
  private:
   nlohmann::ordered_json& section_being_compared(CompSection section, const RecordName& name);
+  void begin_object();
 
   nlohmann::ordered_json object_;
   bool command_begun_ = false;
+  // The command as the table spells it, and the image word as typed (over
+  // an archive, the folder).
+  std::string command_;
+  std::string image_word_;
   // Between a file's ExtractStart and its ExtractEnd: its pieces go under it.
   bool extracting_ = false;
   // The images the command reads (COMP two) and the OpenedImage records seen.

@@ -40,8 +40,13 @@ void map_blocks(ArgVector* args) {
   MapRow row;
   for (row.first_block = 0; row.first_block < blocks; row.first_block += MAP_ROW_BLOCKS) {
     row.count = std::min(MAP_ROW_BLOCKS, blocks - row.first_block);
-    const auto past = std::copy_n(owners.begin() + row.first_block, row.count, row.owners.begin());
-    std::fill(past, row.owners.end(), -1);
+    // The row is a record of the base layer, which holds a file number as
+    // its plain number: -1 for a free block and past count.
+    row.owners.fill(-1);
+    for (std::int32_t place = 0; place < row.count; ++place) {
+      const FileNumber owner = owners[static_cast<std::size_t>(row.first_block + place)];
+      row.owners[static_cast<std::size_t>(place)] = static_cast<std::int32_t>(owner);
+    }
     sink_put(row);
   }
   sink_put(MapEnd{});

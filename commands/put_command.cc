@@ -249,7 +249,7 @@ bool directory_damaged(const Directory* dir, DiscImage* image) {
   if (!directory_sector_findings(*image).empty()) return true;
   if (!orphan_extents(dir, search_pattern(nullptr)).empty()) return true;
   const DiscCheck check = disc_check_prepare(dir, image);
-  for (FileNumber file = 0; file < dir_file_count(dir); ++file) {
+  for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
     for (const FileProblem& problem : file_problems(check, file)) {
       if (problem.kind != FileProblemKind::UnsoundPiece) return true;
     }
@@ -337,7 +337,8 @@ FilePut file_put_record(const PutFile& file) {
 bool files_read_back(const PutRun& run, const Directory* dir, DiscImage* image) {
   for (const PutFile& file : run.files) {
     const EntryIndex index = dir_find_same_name(dir, file.key);
-    if (index < 0 || dir_file_bytes(dir, index) != record_count(file) * RECORD_BYTES) return false;
+    if (index == EntryIndex::None || dir_file_bytes(dir, index) != record_count(file) * RECORD_BYTES)
+      return false;
     const BlockListPtr list = dir_block_list(dir, index);
     if (!list) {
       if (file.length != 0) return false;

@@ -349,6 +349,10 @@ void TextRenderer::take(const ArchiveImage& record) {
   console_write("\n");
 }
 
+// An image's section ends with its own last line; the status is the JSON
+// line's.
+void TextRenderer::take(const ArchiveImageEnd& /*record*/) {}
+
 void TextRenderer::take(const ArchiveSummary& record) {
   if (record.images == 0) {
     console_write("   No disc images found.\n");

@@ -44,6 +44,7 @@ class TextRenderer final : public RecordSink {
   void take(const ExtractEnd& record) override;
   void take(const ExtractSummary& record) override;
   void take(const ArchiveImage& record) override;
+  void take(const ArchiveImageEnd& record) override;
   void take(const ArchiveSummary& record) override;
   void take(const CopyLoss& record) override;
   void take(const PutSkipped& record) override;

@@ -15,10 +15,11 @@ namespace korlix {
 namespace {
 
 constexpr std::int32_t ENTRIES_PER_SECTOR = SECTOR_BYTES / DIR_ENTRY_BYTES;  // 16
-constexpr FileNumber NO_OWNER = -1;
+constexpr FileNumber NO_OWNER = FileNumber::None;
 
 bool valid_index(const Directory* dir, EntryIndex index) {
-  return dir != nullptr && index >= 0 && index < dir->entry_count;
+  const auto number = static_cast<std::int32_t>(index);
+  return dir != nullptr && number >= 0 && number < dir->entry_count;
 }
 
 const DirEntry& stored(const Directory& dir, EntryIndex index) {
@@ -68,10 +69,11 @@ std::int32_t data_area_blocks(const DiscImage& image) {
 // own no place in the table.
 void fill_owner_map(const Directory& dir, std::vector<FileNumber>& table) {
   const auto table_blocks = static_cast<std::int32_t>(table.size());
-  for (FileNumber file = 0; file < dir.file_count; ++file) {
+  for (FileNumber file{0}; file < FileNumber{dir.file_count}; ++file) {
     const EntryIndex first = dir.files[static_cast<std::size_t>(file)];
     std::int32_t reached = (dir_file_bytes(&dir, first) + BLOCK_BYTES - 1) / BLOCK_BYTES;
-    for (EntryIndex link = first; link >= 0 && reached > 0; link = dir_next_extent(&dir, link)) {
+    for (EntryIndex link = first; link != EntryIndex::None && reached > 0;
+         link = dir_next_extent(&dir, link)) {
       const DirEntry& extent = stored(dir, link);
       for (std::int32_t slot = 0; slot < extent.used_blocks() && reached > 0; ++slot, --reached) {
         const std::int32_t block = extent.block(slot);
@@ -152,12 +154,12 @@ bool dir_add(Directory* dir, std::span<const std::uint8_t, DIR_ENTRY_BYTES> raw_
     return false;
   }
   // Within the reserved capacity: nothing reallocates.
-  const EntryIndex added = dir->entry_count;
+  const EntryIndex added{dir->entry_count};
   dir->entries.push_back(entry);
-  dir->next_extent.push_back(-1);
-  dir->next_same_key.push_back(-1);
+  dir->next_extent.push_back(EntryIndex::None);
+  dir->next_same_key.push_back(EntryIndex::None);
   if (entry.ex() == 0) dir->files.push_back(added);
-  dir->entry_count = added + 1;
+  dir->entry_count = static_cast<std::int32_t>(added) + 1;
   dir->file_count = static_cast<std::int32_t>(dir->files.size());
   links_add_entry(*dir, added);
   dir->owner_map_made = false;
@@ -192,7 +194,8 @@ bool dir_load_both(DiscImage* image, DirectoryPtr* out_live, DirectoryPtr* out_d
 std::int32_t dir_file_count(const Directory* dir) { return dir != nullptr ? dir->file_count : 0; }
 
 EntryIndex dir_nth_file(const Directory* dir, FileNumber n) {
-  if (dir == nullptr || n < 0 || n >= dir->file_count) return -1;
+  const auto number = static_cast<std::int32_t>(n);
+  if (dir == nullptr || number < 0 || number >= dir->file_count) return EntryIndex::None;
   return dir->files[static_cast<std::size_t>(n)];
 }
 
@@ -206,14 +209,14 @@ const DirEntry* dir_entry(const Directory* dir, EntryIndex index) {
 // not a wildcard, or an entry named "????????.???" would join every file.
 // Each entry was linked to its next extent as it was added.
 EntryIndex dir_next_extent(const Directory* dir, EntryIndex index) {
-  if (!valid_index(dir, index)) return -1;
+  if (!valid_index(dir, index)) return EntryIndex::None;
   return dir->next_extent[static_cast<std::size_t>(index)];
 }
 
 std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index) {
   if (!valid_index(dir, index)) return 0;
   std::int32_t bytes = 0;
-  for (EntryIndex link = index; link >= 0; link = dir_next_extent(dir, link)) {
+  for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
     bytes += stored(*dir, link).records() * RECORD_BYTES;
   }
   return bytes;
@@ -222,7 +225,7 @@ std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index) {
 BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
   if (!valid_index(dir, index)) return nullptr;
   std::int32_t count = 0;
-  for (EntryIndex link = index; link >= 0; link = dir_next_extent(dir, link)) {
+  for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
     count += stored(*dir, link).used_blocks();
   }
   if (count == 0) return nullptr;
@@ -233,7 +236,7 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  for (EntryIndex link = index; link >= 0; link = dir_next_extent(dir, link)) {
+  for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
     const DirEntry& extent = stored(*dir, link);
     list->total_bytes += extent.records() * RECORD_BYTES;
     // Every used slot is taken as it stands, 0 included: the list mirrors the
@@ -247,32 +250,32 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
 
 SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,
                           const DirEntry** out_entry, FileNumber* out_file) {
-  const auto first = static_cast<FileNumber>(start);
+  const auto first = static_cast<std::int32_t>(start);
   if (dir == nullptr || first < 0 || first >= dir->file_count) return SearchStart::Done;
-  for (FileNumber n = first; n < dir->file_count; ++n) {
+  for (FileNumber n{first}; n < FileNumber{dir->file_count}; ++n) {
     const EntryIndex index = dir->files[static_cast<std::size_t>(n)];
     if (!name_match(pattern, stored(*dir, index).key())) continue;
     if (out_index != nullptr) *out_index = index;
     if (out_entry != nullptr) *out_entry = &stored(*dir, index);
     if (out_file != nullptr) *out_file = n;
-    return search_from(n + 1);
+    return search_from(FileNumber{static_cast<std::int32_t>(n) + 1});
   }
   return SearchStart::Done;
 }
 
 // A pattern can match many names, so the files are searched in turn.
 EntryIndex dir_find_name(const Directory* dir, NameKeyView key) {
-  if (dir == nullptr) return -1;
+  if (dir == nullptr) return EntryIndex::None;
   for (const EntryIndex index : dir->files) {
     if (name_match(key, stored(*dir, index).key())) return index;
   }
-  return -1;
+  return EntryIndex::None;
 }
 
 // A name without wildcards is looked up in the name index: the lowest
 // extent 0 entry of that name is the first file of it.
 EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key) {
-  return dir != nullptr ? links_first(*dir, key, 0) : -1;
+  return dir != nullptr ? links_first(*dir, key, 0) : EntryIndex::None;
 }
 
 bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks) {

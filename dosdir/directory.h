@@ -15,9 +15,21 @@
 namespace korlix {
 
 // An entry index (position among the stored entries) and a file number
-// (position among the files) are both plain integers; keep them apart.
-using EntryIndex = std::int32_t;
-using FileNumber = std::int32_t;
+// (position among the files) count different things, so each is a type of
+// its own: one cannot be passed where the other is meant. None is the -1
+// that stands for no entry, or for no file (a free block, no match).
+// static_cast gives the number where it picks an element of a vector.
+enum class EntryIndex : std::int32_t { None = -1 };
+enum class FileNumber : std::int32_t { None = -1 };
+
+// Stepping through the entries, or the files, in turn.
+constexpr EntryIndex& operator++(EntryIndex& index) {
+  return index = EntryIndex{static_cast<std::int32_t>(index) + 1};
+}
+constexpr FileNumber& operator++(FileNumber& file) {
+  return file = FileNumber{static_cast<std::int32_t>(file) + 1};
+}
+
 // Where a search over the files goes on from. A search gives back the place
 // after its match, which is not the file it found, so it is a type of its
 // own: it cannot be passed, or counted on, as a file number.
@@ -27,7 +39,9 @@ enum class SearchStart : std::int32_t {
 };
 
 // The place from which a search looks at file number `file` first.
-constexpr SearchStart search_from(FileNumber file) { return static_cast<SearchStart>(file); }
+constexpr SearchStart search_from(FileNumber file) {
+  return static_cast<SearchStart>(static_cast<std::int32_t>(file));
+}
 
 inline constexpr std::int32_t DIR_ENTRY_BYTES = 32;
 inline constexpr std::int32_t DIR_ENTRY_USER = 0;  // 0xE5: deleted or never used
@@ -62,11 +76,11 @@ struct DirEntry {
 RecordName entry_record_name(const DirEntry& entry);
 
 // A place of the directory's name index: the first and the last entry of one
-// name and extent number, in entry order; first is -1 while the place is
+// name and extent number, in entry order; first is None while the place is
 // free.
 struct NameIndexSlot {
-  EntryIndex first = -1;
-  EntryIndex last = -1;
+  EntryIndex first = EntryIndex::None;
+  EntryIndex last = EntryIndex::None;
 };
 
 struct Directory {
@@ -76,8 +90,8 @@ struct Directory {
   std::vector<DirEntry> entries;  // entry_count entries in the order added; room for capacity
   // The extent 0 entry of each file, in entry order: file n is files[n].
   std::vector<EntryIndex> files;
-  // Per entry: the next extent of its file (-1 after the last), and the next
-  // entry of the same name and extent number (-1 when none follows).
+  // Per entry: the next extent of its file (None after the last), and the next
+  // entry of the same name and extent number (None when none follows).
   std::vector<EntryIndex> next_extent;
   std::vector<EntryIndex> next_same_key;
   // Open addressing over name and extent number, twice the capacity in
@@ -85,7 +99,7 @@ struct Directory {
   std::vector<NameIndexSlot> name_index;
   // Blocks of the data area of the image the directory was loaded from.
   std::int32_t data_blocks = 0;
-  // One per block of the data area: the file that owns the block, or -1.
+  // One per block of the data area: the file that owns the block, or None.
   // Made when first asked for: only some commands read it.
   mutable std::vector<FileNumber> owner_map;
   mutable bool owner_map_made = false;
@@ -139,17 +153,17 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
 SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,
                           const DirEntry** out_entry, FileNumber* out_file = nullptr);
 // The first file whose name matches key, '?' in key a wildcard (a pattern
-// the user typed); -1 when none does.
+// the user typed); None when none does.
 EntryIndex dir_find_name(const Directory* dir, NameKeyView key);
 // The first file whose name is the same as key (name_equal: no wildcards,
-// for a name taken from another directory); -1 when none is.
+// for a name taken from another directory); None when none is.
 EntryIndex dir_find_same_name(const Directory* dir, NameKeyView key);
 // Gives every block from 0 to data_blocks - 1 its owner: the highest file
 // number whose block list, within the file's byte count, holds the block.
 // dir_owner_map makes the same table on first use, for the data area that
 // dir_load found. False after "Cannot allocate memory for directory".
 bool dir_build_owner_map(Directory* dir, std::int32_t data_blocks);
-// The owner of every block of the data area, block 0 first (-1: free). Made
+// The owner of every block of the data area, block 0 first (None: free). Made
 // on first use unless dir_build_owner_map made it; should memory be short
 // for it, that is reported and the table is empty.
 const std::vector<FileNumber>& dir_owner_map(const Directory& dir);

@@ -36,7 +36,7 @@ std::size_t place_of(const Directory& dir, NameKeyView key, std::int32_t ex) {
   const std::size_t mask = dir.name_index.size() - 1;
   for (std::size_t place = key_hash(key, ex) & mask;; place = (place + 1) & mask) {
     const NameIndexSlot& slot = dir.name_index[place];
-    if (slot.first < 0) return place;
+    if (slot.first == EntryIndex::None) return place;
     const DirEntry& held = dir.entries[static_cast<std::size_t>(slot.first)];
     if (held.ex() == ex && name_equal(held.key(), key)) return place;
   }
@@ -60,7 +60,7 @@ void links_reserve(Directory& dir) {
 void links_add_entry(Directory& dir, EntryIndex added) {
   const DirEntry& entry = dir.entries[static_cast<std::size_t>(added)];
   NameIndexSlot& own = dir.name_index[place_of(dir, entry.key(), entry.ex())];
-  const bool first_of_its_key = own.first < 0;
+  const bool first_of_its_key = own.first == EntryIndex::None;
   if (first_of_its_key) {
     own.first = added;
   } else {
@@ -69,14 +69,14 @@ void links_add_entry(Directory& dir, EntryIndex added) {
   own.last = added;
   dir.next_extent[static_cast<std::size_t>(added)] = links_first(dir, entry.key(), entry.ex() + 1);
   if (!first_of_its_key || entry.ex() == 0) return;
-  for (EntryIndex before = links_first(dir, entry.key(), entry.ex() - 1); before >= 0;
+  for (EntryIndex before = links_first(dir, entry.key(), entry.ex() - 1); before != EntryIndex::None;
        before = dir.next_same_key[static_cast<std::size_t>(before)]) {
     dir.next_extent[static_cast<std::size_t>(before)] = added;
   }
 }
 
 EntryIndex links_first(const Directory& dir, NameKeyView key, std::int32_t ex) {
-  if (dir.name_index.empty()) return -1;
+  if (dir.name_index.empty()) return EntryIndex::None;
   return dir.name_index[place_of(dir, key, ex)].first;
 }
 

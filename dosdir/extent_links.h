@@ -21,7 +21,7 @@ void links_reserve(Directory& dir);
 void links_add_entry(Directory& dir, EntryIndex added);
 
 // The lowest entry index whose name is the same as key (name_equal) and
-// whose extent number is ex, or -1.
+// whose extent number is ex, or None.
 EntryIndex links_first(const Directory& dir, NameKeyView key, std::int32_t ex);
 
 }  // namespace korlix

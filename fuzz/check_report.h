@@ -42,6 +42,7 @@ class RunRecords final : public RecordSink {
   void take(const ExtractEnd& record) override { keep(record); }
   void take(const ExtractSummary& record) override { keep(record); }
   void take(const ArchiveImage& record) override { keep(record); }
+  void take(const ArchiveImageEnd& record) override { keep(record); }
   void take(const ArchiveSummary& record) override { keep(record); }
   void take(const CopyLoss& record) override { keep(record); }
   void take(const PutSkipped& record) override { keep(record); }

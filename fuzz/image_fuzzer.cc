@@ -151,8 +151,9 @@ void exercise_reader(const std::uint8_t* data, std::size_t size) {
 // file after another: each 2048 bytes of a file, up to its size, claims the
 // block that holds them.
 std::vector<korlix::FileNumber> owners_by_block_lists(const korlix::Directory* dir) {
-  std::vector<korlix::FileNumber> owners(static_cast<std::size_t>(std::max(dir->data_blocks, 0)), -1);
-  for (korlix::FileNumber file = 0; file < korlix::dir_file_count(dir); ++file) {
+  std::vector<korlix::FileNumber> owners(static_cast<std::size_t>(std::max(dir->data_blocks, 0)),
+                                          korlix::FileNumber::None);
+  for (korlix::FileNumber file{0}; file < korlix::FileNumber{korlix::dir_file_count(dir)}; ++file) {
     const korlix::BlockListPtr list = korlix::dir_block_list(dir, korlix::dir_nth_file(dir, file));
     for (std::int32_t offset = 0; list && offset < list->total_bytes; offset += korlix::BLOCK_BYTES) {
       const std::int32_t block = list->blocks[static_cast<std::size_t>(offset / korlix::BLOCK_BYTES)];
@@ -167,12 +168,13 @@ std::vector<korlix::FileNumber> owners_by_block_lists(const korlix::Directory* d
 // block's sectors fetched as GET would fetch them.
 void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
   const std::int32_t files = korlix::dir_file_count(dir);
-  for (korlix::FileNumber n = 0; n < files; ++n) {
+  for (korlix::FileNumber n{0}; n < korlix::FileNumber{files}; ++n) {
     const korlix::EntryIndex index = korlix::dir_nth_file(dir, n);
-    require(index >= 0, "a file number below the file count has no entry");
+    require(index != korlix::EntryIndex::None, "a file number below the file count has no entry");
     const korlix::DirEntry* entry = korlix::dir_entry(dir, index);
     require(entry != nullptr && entry->ex() == 0, "a file does not start at an extent 0 entry");
-    require(korlix::dir_find_name(dir, entry->key()) >= 0, "a file cannot be found by its own name");
+    require(korlix::dir_find_name(dir, entry->key()) != korlix::EntryIndex::None,
+            "a file cannot be found by its own name");
     const korlix::BlockListPtr list = korlix::dir_block_list(dir, index);
     if (!list) continue;
     require(list->total_bytes == korlix::dir_file_bytes(dir, index),
@@ -189,7 +191,8 @@ void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
     }
   }
   for (const korlix::FileNumber owner : korlix::dir_owner_map(*dir)) {
-    require(owner >= -1 && owner < files, "owner map names a file that is not there");
+    const auto number = static_cast<std::int32_t>(owner);
+    require(number >= -1 && number < files, "owner map names a file that is not there");
   }
   require(korlix::dir_owner_map(*dir) == owners_by_block_lists(dir),
           "the owner map differs from the block lists");
@@ -199,21 +202,21 @@ void walk_files(const korlix::Directory* dir, korlix::DiscImage* image) {
 // the same on all 12 bytes (low 7 bits) and whose ex is exactly one higher.
 korlix::EntryIndex next_extent_by_scan(const korlix::Directory* dir, korlix::EntryIndex index) {
   const korlix::DirEntry* current = korlix::dir_entry(dir, index);
-  for (korlix::EntryIndex other = 0; other < dir->entry_count; ++other) {
+  for (korlix::EntryIndex other{0}; other < korlix::EntryIndex{dir->entry_count}; ++other) {
     const korlix::DirEntry* candidate = korlix::dir_entry(dir, other);
     if (other == index || candidate->ex() != current->ex() + 1) continue;
     if (korlix::name_equal(current->key(), candidate->key())) return other;
   }
-  return -1;
+  return korlix::EntryIndex::None;
 }
 
 // The first file of a name, by a scan: the lowest extent 0 entry of it.
 korlix::EntryIndex first_file_by_scan(const korlix::Directory* dir, korlix::NameKeyView key) {
-  for (korlix::EntryIndex index = 0; index < dir->entry_count; ++index) {
+  for (korlix::EntryIndex index{0}; index < korlix::EntryIndex{dir->entry_count}; ++index) {
     const korlix::DirEntry* entry = korlix::dir_entry(dir, index);
     if (entry->ex() == 0 && korlix::name_equal(entry->key(), key)) return index;
   }
-  return -1;
+  return korlix::EntryIndex::None;
 }
 
 // The links that the directory made as it loaded agree with scans of it:
@@ -221,22 +224,25 @@ korlix::EntryIndex first_file_by_scan(const korlix::Directory* dir, korlix::Name
 // 0 entries in entry order, the first file of each name with the lowest
 // one. Every chain ends without repeating an entry, within 256 links.
 void check_links(const korlix::Directory* dir) {
-  korlix::FileNumber files = 0;
-  for (korlix::EntryIndex index = 0; index < dir->entry_count; ++index) {
+  korlix::FileNumber files{0};
+  for (korlix::EntryIndex index{0}; index < korlix::EntryIndex{dir->entry_count}; ++index) {
     require(korlix::dir_next_extent(dir, index) == next_extent_by_scan(dir, index),
             "a next extent differs from the chain rule");
     const korlix::DirEntry* entry = korlix::dir_entry(dir, index);
     if (entry->ex() != 0) continue;
-    require(korlix::dir_nth_file(dir, files++) == index, "the files differ from the extent 0 entries");
+    require(korlix::dir_nth_file(dir, files) == index, "the files differ from the extent 0 entries");
     require(korlix::dir_find_same_name(dir, entry->key()) == first_file_by_scan(dir, entry->key()),
             "the first file of a name is not the lowest one");
+    ++files;
     std::set<korlix::EntryIndex> visited;
-    for (korlix::EntryIndex link = index; link >= 0; link = korlix::dir_next_extent(dir, link)) {
+    for (korlix::EntryIndex link = index; link != korlix::EntryIndex::None;
+         link = korlix::dir_next_extent(dir, link)) {
       require(visited.insert(link).second, "a chain of extents repeats an entry");
       require(visited.size() <= 256, "a chain of extents has more than 256 links");
     }
   }
-  require(files == korlix::dir_file_count(dir), "the file count differs from the extent 0 entries");
+  require(files == korlix::FileNumber{korlix::dir_file_count(dir)},
+          "the file count differs from the extent 0 entries");
 }
 
 void exercise_directory() {

@@ -89,6 +89,7 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::ExtractEnd& record) override { render(record); }
   void take(const korlix::ExtractSummary& record) override { render(record); }
   void take(const korlix::ArchiveImage& record) override { render(record); }
+  void take(const korlix::ArchiveImageEnd& record) override { render(record); }
   void take(const korlix::ArchiveSummary& record) override { render(record); }
   void take(const korlix::CopyLoss& record) override { render(record); }
   void take(const korlix::PutSkipped& record) override { render(record); }
@@ -99,7 +100,7 @@ class Tee final : public korlix::RecordSink {
 // Every problem of every file lies within the file's bytes.
 void check_problems(const korlix::DiscCheck& check) {
   const korlix::Directory* dir = check.dir;
-  for (korlix::FileNumber file = 0; file < korlix::dir_file_count(dir); ++file) {
+  for (korlix::FileNumber file{0}; file < korlix::FileNumber{korlix::dir_file_count(dir)}; ++file) {
     const std::int32_t bytes = korlix::dir_file_bytes(dir, korlix::dir_nth_file(dir, file));
     for (const korlix::FileProblem& problem : korlix::file_problems(check, file)) {
       // An extent's problem is told at one byte, where the extent starts

@@ -208,6 +208,11 @@ TEST_F(ArchiveRun, EmptyAndUnreadableArchives) {
       {{"DIR", "arc/empty"}, none, 0},
       {{"GET", "arc/empty", "*.*", "out"}, none, 0},
       {{"CHECK", "arc/empty"}, none, 2},  // nothing was checked
+      {{"-json", "CHECK", "arc/empty"},
+       R"({"format":"korlix/1","command":"CHECK","archive":{"path":"arc/empty","images":0,"with_errors":0},)"
+       R"("status":2})"
+       "\n",
+       2},
       // COMP reads images only.
       {{"COMP", "arc", "arc/A.DSK"}, halted("File", "Cannot open disc image 'arc'"), 2},
   };
@@ -216,6 +221,15 @@ TEST_F(ArchiveRun, EmptyAndUnreadableArchives) {
     cases.push_back({{"DIR", "arc/locked"},
                      "Image: arc/locked\n" + halted("File", "Cannot read folder 'arc/locked'") +
                          "   1 image, 1 with errors.\n",
+                     2});
+    // Under -json its line holds its report, as an image's line would.
+    cases.push_back({{"-json", "DIR", "arc/locked"},
+                     R"({"format":"korlix/1","command":"DIR","image":{"path":"arc/locked"},"warnings":[],)"
+                     R"("errors":[{"class":"File","message":"Cannot read folder 'arc/locked'"}],"status":2})"
+                     "\n"
+                     R"({"format":"korlix/1","command":"DIR","archive":{"path":"arc/locked","images":1,)"
+                     R"("with_errors":1},"status":2})"
+                     "\n",
                      2});
   }
   for (const Case& c : cases) {

@@ -7,18 +7,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/settings.h"
 #include "commands/commands.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/record_log.h"
 #include "tests/support/run_in_process.h"
@@ -196,7 +199,9 @@ TEST(JsonRenderer, CheckAndGetGiveEachFileAsTheRecordsSay) {
     EXPECT_EQ(file.at("name_hex"), hex_of_name(starts[n].name));
     EXPECT_EQ(file.at("outcome"), "written");
     EXPECT_EQ(file.at("written"), true);
-    const std::string path = file.at("path");
+    std::string path = file.at("path");
+    // The Windows build joins the folder and the name with '\'.
+    std::replace(path.begin(), path.end(), '\\', '/');
     EXPECT_TRUE(fs::is_regular_file(scratch / path)) << path;
     entry_problems += file.at("problems").size();
     pieces += file.at("pieces").size();
@@ -298,10 +303,6 @@ TEST(JsonRenderer, EveryCommandPrintsOneObjectWithItsStatus) {
       {"DIR", "absent.dsk"},
       {"DIR"},
       {"DIR", "sample.dsk", "*.*", "extra"},
-      // A folder of images: one object for the whole run until the archive
-      // driver hands up where each image begins.
-      {"DIR", "."},
-      {"CHECK", "."},
   };
   for (const std::vector<std::string>& words : runs) {
     SCOPED_TRACE(words[0] + " " + (words.size() > 1 ? words[1] : ""));
@@ -327,9 +328,100 @@ TEST(JsonRenderer, EveryCommandPrintsOneObjectWithItsStatus) {
   }
 }
 
+// Runs korlix -json over a folder: its lines, each parsed on its own.
+std::vector<Json> run_json_lines(std::vector<std::string> words, const fs::path& cwd) {
+  words.insert(words.begin(), "-json");
+  const RunResult result = run_korlix(words, cwd);
+  EXPECT_EQ(result.errors, "");
+  if (const char* log = std::getenv("KORLIX_JSON_LOG")) std::ofstream(log, std::ios::app) << result.output;
+  std::vector<Json> lines;
+  std::istringstream text(result.output);
+  for (std::string line; std::getline(text, line);) lines.push_back(Json::parse(line));
+  EXPECT_FALSE(lines.empty());
+  EXPECT_EQ(result.output.back(), '\n');
+  if (!lines.empty()) {
+    EXPECT_EQ(lines.back().at("status"), result.status);
+  }
+  return lines;
+}
+
+// Over an archive each image's line is the object of its run alone (run
+// here with the path its line shows), printed in the archive's order, and
+// the last line sums the archive up with the run's status.
+TEST(JsonRenderer, ArchiveGivesEachImageAsAloneThenASummary) {
+  ScratchDir scratch;
+  const fs::path arc = scratch / "arc";
+  fs::create_directories(arc / "sub");
+  fs::create_directories(scratch / "none" / "empty");
+  write_mixed_disc(arc / "mixed.dsk");
+  DiscBuilder disc;
+  disc.add_file(file_of("GAME", "COM", 5000));
+  disc.add_file(file_of("NOTES", "TXT", 300));
+  disc.write(arc / "sub" / "plain.img", ImageFormat::Raw);
+  std::vector<std::uint8_t> damaged = disc.build(ImageFormat::Dsk);
+  dsk_drop_sector(damaged, 3, 6);
+  write_bytes(arc / "damaged.dsk", damaged);
+  write_bytes(arc / "garbage.raw",
+              std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'd', 'i', 's', 'c'});
+  write_bytes(arc / "notes.txt", std::vector<std::uint8_t>{'h', 'i', '\n'});
+  // The paths as the lines show them, with the platform's separator.
+  const std::string slash = korlix_is_windows_build() ? "\\" : "/";
+  const std::vector<std::string> order = {"arc" + slash + "damaged.dsk", "arc" + slash + "garbage.raw",
+                                          "arc" + slash + "mixed.dsk",
+                                          "arc" + slash + "sub" + slash + "plain.img"};
+  const std::vector<std::vector<std::string>> runs = {
+      {"DIR", "arc"},   {"DELDIR", "arc"},         {"MAP", "arc"},
+      {"CHECK", "arc"}, {"CHECK", "arc", "*.COM"}, {"CHECK", "arc", "*.XYZ"},
+  };
+  for (const std::vector<std::string>& words : runs) {
+    SCOPED_TRACE(words[0] + (words.size() > 2 ? " " + words[2] : ""));
+    const std::vector<Json> lines = run_json_lines(words, scratch.path());
+    ASSERT_EQ(lines.size(), order.size() + 1);
+    std::int32_t with_errors = 0;
+    bool some_matched = false;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      SCOPED_TRACE(order[n]);
+      std::vector<std::string> alone = words;
+      alone[1] = order[n];
+      const JsonRun run = run_json(alone, scratch.path());
+      EXPECT_EQ(lines[n], run.object);
+      EXPECT_EQ(lines[n].at("image").at("path"), order[n]);
+      // CHECK's specification matching nothing on an image does not count
+      // it as an image with errors.
+      const bool matched_nothing = words.size() > 2 && run.status == 2 && run.object.at("errors").empty() &&
+                                   run.object.value("check", Json::object()).value("checked", -1) == 0;
+      if (run.status == 2 && !matched_nothing) ++with_errors;
+      if (run.status == 0) some_matched = true;
+    }
+    const RunResult text = run_korlix(words, scratch.path());
+    const Json summary = {{"format", "korlix/1"},
+                          {"command", words[0]},
+                          {"archive", {{"path", "arc"}, {"images", 4}, {"with_errors", with_errors}}},
+                          {"status", text.status}};
+    EXPECT_EQ(lines.back(), summary);
+    EXPECT_EQ(text.status, with_errors > 0 || !some_matched ? 2 : 0);
+  }
+  // The damaged disc and the file that is no disc fail their lines.
+  EXPECT_EQ(run_json_lines({"CHECK", "arc"}, scratch.path())[0].at("status"), 2);
+  EXPECT_EQ(run_json_lines({"DIR", "arc"}, scratch.path())[1].at("status"), 2);
+  // A folder without an image gives its summary alone; CHECK checked nothing.
+  for (const char* command : {"DIR", "CHECK"}) {
+    const std::vector<Json> lines = run_json_lines({command, "none/"}, scratch.path());
+    const std::int32_t status = std::string(command) == "CHECK" ? 2 : 0;
+    const Json summary = {{"format", "korlix/1"},
+                          {"command", command},
+                          {"archive", {{"path", "none/"}, {"images", 0}, {"with_errors", 0}}},
+                          {"status", status}};
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0], summary);
+  }
+}
+
 // A name from a disc may hold any byte, a path any byte but NUL: each
 // string comes out valid and exact.
 TEST(JsonRenderer, HostileNamesAndPathsGiveValidExactJson) {
+  if (korlix_is_windows_build())
+    GTEST_SKIP() << "a file name with quotes, a backslash and bytes that are not UTF-8 cannot be made on Windows";
   struct Case {
     std::string name;
     std::string extension;

@@ -43,6 +43,7 @@ class RecordLog final : public RecordSink {
   void take(const ExtractEnd& record) override { records.emplace_back(record); }
   void take(const ExtractSummary& record) override { records.emplace_back(record); }
   void take(const ArchiveImage& record) override { records.emplace_back(record); }
+  void take(const ArchiveImageEnd& record) override { records.emplace_back(record); }
   void take(const ArchiveSummary& record) override { records.emplace_back(record); }
   void take(const CopyLoss& record) override { records.emplace_back(record); }
   void take(const PutSkipped& record) override { records.emplace_back(record); }

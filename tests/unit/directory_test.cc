@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@
 #include "tests/support/record_log.h"
 
 namespace korlix {
+
+// Entry indexes and file numbers print as their numbers in the tests'
+// messages.
+std::ostream& operator<<(std::ostream& out, EntryIndex index) {
+  return out << static_cast<std::int32_t>(index);
+}
+std::ostream& operator<<(std::ostream& out, FileNumber file) {
+  return out << static_cast<std::int32_t>(file);
+}
+
 namespace {
 
 using RawEntry = std::array<std::uint8_t, DIR_ENTRY_BYTES>;
@@ -52,9 +63,13 @@ DirectoryPtr directory_of(const std::vector<RawEntry>& entries, bool deleted_mod
   return dir;
 }
 
-std::vector<EntryIndex> chain_of(const Directory* dir, EntryIndex index) {
-  std::vector<EntryIndex> chain;
-  for (; index >= 0 && chain.size() <= 256; index = dir_next_extent(dir, index)) chain.push_back(index);
+// The entry numbers of the chain of extents from entry `first` on.
+std::vector<std::int32_t> chain_of(const Directory* dir, std::int32_t first) {
+  std::vector<std::int32_t> chain;
+  for (EntryIndex index{first}; index != EntryIndex::None && chain.size() <= 256;
+       index = dir_next_extent(dir, index)) {
+    chain.push_back(static_cast<std::int32_t>(index));
+  }
   return chain;
 }
 
@@ -69,8 +84,8 @@ TEST(DirectoryCreate, StartsEmptyWithNoOwners) {
   EXPECT_EQ(dir->capacity, 5);
   EXPECT_EQ(dir->entry_count, 0);
   EXPECT_EQ(dir_file_count(dir.get()), 0);
-  EXPECT_TRUE(
-      std::all_of(dir->owner_map.begin(), dir->owner_map.end(), [](FileNumber f) { return f == -1; }));
+  EXPECT_TRUE(std::all_of(dir->owner_map.begin(), dir->owner_map.end(),
+                          [](FileNumber f) { return f == FileNumber::None; }));
 }
 
 // The reports the directory hands up while `action` runs.
@@ -101,10 +116,10 @@ TEST(DirectoryAdd, NormalModeKeepsLiveEntriesOfEveryUser) {
   });
   ASSERT_EQ(dir->entry_count, 3);
   EXPECT_EQ(dir_file_count(dir.get()), 2);
-  EXPECT_EQ(stored_name(dir.get(), 1), "BAR     COM");
-  EXPECT_EQ(dir_entry(dir.get(), 1)->user(), 1);
-  EXPECT_EQ(dir_nth_file(dir.get(), 0), 0);
-  EXPECT_EQ(dir_nth_file(dir.get(), 1), 1);
+  EXPECT_EQ(stored_name(dir.get(), EntryIndex{1}), "BAR     COM");
+  EXPECT_EQ(dir_entry(dir.get(), EntryIndex{1})->user(), 1);
+  EXPECT_EQ(dir_nth_file(dir.get(), FileNumber{0}), EntryIndex{0});
+  EXPECT_EQ(dir_nth_file(dir.get(), FileNumber{1}), EntryIndex{1});
 }
 
 TEST(DirectoryAdd, DeletedModeKeepsDeletedEntriesAsUserZero) {
@@ -117,13 +132,13 @@ TEST(DirectoryAdd, DeletedModeKeepsDeletedEntriesAsUserZero) {
       },
       true);
   ASSERT_EQ(dir->entry_count, 3);
-  for (EntryIndex i = 0; i < 3; ++i) EXPECT_EQ(dir_entry(dir.get(), i)->user(), 0) << i;
+  for (EntryIndex i{0}; i < EntryIndex{3}; ++i) EXPECT_EQ(dir_entry(dir.get(), i)->user(), 0) << i;
   // The never-used slot is stored, but its ex of 0xE5 never starts a file.
-  EXPECT_EQ(dir_entry(dir.get(), 1)->ex(), 0xE5);
+  EXPECT_EQ(dir_entry(dir.get(), EntryIndex{1})->ex(), 0xE5);
   EXPECT_EQ(dir_file_count(dir.get()), 1);
-  EXPECT_EQ(dir_nth_file(dir.get(), 0), 2);
-  EXPECT_EQ(chain_of(dir.get(), 2), (std::vector<EntryIndex>{2, 0}));
-  EXPECT_EQ(dir_file_bytes(dir.get(), 2), 10 * RECORD_BYTES);
+  EXPECT_EQ(dir_nth_file(dir.get(), FileNumber{0}), EntryIndex{2});
+  EXPECT_EQ(chain_of(dir.get(), 2), (std::vector<std::int32_t>{2, 0}));
+  EXPECT_EQ(dir_file_bytes(dir.get(), EntryIndex{2}), 10 * RECORD_BYTES);
 }
 
 TEST(DirectoryAdd, FullDirectoryRefusesTheEntry) {
@@ -136,7 +151,7 @@ TEST(DirectoryAdd, FullDirectoryRefusesTheEntry) {
             (std::vector<ErrorReport>{{ErrorClass::Resource, "Directory contains too many entries"}}));
   EXPECT_EQ(dir->entry_count, 1);
   EXPECT_EQ(dir_file_count(dir.get()), 1);
-  EXPECT_EQ(stored_name(dir.get(), 0), "ONE        ");
+  EXPECT_EQ(stored_name(dir.get(), EntryIndex{0}), "ONE        ");
   reset_run_status();
 }
 
@@ -144,8 +159,8 @@ TEST(DirectoryChain, FollowsExtentNumbersAndNames) {
   struct ChainCase {
     const char* what;
     std::vector<RawEntry> entries;
-    EntryIndex start;
-    std::vector<EntryIndex> chain;
+    std::int32_t start;
+    std::vector<std::int32_t> chain;
   };
   const std::string foo = "FOO     TXT";
   const std::string read_only_foo = "FOO     \xd4XT";
@@ -200,8 +215,8 @@ TEST(DirectoryChain, FollowsExtentNumbersAndNames) {
     DirectoryPtr dir = directory_of(c.entries);
     EXPECT_EQ(chain_of(dir.get(), c.start), c.chain) << c.what;
     std::int32_t bytes = 0;
-    for (EntryIndex link : c.chain) bytes += dir_entry(dir.get(), link)->rc() * RECORD_BYTES;
-    EXPECT_EQ(dir_file_bytes(dir.get(), c.start), bytes) << c.what;
+    for (std::int32_t link : c.chain) bytes += dir_entry(dir.get(), EntryIndex{link})->rc() * RECORD_BYTES;
+    EXPECT_EQ(dir_file_bytes(dir.get(), EntryIndex{c.start}), bytes) << c.what;
   }
 }
 
@@ -225,7 +240,7 @@ TEST(DirectoryFileBytes, RecordsOfTheChainCountedUpTo128AnEntry) {
       entries.push_back(make_entry(0, "FOO     TXT", static_cast<std::int32_t>(ex), c.extent_records[ex]));
     }
     DirectoryPtr dir = directory_of(entries);
-    EXPECT_EQ(dir_file_bytes(dir.get(), 0), c.bytes) << c.extent_records.size() << " extents";
+    EXPECT_EQ(dir_file_bytes(dir.get(), EntryIndex{0}), c.bytes) << c.extent_records.size() << " extents";
   }
 }
 
@@ -254,7 +269,7 @@ TEST(DirectoryBlockList, TakesUsedSlotsInFileOrder) {
   };
   for (const ListCase& c : cases) {
     DirectoryPtr dir = directory_of(c.entries);
-    EntryIndex first = dir_nth_file(dir.get(), 0);
+    EntryIndex first = dir_nth_file(dir.get(), FileNumber{0});
     BlockListPtr list = dir_block_list(dir.get(), first);
     ASSERT_NE(list, nullptr) << c.what;
     EXPECT_EQ(list->total_bytes, c.total_bytes) << c.what;
@@ -268,8 +283,8 @@ TEST(DirectoryBlockList, TakesUsedSlotsInFileOrder) {
 
 TEST(DirectoryBlockList, NoneForAnEmptyFile) {
   DirectoryPtr dir = directory_of({make_entry(0, "EMPTY", 0, 0, {3}), make_entry(0, "EMPTY", 1, 0, {4})});
-  EXPECT_EQ(dir_block_list(dir.get(), 0), nullptr);
-  EXPECT_EQ(dir_file_bytes(dir.get(), 0), 0);
+  EXPECT_EQ(dir_block_list(dir.get(), EntryIndex{0}), nullptr);
+  EXPECT_EQ(dir_file_bytes(dir.get(), EntryIndex{0}), 0);
 }
 
 TEST(DirectoryOwnerMap, LaterFilesWinAndHighBlocksStayOut) {
@@ -280,12 +295,12 @@ TEST(DirectoryOwnerMap, LaterFilesWinAndHighBlocksStayOut) {
       make_entry(0, "C", 0, 32, {260, 255, 9}),  // 260 must not land on 4; slot 2 unused
       make_entry(0, "D", 0, 16, {256}),          // nor 256 on 0
   });
-  std::vector<FileNumber> expected(256, -1);
-  expected[1] = 0;
-  expected[6] = 0;
-  expected[2] = 2;
-  expected[4] = 2;
-  expected[255] = 3;
+  std::vector<FileNumber> expected(256, FileNumber::None);
+  expected[1] = FileNumber{0};
+  expected[6] = FileNumber{0};
+  expected[2] = FileNumber{2};
+  expected[4] = FileNumber{2};
+  expected[255] = FileNumber{3};
   EXPECT_EQ(dir_owner_map(*dir), expected);
 }
 
@@ -323,9 +338,9 @@ TEST(DirectoryFind, WalksFilesByFileNumber) {
   SearchStart next = SearchStart::FirstFile;
   for (SearchStart at = next;
        (next = dir_find_next(dir.get(), at, pattern, nullptr, nullptr)) != SearchStart::Done; at = next) {
-    EntryIndex index = -1;
+    EntryIndex index = EntryIndex::None;
     const DirEntry* entry = nullptr;
-    FileNumber file = -1;
+    FileNumber file = FileNumber::None;
     // Searched again from where it began, the search finds the same file.
     EXPECT_EQ(dir_find_next(dir.get(), at, pattern, &index, &entry, &file), next);
     EXPECT_EQ(entry, dir_entry(dir.get(), index));
@@ -333,17 +348,17 @@ TEST(DirectoryFind, WalksFilesByFileNumber) {
     found.push_back(index);
     files.push_back(file);
   }
-  EXPECT_EQ(found, (std::vector<EntryIndex>{1, 3}));
-  EXPECT_EQ(files, (std::vector<FileNumber>{0, 2}));
+  EXPECT_EQ(found, (std::vector<EntryIndex>{EntryIndex{1}, EntryIndex{3}}));
+  EXPECT_EQ(files, (std::vector<FileNumber>{FileNumber{0}, FileNumber{2}}));
 
   NameKey key;
   name_parse("foo.com", key);
-  EXPECT_EQ(dir_find_name(dir.get(), key), -1);  // the drive byte '0' is no user 0
+  EXPECT_EQ(dir_find_name(dir.get(), key), EntryIndex::None);  // the drive byte '0' is no user 0
   key[NAME_KEY_DRIVE] = '?';
-  EXPECT_EQ(dir_find_name(dir.get(), key), 1);
+  EXPECT_EQ(dir_find_name(dir.get(), key), EntryIndex{1});
   name_parse("bar.txt", key);
   key[NAME_KEY_DRIVE] = 1;
-  EXPECT_EQ(dir_find_name(dir.get(), key), 2);
+  EXPECT_EQ(dir_find_name(dir.get(), key), EntryIndex{2});
 }
 
 // A pattern the user typed keeps '?' as a wildcard; a name from another
@@ -353,13 +368,13 @@ TEST(DirectoryFind, PatternsMatchAndNamesAreLookedUpExactly) {
                                    make_entry(0, "FOO     T?T", 0, 1)});
   const NameKey any_foo = {'?', 'F', 'O', 'O', ' ', ' ', ' ', ' ', ' ', 'T', '?', 'T'};
   NameKey foo{};
-  std::copy_n(dir_entry(dir.get(), 1)->bytes.begin(), NAME_KEY_BYTES, foo.begin());
-  EXPECT_EQ(dir_find_name(dir.get(), foo), 0);  // the entry of '?' matches everything
-  EXPECT_EQ(dir_find_same_name(dir.get(), foo), 1);
-  EXPECT_EQ(dir_find_same_name(dir.get(), dir_entry(dir.get(), 2)->key()), 2);
-  EXPECT_EQ(dir_find_same_name(dir.get(), dir_entry(dir.get(), 0)->key()), 0);
-  EXPECT_EQ(dir_find_same_name(dir.get(), any_foo), -1);
-  EXPECT_EQ(dir_find_same_name(nullptr, foo), -1);
+  std::copy_n(dir_entry(dir.get(), EntryIndex{1})->bytes.begin(), NAME_KEY_BYTES, foo.begin());
+  EXPECT_EQ(dir_find_name(dir.get(), foo), EntryIndex{0});  // the entry of '?' matches everything
+  EXPECT_EQ(dir_find_same_name(dir.get(), foo), EntryIndex{1});
+  EXPECT_EQ(dir_find_same_name(dir.get(), dir_entry(dir.get(), EntryIndex{2})->key()), EntryIndex{2});
+  EXPECT_EQ(dir_find_same_name(dir.get(), dir_entry(dir.get(), EntryIndex{0})->key()), EntryIndex{0});
+  EXPECT_EQ(dir_find_same_name(dir.get(), any_foo), EntryIndex::None);
+  EXPECT_EQ(dir_find_same_name(nullptr, foo), EntryIndex::None);
 }
 
 TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
@@ -367,29 +382,31 @@ TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {
   NameKey any;
   name_parse(nullptr, any);
   any[NAME_KEY_DRIVE] = '?';
-  for (EntryIndex bad : {-1, 2, INT32_MIN, INT32_MAX}) {
+  for (std::int32_t number : {-1, 2, INT32_MIN, INT32_MAX}) {
+    const EntryIndex bad{number};
     EXPECT_EQ(dir_entry(dir.get(), bad), nullptr) << bad;
-    EXPECT_EQ(dir_next_extent(dir.get(), bad), -1) << bad;
+    EXPECT_EQ(dir_next_extent(dir.get(), bad), EntryIndex::None) << bad;
     EXPECT_EQ(dir_file_bytes(dir.get(), bad), 0) << bad;
     EXPECT_EQ(dir_block_list(dir.get(), bad), nullptr) << bad;
   }
-  for (FileNumber bad : {-1, 1, INT32_MIN, INT32_MAX}) {
-    EXPECT_EQ(dir_nth_file(dir.get(), bad), -1) << bad;
+  for (std::int32_t number : {-1, 1, INT32_MIN, INT32_MAX}) {
+    const FileNumber bad{number};
+    EXPECT_EQ(dir_nth_file(dir.get(), bad), EntryIndex::None) << bad;
     EXPECT_EQ(dir_find_next(dir.get(), search_from(bad), any, nullptr, nullptr), SearchStart::Done) << bad;
   }
-  const DirEntry& entry = *dir_entry(dir.get(), 0);
+  const DirEntry& entry = *dir_entry(dir.get(), EntryIndex{0});
   EXPECT_EQ(entry.block(0), 5);
   EXPECT_EQ(entry.block(-1), -1);
   EXPECT_EQ(entry.block(8), -1);
 
   EXPECT_EQ(dir_file_count(nullptr), 0);
-  EXPECT_EQ(dir_nth_file(nullptr, 0), -1);
-  EXPECT_EQ(dir_entry(nullptr, 0), nullptr);
-  EXPECT_EQ(dir_next_extent(nullptr, 0), -1);
-  EXPECT_EQ(dir_file_bytes(nullptr, 0), 0);
-  EXPECT_EQ(dir_block_list(nullptr, 0), nullptr);
+  EXPECT_EQ(dir_nth_file(nullptr, FileNumber{0}), EntryIndex::None);
+  EXPECT_EQ(dir_entry(nullptr, EntryIndex{0}), nullptr);
+  EXPECT_EQ(dir_next_extent(nullptr, EntryIndex{0}), EntryIndex::None);
+  EXPECT_EQ(dir_file_bytes(nullptr, EntryIndex{0}), 0);
+  EXPECT_EQ(dir_block_list(nullptr, EntryIndex{0}), nullptr);
   EXPECT_EQ(dir_find_next(nullptr, SearchStart::FirstFile, any, nullptr, nullptr), SearchStart::Done);
-  EXPECT_EQ(dir_find_name(nullptr, any), -1);
+  EXPECT_EQ(dir_find_name(nullptr, any), EntryIndex::None);
   EXPECT_EQ(reports_of([] {
               EXPECT_FALSE(dir_add(nullptr, make_entry(0, "A", 0, 1), false));
               EXPECT_FALSE(dir_build_owner_map(nullptr, 256));
@@ -445,18 +462,18 @@ TEST(DirectoryLoad, TakesSixtyFourEntriesFromCylinderTwo) {
     EXPECT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.all<OpenedImage>(), (std::vector<OpenedImage>{{path, g.format, g.tracks, g.sides}}));
     ASSERT_EQ(dir->entry_count, 2);
-    EXPECT_EQ(stored_name(dir.get(), 0), "FIRST   COM");
-    EXPECT_EQ(stored_name(dir.get(), 1), "LAST    TXT");
-    EXPECT_EQ(dir_owner_map(*dir)[9], 0);
-    EXPECT_EQ(dir_owner_map(*dir)[11], 1);
+    EXPECT_EQ(stored_name(dir.get(), EntryIndex{0}), "FIRST   COM");
+    EXPECT_EQ(stored_name(dir.get(), EntryIndex{1}), "LAST    TXT");
+    EXPECT_EQ(dir_owner_map(*dir)[9], FileNumber{0});
+    EXPECT_EQ(dir_owner_map(*dir)[11], FileNumber{1});
     // One owner for each 2048-byte block of the tracks after the system tracks.
     EXPECT_EQ(dir_owner_map(*dir).size(), static_cast<std::size_t>(g.sides * (g.tracks - 2) * 5120 / 2048));
 
     // Deleted mode: GONE plus the 61 never-used slots, of which only GONE is a file.
     EXPECT_EQ(deleted->entry_count, 62);
     EXPECT_EQ(dir_file_count(deleted.get()), 1);
-    EXPECT_EQ(stored_name(deleted.get(), dir_nth_file(deleted.get(), 0)), "GONE    TXT");
-    EXPECT_EQ(dir_owner_map(*deleted)[10], 0);
+    EXPECT_EQ(stored_name(deleted.get(), dir_nth_file(deleted.get(), FileNumber{0})), "GONE    TXT");
+    EXPECT_EQ(dir_owner_map(*deleted)[10], FileNumber{0});
   }
 }
 
@@ -483,7 +500,7 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
     EXPECT_EQ(reports_of([&] { dir.reset(dir_load(image.get(), false)); }), std::vector<ErrorReport>{});
     ASSERT_NE(dir, nullptr);
     ASSERT_EQ(dir_file_count(dir.get()), 2);
-    EntryIndex first = dir_nth_file(dir.get(), 0);
+    EntryIndex first = dir_nth_file(dir.get(), FileNumber{0});
     BlockListPtr list = dir_block_list(dir.get(), first);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->total_bytes, 20096);  // 157 records
@@ -496,7 +513,7 @@ TEST(DirectoryLoad, FilesOfTheBuilderReadBackByBlock) {
     }
     read_back.resize(big.contents.size());
     EXPECT_EQ(read_back, big.contents);
-    EXPECT_EQ(dir_block_list(dir.get(), dir_nth_file(dir.get(), 1)), nullptr);
+    EXPECT_EQ(dir_block_list(dir.get(), dir_nth_file(dir.get(), FileNumber{1})), nullptr);
   }
 }
 
@@ -516,7 +533,7 @@ TEST(DirectoryLoad, BothDirectoriesFromOneReading) {
 
   const auto entries_of = [](const Directory* dir) {
     std::vector<std::string> entries;
-    for (EntryIndex index = 0; const DirEntry* entry = dir_entry(dir, index); ++index) {
+    for (EntryIndex index{0}; const DirEntry* entry = dir_entry(dir, index); ++index) {
       entries.emplace_back(entry->bytes.begin(), entry->bytes.end());
     }
     return entries;
@@ -567,7 +584,7 @@ TEST(DirectoryLoad, WarnsOfEachDirectorySectorTheImageLacks) {
   EXPECT_EQ(log.all<ReaderWarning>(),
             (std::vector<ReaderWarning>{{ReaderWarningKind::SectorNotFound, RESERVED_TRACKS, 1}}));
   ASSERT_EQ(dir_file_count(dir.get()), 1);
-  EXPECT_EQ(stored_name(dir.get(), 0), "FIRST   COM");
+  EXPECT_EQ(stored_name(dir.get(), EntryIndex{0}), "FIRST   COM");
 }
 
 }  // namespace

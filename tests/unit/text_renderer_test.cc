@@ -219,6 +219,7 @@ TEST(TextRendererLines, WarningsReportsAndTheImageLine) {
       // The reader's image and the exit status are not printed.
       {"an image opened", OpenedImage{"disc.dsk", ImageFormat::Dsk, 40, 1}, ""},
       {"the end of the run", RunEnd{2}, ""},
+      {"the end of an archive's image", ArchiveImageEnd{2}, ""},
   };
   for (const auto& c : cases) {
     const std::string text =
