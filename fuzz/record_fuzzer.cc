@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/arg_vector.h"
@@ -25,7 +27,6 @@
 #include "commands/disc_check.h"
 #include "commands/handler_common.h"
 #include "commands/json_renderer.h"
-#include "commands/json_text.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
 
@@ -43,14 +44,45 @@ void require(bool holds, const char* what) {
   if (!holds) fail(what);
 }
 
-// Hands every record to the JSON renderer and keeps the listing's files
-// and the count of warnings to compare with what it made.
+// What the listing gave of a file, to compare with the JSON; its blocks
+// lie in the Tee's one list of blocks, from `first_block`.
+struct ListedFile {
+  korlix::RecordName name{};
+  std::int32_t bytes = 0;
+  std::int32_t records = 0;
+  std::size_t first_block = 0;
+  std::size_t block_count = 0;
+};
+
+// The listing's files and the count of warnings, to compare with the JSON.
+// One Listing serves every input, cleared with its room kept, so that
+// keeping the records allocates nothing once a few inputs have run.
+struct Listing {
+  std::vector<ListedFile> files;
+  std::vector<std::int32_t> blocks;
+  std::size_t warnings = 0;
+
+  void clear() {
+    files.clear();
+    blocks.clear();
+    warnings = 0;
+  }
+
+  std::span<const std::int32_t> blocks_of(const ListedFile& file) const {
+    return std::span<const std::int32_t>(blocks).subspan(file.first_block, file.block_count);
+  }
+};
+
+// Hands every record to the JSON renderer and keeps the listing. The
+// renderer is the input's own: its object goes within the input, as
+// libFuzzer's count of allocations against releases expects.
 class Tee final : public korlix::RecordSink {
  public:
   korlix::JsonRenderer json;
   bool rendering = true;
-  std::vector<DirFile> files;
-  std::size_t warnings = 0;
+  Listing& listing;
+
+  Tee(Listing& kept, bool render_records) : rendering(render_records), listing(kept) { listing.clear(); }
 
   template <typename Record>
   void render(const Record& record) {
@@ -61,17 +93,19 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::ImageAnnounced& record) override { render(record); }
   void take(const korlix::CreatedImage& record) override { render(record); }
   void take(const korlix::ReaderWarning& record) override {
-    ++warnings;
+    ++listing.warnings;
     render(record);
   }
   void take(const korlix::PieceWarning& record) override {
-    ++warnings;
+    ++listing.warnings;
     render(record);
   }
   void take(const korlix::ErrorReport& record) override { render(record); }
   void take(const korlix::RunEnd& record) override { render(record); }
   void take(const DirFile& record) override {
-    files.push_back(record);
+    listing.files.push_back(
+        {record.name, record.bytes, record.records, listing.blocks.size(), record.blocks.size()});
+    listing.blocks.insert(listing.blocks.end(), record.blocks.begin(), record.blocks.end());
     render(record);
   }
   void take(const korlix::DirSummary& record) override { render(record); }
@@ -123,14 +157,15 @@ void check_problems(const korlix::DiscCheck& check) {
 // at a time through the file's block list, up to its size) without reading
 // a sector or writing a byte: the bytes add up to the listed size, from the
 // listed blocks in their order.
-void check_get(const korlix::DiscCheck& check, const std::vector<DirFile>& files) {
-  require(files.size() == static_cast<std::size_t>(korlix::dir_file_count(check.dir)),
+void check_get(const korlix::DiscCheck& check, const Listing& listing) {
+  require(listing.files.size() == static_cast<std::size_t>(korlix::dir_file_count(check.dir)),
           "the listing and the directory count different files");
-  for (std::size_t file = 0; file < files.size(); ++file) {
+  for (std::size_t file = 0; file < listing.files.size(); ++file) {
     const korlix::BlockList* list = check.lists[file].get();
-    const DirFile& listed = files[file];
+    const ListedFile& listed = listing.files[file];
+    const std::span<const std::int32_t> listed_blocks = listing.blocks_of(listed);
     if (list == nullptr) {
-      require(listed.bytes == 0 && listed.blocks.empty(), "a file with bytes has no block list");
+      require(listed.bytes == 0 && listed_blocks.empty(), "a file with bytes has no block list");
       continue;
     }
     require(list->total_bytes == listed.bytes, "GET would copy another size");
@@ -138,8 +173,8 @@ void check_get(const korlix::DiscCheck& check, const std::vector<DirFile>& files
     std::size_t slot = 0;
     while (offset < list->total_bytes) {
       slot = static_cast<std::size_t>(offset / korlix::BLOCK_BYTES);
-      require(slot < list->blocks.size() && slot < listed.blocks.size() &&
-                  list->blocks[slot] == listed.blocks[slot],
+      require(slot < list->blocks.size() && slot < listed_blocks.size() &&
+                  list->blocks[slot] == listed_blocks[slot],
               "GET would copy from another block");
       offset += std::min(korlix::SECTOR_BYTES, list->total_bytes - offset);
     }
@@ -147,22 +182,34 @@ void check_get(const korlix::DiscCheck& check, const std::vector<DirFile>& files
   }
 }
 
+// Whether `hex` is the name's bytes in hex, two lower-case digits each.
+bool same_hex(const std::string& hex, const korlix::RecordName& name) {
+  constexpr std::string_view DIGITS = "0123456789abcdef";
+  if (hex.size() != name.size() * 2) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (hex[2 * i] != DIGITS[name[i] >> 4] || hex[2 * i + 1] != DIGITS[name[i] & 0x0F]) return false;
+  }
+  return true;
+}
+
 // The object agrees with the records it was made from.
 void check_object(const Tee& tee) {
   const Json& object = tee.json.object();
-  require(object.at("warnings").size() == tee.warnings, "warnings lost or added");
+  const Listing& listing = tee.listing;
+  require(object.at("warnings").size() == listing.warnings, "warnings lost or added");
   // No listing when the image or its directory could not be read.
   static const Json no_files = Json::array();
   const Json& files = object.contains("files") ? object.at("files") : no_files;
-  require(files.size() == tee.files.size(), "files lost or added");
+  require(files.size() == listing.files.size(), "files lost or added");
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const DirFile& record = tee.files[i];
-    require(files[i].at("name_hex") == korlix::hex_of(record.name), "a name's bytes differ");
+    const ListedFile& record = listing.files[i];
+    require(same_hex(files[i].at("name_hex").get_ref<const std::string&>(), record.name), "a name's bytes differ");
     require(files[i].at("size") == record.bytes, "a size differs");
     require(files[i].at("records") == record.records, "a record count differs");
     const Json& blocks = files[i].at("blocks");
-    require(blocks.size() == record.blocks.size() &&
-                std::equal(record.blocks.begin(), record.blocks.end(), blocks.begin()),
+    const std::span<const std::int32_t> listed_blocks = listing.blocks_of(record);
+    require(blocks.size() == listed_blocks.size() &&
+                std::equal(listed_blocks.begin(), listed_blocks.end(), blocks.begin()),
             "blocks differ");
     const std::string& name = files[i].at("name").get_ref<const std::string&>();
     require(name.size() <= 8 &&
@@ -192,8 +239,8 @@ std::uint32_t inputs_run = 0;
 // One listing of the image in one mode, rendered when `rendering`, and
 // checked. The live files are also checked as CHECK and GET see them.
 void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mode, bool rendering) {
-  Tee tee;
-  tee.rendering = rendering;
+  static Listing listing;
+  Tee tee(listing, rendering);
   const korlix::SinkScope installed(tee);
   korlix::reset_run_status();
   std::string word0 = deleted_mode ? "DELDIR" : "DIR";
@@ -210,7 +257,7 @@ void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mo
       if (!deleted_mode) {
         const korlix::DiscCheck check = korlix::disc_check_prepare(dir.get(), image.get());
         check_problems(check);
-        check_get(check, tee.files);
+        check_get(check, listing);
       }
     }
   }
