@@ -238,7 +238,13 @@ std::uint32_t inputs_run = 0;
 
 // One listing of the image in one mode, rendered when `rendering`, and
 // checked. The live files are also checked as CHECK and GET see them.
-void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mode, bool rendering) {
+// `image` is opened over the input unless the other mode's run has opened
+// it: opening says nothing unless it fails, and the directory is loaded
+// from the first cylinder again, so both runs hand the records they would
+// hand over an image of their own. A failed open is made again, so that
+// each run has its report.
+void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscImagePtr& image, bool deleted_mode,
+                     bool rendering) {
   static Listing listing;
   Tee tee(listing, rendering);
   const korlix::SinkScope installed(tee);
@@ -249,7 +255,7 @@ void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mo
   args.count = 2;
   args.words = {word0.data(), word1.data(), nullptr};
   if (rendering) tee.json.begin_command(word0.c_str(), &args);
-  korlix::DiscImagePtr image(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
+  if (image == nullptr) image.reset(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
   if (image != nullptr) {
     korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));
     if (dir != nullptr) {
@@ -273,8 +279,9 @@ void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mo
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 0x7FFFFFFF) return 0;
   const bool sampled = inputs_run % LINE_SAMPLE == 0;
-  list_and_render(data, size, false, true);
-  list_and_render(data, size, true, sampled);
+  korlix::DiscImagePtr image;
+  list_and_render(data, size, image, false, true);
+  list_and_render(data, size, image, true, sampled);
   ++inputs_run;
   return 0;
 }
