@@ -26,9 +26,10 @@ rm -rf "$seeds"
 
 # Each target in turn: image_fuzzer runs every command over a file of the
 # input; record_fuzzer runs the finding path and the JSON renderer in
-# memory, over inputs up to 64 KiB.
+# memory, over inputs up to 64 KiB, with AddressSanitizer's options of
+# record_fuzzer_asan below.
 fuzz_target() {
-  local target=$1 suffix=$2 max_len=$3
+  local target=$1 suffix=$2 max_len=$3 asan_options=${4:-}
   # The corpus grows from run to run in a build folder that is kept; the
   # findings and logs are this run's own.
   corpus=$build/fuzz-corpus$suffix
@@ -42,7 +43,7 @@ fuzz_target() {
   status=0
   (
     cd "$logs"
-    "$build/fuzz/$target" $max_len -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
+    env ${asan_options:+ASAN_OPTIONS="$asan_options"} "$build/fuzz/$target" $max_len -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
       -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "$seeds"
   ) >"$logs/parent.log" 2>&1 || status=$?
@@ -73,4 +74,12 @@ fuzz_target() {
 }
 
 fuzz_target image_fuzzer "" ""
-fuzz_target record_fuzzer -records -max_len=65536
+# record_fuzzer makes and frees thousands of small values an input, and
+# AddressSanitizer's bookkeeping of them weighed more than the target: a
+# stack of two frames is kept for each allocation (a report names the
+# function that allocated; replay the input without these options for the
+# whole stack), and freed memory waits in a quarantine of 32 MB rather than
+# 256 MB before it is reused, which is still many times what one input
+# frees, so a use after free within an input is caught as before.
+record_fuzzer_asan=malloc_context_size=2:quarantine_size_mb=32
+fuzz_target record_fuzzer -records -max_len=65536 "$record_fuzzer_asan"

@@ -13,6 +13,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// An empty object with room for `keys` keys. The object keeps its keys in
+// order in one vector, and a key is const, so each regrowth would copy
+// every key and value held so far; most objects know their keys up front.
+Json object_with_room(std::size_t keys) {
+  Json object = Json::object();
+  object.get_ref<Json::object_t&>().reserve(keys);
+  return object;
+}
+
 const char* layout_word(ImageFormat format) {
   switch (format) {
     case ImageFormat::Raw: return "raw";
@@ -122,7 +131,7 @@ const char* outcome_word(ExtractOutcome outcome) {
 // One problem of a file, with the facts its kind has: the block and the
 // other file, the piece's place and state, or the extent and its count.
 Json problem_object(const FileProblem& problem) {
-  Json object = Json::object();
+  Json object = object_with_room(6);
   object["kind"] = problem_word(problem.kind);
   object["first_byte"] = problem.first_byte;
   object["last_byte"] = problem.last_byte;
@@ -131,7 +140,7 @@ Json problem_object(const FileProblem& problem) {
     case FileProblemKind::BeyondDataArea: object["block"] = problem.block; break;
     case FileProblemKind::SharedBlock: {
       object["block"] = problem.block;
-      Json other = Json::object();
+      Json other = object_with_room(3);
       put_name(other, problem.other);
       object["other"] = std::move(other);
       break;
@@ -166,7 +175,8 @@ void json_put_text(Json& object, const std::string& key, std::string_view bytes)
 void JsonRenderer::begin_object() {
   extracting_ = false;
   images_opened_ = 0;
-  object_ = Json::object();
+  // Room for as many keys as any command gives, so that it never regrows.
+  object_ = object_with_room(12);
   object_["format"] = JSON_FORMAT;
   object_["command"] = command_;
 }
@@ -210,7 +220,7 @@ void JsonRenderer::take(const CreatedImage& record) {
 }
 
 void JsonRenderer::take(const ReaderWarning& record) {
-  Json warning = Json::object();
+  Json warning = object_with_room(3);
   switch (record.kind) {
     case ReaderWarningKind::TrackInvalid:
       warning["kind"] = "track_invalid";
@@ -226,7 +236,7 @@ void JsonRenderer::take(const ReaderWarning& record) {
 }
 
 void JsonRenderer::take(const PieceWarning& record) {
-  Json warning = Json::object();
+  Json warning = object_with_room(4);
   warning["kind"] = "piece";
   warning["track"] = record.where.track;
   warning["sector"] = record.where.sector;
@@ -237,7 +247,7 @@ void JsonRenderer::take(const PieceWarning& record) {
 }
 
 void JsonRenderer::take(const DirectorySectorFinding& record) {
-  Json finding = Json::object();
+  Json finding = object_with_room(4);
   finding["number"] = record.number;
   finding["track"] = record.where.track;
   finding["sector"] = record.where.sector;
@@ -246,14 +256,14 @@ void JsonRenderer::take(const DirectorySectorFinding& record) {
 }
 
 void JsonRenderer::take(const OrphanExtents& record) {
-  Json orphan = Json::object();
+  Json orphan = object_with_room(4);
   put_name(orphan, record.name);
   orphan["extents"] = record.extents;
   array_at(object_, "orphan_extents").push_back(std::move(orphan));
 }
 
 void JsonRenderer::take(const CheckedFile& record) {
-  Json file = Json::object();
+  Json file = object_with_room(6);
   put_name(file, record.name);
   file["size"] = record.bytes;
   file["verdict"] = verdict_word(record.verdict);
@@ -352,7 +362,7 @@ void JsonRenderer::take(const FilePut& record) {
 void JsonRenderer::take(const PutSummary& record) { object_["put_count"] = record.files; }
 
 void JsonRenderer::take(const ErrorReport& record) {
-  Json error = Json::object();
+  Json error = object_with_room(3);
   error["class"] = error_class_word(record.error_class);
   json_put_text(error, "message", record.message);
   array_at(object_, "errors").push_back(std::move(error));
@@ -364,7 +374,7 @@ void JsonRenderer::take(const RunEnd& record) {
 }
 
 void JsonRenderer::take(const DirFile& record) {
-  Json file = Json::object();
+  Json file = object_with_room(10);
   put_name(file, record.name);
   file["user"] = record.user;
   file["read_only"] = record.read_only;

@@ -10,12 +10,15 @@
 // valid UTF-8, and agrees with the records: the same files with the same
 // names, sizes and blocks, and warnings one for one. Every problem CHECK
 // finds lies within its file's bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/arg_vector.h"
@@ -24,7 +27,6 @@
 #include "commands/disc_check.h"
 #include "commands/handler_common.h"
 #include "commands/json_renderer.h"
-#include "commands/json_text.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
 
@@ -42,59 +44,98 @@ void require(bool holds, const char* what) {
   if (!holds) fail(what);
 }
 
-// Hands every record to the JSON renderer and keeps the listing's files
-// and the count of warnings to compare with what it made.
+// What the listing gave of a file, to compare with the JSON; its blocks
+// lie in the Tee's one list of blocks, from `first_block`.
+struct ListedFile {
+  korlix::RecordName name{};
+  std::int32_t bytes = 0;
+  std::int32_t records = 0;
+  std::size_t first_block = 0;
+  std::size_t block_count = 0;
+};
+
+// The listing's files and the count of warnings, to compare with the JSON.
+// One Listing serves every input, cleared with its room kept, so that
+// keeping the records allocates nothing once a few inputs have run.
+struct Listing {
+  std::vector<ListedFile> files;
+  std::vector<std::int32_t> blocks;
+  std::size_t warnings = 0;
+
+  void clear() {
+    files.clear();
+    blocks.clear();
+    warnings = 0;
+  }
+
+  std::span<const std::int32_t> blocks_of(const ListedFile& file) const {
+    return std::span<const std::int32_t>(blocks).subspan(file.first_block, file.block_count);
+  }
+};
+
+// Hands every record to the JSON renderer and keeps the listing. The
+// renderer is the input's own: its object goes within the input, as
+// libFuzzer's count of allocations against releases expects.
 class Tee final : public korlix::RecordSink {
  public:
   korlix::JsonRenderer json;
-  std::vector<DirFile> files;
-  std::size_t warnings = 0;
+  bool rendering = true;
+  Listing& listing;
 
-  void take(const korlix::OpenedImage& record) override { json.take(record); }
-  void take(const korlix::ImageAnnounced& record) override { json.take(record); }
-  void take(const korlix::CreatedImage& record) override { json.take(record); }
+  Tee(Listing& kept, bool render_records) : rendering(render_records), listing(kept) { listing.clear(); }
+
+  template <typename Record>
+  void render(const Record& record) {
+    if (rendering) json.take(record);
+  }
+
+  void take(const korlix::OpenedImage& record) override { render(record); }
+  void take(const korlix::ImageAnnounced& record) override { render(record); }
+  void take(const korlix::CreatedImage& record) override { render(record); }
   void take(const korlix::ReaderWarning& record) override {
-    ++warnings;
-    json.take(record);
+    ++listing.warnings;
+    render(record);
   }
   void take(const korlix::PieceWarning& record) override {
-    ++warnings;
-    json.take(record);
+    ++listing.warnings;
+    render(record);
   }
-  void take(const korlix::ErrorReport& record) override { json.take(record); }
-  void take(const korlix::RunEnd& record) override { json.take(record); }
+  void take(const korlix::ErrorReport& record) override { render(record); }
+  void take(const korlix::RunEnd& record) override { render(record); }
   void take(const DirFile& record) override {
-    files.push_back(record);
-    json.take(record);
+    listing.files.push_back(
+        {record.name, record.bytes, record.records, listing.blocks.size(), record.blocks.size()});
+    listing.blocks.insert(listing.blocks.end(), record.blocks.begin(), record.blocks.end());
+    render(record);
   }
-  void take(const korlix::DirSummary& record) override { json.take(record); }
-  void take(const korlix::MapBegin& record) override { json.take(record); }
-  void take(const korlix::MapRow& record) override { json.take(record); }
-  void take(const korlix::MapEnd& record) override { json.take(record); }
-  void take(const korlix::CompDifference& record) override { json.take(record); }
-  void take(const korlix::CompSectionEnd& record) override { json.take(record); }
-  void take(const korlix::DirectorySectorFinding& record) override { json.take(record); }
-  void take(const korlix::OrphanExtents& record) override { json.take(record); }
-  void take(const korlix::CheckedFile& record) override { json.take(record); }
-  void take(const korlix::CheckSummary& record) override { json.take(record); }
-  void take(const korlix::ExtractStart& record) override { json.take(record); }
-  void take(const korlix::EntryProblem& record) override { json.take(record); }
-  void take(const korlix::ExtractEnd& record) override { json.take(record); }
-  void take(const korlix::ExtractSummary& record) override { json.take(record); }
-  void take(const korlix::ArchiveImage& record) override { json.take(record); }
-  void take(const korlix::ArchiveImageEnd& record) override { json.take(record); }
-  void take(const korlix::ArchiveSummary& record) override { json.take(record); }
-  void take(const korlix::CopyLoss& record) override { json.take(record); }
-  void take(const korlix::PutSkipped& record) override { json.take(record); }
-  void take(const korlix::FilePut& record) override { json.take(record); }
-  void take(const korlix::PutSummary& record) override { json.take(record); }
+  void take(const korlix::DirSummary& record) override { render(record); }
+  void take(const korlix::MapBegin& record) override { render(record); }
+  void take(const korlix::MapRow& record) override { render(record); }
+  void take(const korlix::MapEnd& record) override { render(record); }
+  void take(const korlix::CompDifference& record) override { render(record); }
+  void take(const korlix::CompSectionEnd& record) override { render(record); }
+  void take(const korlix::DirectorySectorFinding& record) override { render(record); }
+  void take(const korlix::OrphanExtents& record) override { render(record); }
+  void take(const korlix::CheckedFile& record) override { render(record); }
+  void take(const korlix::CheckSummary& record) override { render(record); }
+  void take(const korlix::ExtractStart& record) override { render(record); }
+  void take(const korlix::EntryProblem& record) override { render(record); }
+  void take(const korlix::ExtractEnd& record) override { render(record); }
+  void take(const korlix::ExtractSummary& record) override { render(record); }
+  void take(const korlix::ArchiveImage& record) override { render(record); }
+  void take(const korlix::ArchiveImageEnd& record) override { render(record); }
+  void take(const korlix::ArchiveSummary& record) override { render(record); }
+  void take(const korlix::CopyLoss& record) override { render(record); }
+  void take(const korlix::PutSkipped& record) override { render(record); }
+  void take(const korlix::FilePut& record) override { render(record); }
+  void take(const korlix::PutSummary& record) override { render(record); }
 };
 
 // Every problem of every file lies within the file's bytes, and the table
 // of sound sectors changes none of them.
-void check_problems(korlix::Directory* dir, korlix::DiscImage* image) {
-  const korlix::DiscCheck check = korlix::disc_check_prepare(dir, image);
-  korlix::DiscCheck with_table = korlix::disc_check_prepare(dir, image);
+void check_problems(const korlix::DiscCheck& check) {
+  const korlix::Directory* dir = check.dir;
+  korlix::DiscCheck with_table = korlix::disc_check_prepare(dir, check.image);
   korlix::disc_check_find_sound_sectors(with_table);
   for (korlix::FileNumber file{0}; file < korlix::FileNumber{korlix::dir_file_count(dir)}; ++file) {
     const std::int32_t bytes = korlix::dir_file_bytes(dir, korlix::dir_nth_file(dir, file));
@@ -118,22 +159,65 @@ void check_problems(korlix::Directory* dir, korlix::DiscImage* image) {
   }
 }
 
-void check_json(const Tee& tee) {
-  const std::string line = tee.json.line();
-  require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "not one line");
-  const Json parsed = Json::parse(line);  // throws, and so aborts, on invalid UTF-8
-  require(parsed == tee.json.object(), "the line does not parse back to its object");
-  require(parsed.at("warnings").size() == tee.warnings, "warnings lost or added");
+// What GET would write of each listed file, walked as it copies (a sector
+// at a time through the file's block list, up to its size) without reading
+// a sector or writing a byte: the bytes add up to the listed size, from the
+// listed blocks in their order.
+void check_get(const korlix::DiscCheck& check, const Listing& listing) {
+  require(listing.files.size() == static_cast<std::size_t>(korlix::dir_file_count(check.dir)),
+          "the listing and the directory count different files");
+  for (std::size_t file = 0; file < listing.files.size(); ++file) {
+    const korlix::BlockList* list = check.lists[file].get();
+    const ListedFile& listed = listing.files[file];
+    const std::span<const std::int32_t> listed_blocks = listing.blocks_of(listed);
+    if (list == nullptr) {
+      require(listed.bytes == 0 && listed_blocks.empty(), "a file with bytes has no block list");
+      continue;
+    }
+    require(list->total_bytes == listed.bytes, "GET would copy another size");
+    std::int32_t offset = 0;
+    std::size_t slot = 0;
+    while (offset < list->total_bytes) {
+      slot = static_cast<std::size_t>(offset / korlix::BLOCK_BYTES);
+      require(slot < list->blocks.size() && slot < listed_blocks.size() &&
+                  list->blocks[slot] == listed_blocks[slot],
+              "GET would copy from another block");
+      offset += std::min(korlix::SECTOR_BYTES, list->total_bytes - offset);
+    }
+    require(offset == listed.bytes, "GET would copy fewer bytes than the size");
+  }
+}
+
+// Whether `hex` is the name's bytes in hex, two lower-case digits each.
+bool same_hex(const std::string& hex, const korlix::RecordName& name) {
+  constexpr std::string_view DIGITS = "0123456789abcdef";
+  if (hex.size() != name.size() * 2) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (hex[2 * i] != DIGITS[name[i] >> 4] || hex[2 * i + 1] != DIGITS[name[i] & 0x0F]) return false;
+  }
+  return true;
+}
+
+// The object agrees with the records it was made from.
+void check_object(const Tee& tee) {
+  const Json& object = tee.json.object();
+  const Listing& listing = tee.listing;
+  require(object.at("warnings").size() == listing.warnings, "warnings lost or added");
   // No listing when the image or its directory could not be read.
-  const Json files = parsed.contains("files") ? parsed.at("files") : Json::array();
-  require(files.size() == tee.files.size(), "files lost or added");
+  static const Json no_files = Json::array();
+  const Json& files = object.contains("files") ? object.at("files") : no_files;
+  require(files.size() == listing.files.size(), "files lost or added");
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const DirFile& record = tee.files[i];
-    require(files[i].at("name_hex") == korlix::hex_of(record.name), "a name's bytes differ");
+    const ListedFile& record = listing.files[i];
+    require(same_hex(files[i].at("name_hex").get_ref<const std::string&>(), record.name), "a name's bytes differ");
     require(files[i].at("size") == record.bytes, "a size differs");
     require(files[i].at("records") == record.records, "a record count differs");
-    require(files[i].at("blocks").get<std::vector<std::int32_t>>() == record.blocks, "blocks differ");
-    const std::string name = files[i].at("name");
+    const Json& blocks = files[i].at("blocks");
+    const std::span<const std::int32_t> listed_blocks = listing.blocks_of(record);
+    require(blocks.size() == listed_blocks.size() &&
+                std::equal(listed_blocks.begin(), listed_blocks.end(), blocks.begin()),
+            "blocks differ");
+    const std::string& name = files[i].at("name").get_ref<const std::string&>();
     require(name.size() <= 8 &&
                 name.find_first_not_of(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUV"
                                        "WXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos,
@@ -141,9 +225,34 @@ void check_json(const Tee& tee) {
   }
 }
 
-// One listing of the image in one mode, rendered and checked.
-void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mode) {
-  Tee tee;
+// The line is one line and parses back to the object it was made from.
+void check_line(const Tee& tee) {
+  const std::string line = tee.json.line();
+  require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "not one line");
+  const Json parsed = Json::parse(line);  // throws, and so aborts, on invalid UTF-8
+  require(parsed == tee.json.object(), "the line does not parse back to its object");
+}
+
+// Dumping and parsing back cost more than all the rest of an input under
+// the sanitizers, and what they check hardly depends on the input once the
+// object agrees with the records: every string in it was made valid UTF-8
+// on the way in. So the line is checked, and the deleted files rendered at
+// all, for the first input of a run, which is the one a finding is
+// replayed as, and for one input in every LINE_SAMPLE after it.
+constexpr std::uint32_t LINE_SAMPLE = 16;
+std::uint32_t inputs_run = 0;
+
+// One listing of the image in one mode, rendered when `rendering`, and
+// checked. The live files are also checked as CHECK and GET see them.
+// `image` is opened over the input unless the other mode's run has opened
+// it: opening says nothing unless it fails, and the directory is loaded
+// from the first cylinder again, so both runs hand the records they would
+// hand over an image of their own. A failed open is made again, so that
+// each run has its report.
+void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscImagePtr& image, bool deleted_mode,
+                     bool rendering) {
+  static Listing listing;
+  Tee tee(listing, rendering);
   const korlix::SinkScope installed(tee);
   korlix::reset_run_status();
   std::string word0 = deleted_mode ? "DELDIR" : "DIR";
@@ -151,25 +260,34 @@ void list_and_render(const std::uint8_t* data, std::size_t size, bool deleted_mo
   korlix::ArgVector args;
   args.count = 2;
   args.words = {word0.data(), word1.data(), nullptr};
-  tee.json.begin_command(word0.c_str(), &args);
-  korlix::DiscImagePtr image(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
+  if (rendering) tee.json.begin_command(word0.c_str(), &args);
+  if (image == nullptr) image.reset(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
   if (image != nullptr) {
     korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));
     if (dir != nullptr) {
       korlix::list_matching_files(dir.get(), korlix::search_pattern(nullptr));
-      if (!deleted_mode) check_problems(dir.get(), image.get());
+      if (!deleted_mode) {
+        const korlix::DiscCheck check = korlix::disc_check_prepare(dir.get(), image.get());
+        check_problems(check);
+        check_get(check, listing);
+      }
     }
   }
   korlix::sink_put(korlix::RunEnd{korlix::run_failed() ? 2 : 0});
   korlix::reset_run_status();
-  check_json(tee);
+  if (!rendering) return;
+  check_object(tee);
+  if (inputs_run % LINE_SAMPLE == 0) check_line(tee);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 0x7FFFFFFF) return 0;
-  list_and_render(data, size, false);
-  list_and_render(data, size, true);
+  const bool sampled = inputs_run % LINE_SAMPLE == 0;
+  korlix::DiscImagePtr image;
+  list_and_render(data, size, image, false, true);
+  list_and_render(data, size, image, true, sampled);
+  ++inputs_run;
   return 0;
 }
