@@ -63,22 +63,33 @@ FolderItem folder_item(const char* folder, const dirent& found) {
   return item;
 }
 
-}  // namespace
-
-// Opened without blocking, so a FIFO (which would wait for a writer) opens
-// at once and is then refused with everything else that is not a regular
-// file. On a regular file the flag changes nothing.
-std::FILE* platform_open_read_sized(const char* path, std::int64_t& length) {
+// A descriptor open for reading on the regular file at path, and its
+// length; -1 for anything else. Opened without blocking, so a FIFO (which
+// would wait for a writer) opens at once and is then refused with
+// everything else that is not a regular file. On a regular file the flag
+// changes nothing.
+int open_regular_file(const char* path, std::int64_t& length) {
   length = -1;
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) return -1;
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
-    return nullptr;
+    return -1;
   }
+  length = static_cast<std::int64_t>(status.st_size);
+  return descriptor;
+}
+
+}  // namespace
+
+std::FILE* platform_open_read_sized(const char* path, std::int64_t& length) {
+  std::int64_t measured = -1;
+  const int descriptor = open_regular_file(path, measured);
+  length = -1;
+  if (descriptor < 0) return nullptr;
   std::FILE* file = stream_over(descriptor, "rb");
-  if (file != nullptr) length = static_cast<std::int64_t>(status.st_size);
+  if (file != nullptr) length = measured;
   return file;
 }
 
@@ -150,15 +161,11 @@ bool platform_seek(std::FILE* file, std::int64_t offset) {
 
 bool platform_reader_open(const char* path, PlatformReader* reader) {
   if (path == nullptr || reader == nullptr) return false;
-  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  std::int64_t length = -1;
+  const int descriptor = open_regular_file(path, length);
   if (descriptor < 0) return false;
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(descriptor);
-    return false;
-  }
   reader->handle = descriptor;
-  reader->length = static_cast<std::int64_t>(status.st_size);
+  reader->length = length;
   return true;
 }
 
