@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "base/settings.h"
@@ -28,24 +29,37 @@ void find_directory_blocks(DiscCheck& check) {
 
 // The bytes of a file that its block list covers: all of them, as the
 // directory makes its lists; like GET, never a block past the list.
-std::int32_t covered_bytes(const BlockList& list) {
+std::int32_t covered_bytes(const FileBlocks& list) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(
       list.total_bytes, std::int64_t{BLOCK_BYTES} * static_cast<std::int64_t>(list.blocks.size())));
 }
 
 // The block that holds byte `offset` of a file: blocks[offset / 2048], as
 // GET reads it. Callers stay below covered_bytes.
-std::int32_t block_at(const BlockList& list, std::int32_t offset) {
+std::int32_t block_at(const FileBlocks& list, std::int32_t offset) {
   return list.blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
 }
 
-// The block list of every file of `dir`, by file number.
-std::vector<BlockListPtr> block_lists(const Directory* dir) {
-  std::vector<BlockListPtr> lists;
-  for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
-    lists.push_back(dir_block_list(dir, dir_nth_file(dir, file)));
+// The block list of every file of `dir`, by file number. Should memory run
+// short the table is left empty, and no file has a list, as dir_block_list
+// gives none then.
+BlockTable block_lists(const Directory* dir) {
+  BlockTable table;
+  const auto files = static_cast<std::size_t>(std::max(dir_file_count(dir), 0));
+  try {
+    table.start.reserve(files + 1);
+    table.total_bytes.reserve(files);
+    // Most files fill few extents; the array grows for any that fill more.
+    table.blocks.reserve(static_cast<std::size_t>(std::max(dir->entry_count, 0)) * DIR_ENTRY_BLOCK_SLOTS);
+    table.start.push_back(0);
+    for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
+      table.total_bytes.push_back(dir_append_blocks(dir, dir_nth_file(dir, file), table.blocks));
+      table.start.push_back(static_cast<std::int32_t>(table.blocks.size()));
+    }
+  } catch (const std::bad_alloc&) {
+    return BlockTable{};
   }
-  return lists;
+  return table;
 }
 
 // Calls claim(block, file) for every block of the data area that a file of
@@ -53,14 +67,12 @@ std::vector<BlockListPtr> block_lists(const Directory* dir) {
 // in file order, each file once for a block. `last_claim` (one place per
 // block, None at first) remembers the last file that claimed each block.
 template <class Claim>
-void for_each_claim(const std::vector<BlockListPtr>& lists, std::vector<FileNumber>& last_claim,
-                    Claim claim) {
+void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim, Claim claim) {
   const auto data_blocks = static_cast<std::int32_t>(last_claim.size());
-  for (std::size_t file = 0; file < lists.size(); ++file) {
-    const BlockList* list = lists[file].get();
-    if (list == nullptr) continue;
-    for (std::int32_t offset = 0; offset < covered_bytes(*list); offset += BLOCK_BYTES) {
-      const std::int32_t block = block_at(*list, offset);
+  for (std::size_t file = 0; file < lists.total_bytes.size(); ++file) {
+    const FileBlocks list = table_file_blocks(lists, static_cast<FileNumber>(file));
+    for (std::int32_t offset = 0; offset < covered_bytes(list); offset += BLOCK_BYTES) {
+      const std::int32_t block = block_at(list, offset);
       if (block < 0 || block >= data_blocks) continue;
       FileNumber& last = last_claim[static_cast<std::size_t>(block)];
       if (last == static_cast<FileNumber>(file)) continue;
@@ -74,7 +86,7 @@ void for_each_claim(const std::vector<BlockListPtr>& lists, std::vector<FileNumb
 // data area, block by block in file order. Counted first and then placed,
 // so that the table is two arrays however many blocks the disc has: GET
 // makes it for every run.
-void find_claimants(DiscCheck& check, const std::vector<BlockListPtr>& lists) {
+void find_claimants(DiscCheck& check, const BlockTable& lists) {
   const auto blocks = static_cast<std::size_t>(check.data_blocks);
   std::vector<FileNumber> last_claim(blocks, FileNumber::None);
   check.claim_start.assign(blocks + 1, 0);
@@ -144,7 +156,7 @@ void add_block_problems(const DiscCheck& check, FileNumber file, std::int32_t bl
 // The pieces of a block are consecutive sectors of the data area, which
 // runs along the linear tracks as the table of sound sectors does, so its
 // pieces are consecutive places of the table from that of its first piece.
-void add_piece_problems(const DiscCheck& check, const BlockList& list, std::int32_t offset,
+void add_piece_problems(const DiscCheck& check, const FileBlocks& list, std::int32_t offset,
                         std::vector<FileProblem>& problems) {
   const std::int32_t block_end = std::min(offset + BLOCK_BYTES, covered_bytes(list));
   const std::int32_t block = block_at(list, offset);
@@ -175,17 +187,16 @@ bool clean_block_of(const DiscCheck& check, FileNumber file, std::int32_t block)
 // the pieces of each block as well.
 void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces,
                        std::vector<FileProblem>& problems) {
-  const BlockList* list = check.lists[static_cast<std::size_t>(file)].get();
-  if (list == nullptr) return;
-  const std::int32_t covered = covered_bytes(*list);
+  const FileBlocks list = table_file_blocks(check.lists, file);
+  const std::int32_t covered = covered_bytes(list);
   for (std::int32_t offset = 0; offset < covered; offset += BLOCK_BYTES) {
-    const std::int32_t block = block_at(*list, offset);
+    const std::int32_t block = block_at(list, offset);
     if (with_pieces && clean_block_of(check, file, block)) continue;
     FileProblem block_problem{FileProblemKind::SharedBlock};
     block_problem.first_byte = offset;
-    block_problem.last_byte = std::min(offset + BLOCK_BYTES, list->total_bytes) - 1;
+    block_problem.last_byte = std::min(offset + BLOCK_BYTES, list.total_bytes) - 1;
     add_block_problems(check, file, block, block_problem, problems);
-    if (with_pieces) add_piece_problems(check, *list, offset, problems);
+    if (with_pieces) add_piece_problems(check, list, offset, problems);
   }
 }
 
@@ -295,6 +306,14 @@ std::vector<FileProblem> sorted_problems(const DiscCheck& check, FileNumber file
 }
 
 }  // namespace
+
+FileBlocks table_file_blocks(const BlockTable& table, FileNumber file) {
+  const auto place = static_cast<std::size_t>(file);
+  if (file < FileNumber{0} || place >= table.total_bytes.size()) return {};
+  const auto first = static_cast<std::size_t>(table.start[place]);
+  const auto end = static_cast<std::size_t>(table.start[place + 1]);
+  return {table.total_bytes[place], std::span<const std::int32_t>(table.blocks).subspan(first, end - first)};
+}
 
 std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& image) {
   std::vector<DirectorySectorFinding> findings;

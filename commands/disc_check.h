@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "commands/file_sectors.h"
@@ -24,6 +25,24 @@ std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& i
 // order of their first entries.
 std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView pattern);
 
+// The block lists of every file of a directory (each as dir_block_list
+// makes it) in one array, so that a disc's lists cost one allocation
+// rather than two for each file.
+struct BlockTable {
+  std::vector<std::int32_t> blocks;  // every file's list in turn, by file number
+  // File f's list is blocks[start[f]] up to blocks[start[f + 1]]; its
+  // byte count is total_bytes[f]. Empty when memory ran short.
+  std::vector<std::int32_t> start;
+  std::vector<std::int32_t> total_bytes;
+};
+// A file's list in the table: no blocks for a file that dir_block_list
+// gives no list (none used, or memory short).
+struct FileBlocks {
+  std::int32_t total_bytes = 0;
+  std::span<const std::int32_t> blocks;  // file order; blocks[offset / 2048] holds byte offset
+};
+FileBlocks table_file_blocks(const BlockTable& table, FileNumber file);
+
 // The facts every file's check needs, gathered once: the data area, the
 // directory's blocks, each file's block list and every claim of a block.
 struct DiscCheck {
@@ -36,7 +55,7 @@ struct DiscCheck {
   std::int32_t data_blocks = 0;  // blocks of the data area, as MAP shows them
   std::int32_t first_directory_block = 0;
   std::int32_t last_directory_block = 0;
-  std::vector<BlockListPtr> lists;  // of dir's files, by file number; null for no records
+  BlockTable lists;  // of dir's files
   // Each block of the data area and the files of `claiming` that claim it,
   // each once, in file order: those of block b are claims[claim_start[b]]
   // up to claims[claim_start[b + 1]].

@@ -55,7 +55,7 @@ struct ExtractRun {
 // Copies the file's bytes up to its recorded size, or in text mode up to its
 // first 0x1A. Only the bytes within the size are looked at, so a 0x1A in the
 // unused tail of the last sector does not count.
-void copy_file_data(DiscImage* image, const BlockList& list, FileStream* out) {
+void copy_file_data(DiscImage* image, const FileBlocks& list, FileStream* out) {
   std::int32_t offset = 0;
   while (offset < list.total_bytes) {
     const auto slot = static_cast<std::size_t>(offset / BLOCK_BYTES);
@@ -152,9 +152,9 @@ void end_extraction(const ExtractStart& start, ExtractOutcome outcome) {
 bool extract_file(ExtractRun& run, const Directory* dir, FileNumber file, EntryIndex index) {
   const DirEntry* entry = dir_entry(dir, index);
   if (entry == nullptr) return false;
-  const BlockList* list = run.check.lists[static_cast<std::size_t>(file)].get();
+  const FileBlocks list = table_file_blocks(run.check.lists, file);
   // No list for a file with records: memory ran short, and nothing is made.
-  if (list == nullptr && dir_file_bytes(dir, index) > 0) return false;
+  if (list.blocks.empty() && dir_file_bytes(dir, index) > 0) return false;
 
   const ExtractStart start{entry_record_name(*entry),
                            choose_path(run, destination_path(run.destination, *entry))};
@@ -167,7 +167,7 @@ bool extract_file(ExtractRun& run, const Directory* dir, FileNumber file, EntryI
   }
 
   report_entry_problems(run, file);
-  if (list != nullptr) copy_file_data(run.image, *list, out.get());
+  if (!list.blocks.empty()) copy_file_data(run.image, list, out.get());
   // A full disc or a device error must not pass for a finished copy.
   if (!stream_finish(out.get())) {
     end_extraction(start, ExtractOutcome::NotWrittenWhole);

@@ -236,16 +236,24 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  // The reserve holds every block, so appending them cannot throw.
+  list->total_bytes = dir_append_blocks(dir, index, list->blocks);
+  list->block_count = static_cast<std::int32_t>(list->blocks.size());
+  return list;
+}
+
+std::int32_t dir_append_blocks(const Directory* dir, EntryIndex index, std::vector<std::int32_t>& blocks) {
+  if (!valid_index(dir, index)) return 0;
+  std::int32_t total_bytes = 0;
   for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
     const DirEntry& extent = stored(*dir, link);
-    list->total_bytes += extent.records() * RECORD_BYTES;
+    total_bytes += extent.records() * RECORD_BYTES;
     // Every used slot is taken as it stands, 0 included: the list mirrors the
     // entries, and its users decide what a block number means.
     const std::int32_t used = extent.used_blocks();
-    for (std::int32_t slot = 0; slot < used; ++slot) list->blocks.push_back(extent.block(slot));
+    for (std::int32_t slot = 0; slot < used; ++slot) blocks.push_back(extent.block(slot));
   }
-  list->block_count = static_cast<std::int32_t>(list->blocks.size());
-  return list;
+  return total_bytes;
 }
 
 SearchStart dir_find_next(const Directory* dir, SearchStart start, NameKeyView pattern, EntryIndex* out_index,

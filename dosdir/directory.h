@@ -146,6 +146,11 @@ EntryIndex dir_next_extent(const Directory* dir, EntryIndex index);
 std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index);
 // Null for an empty file (no records), a bad index, or no memory.
 BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
+// Appends the blocks of dir_block_list's list to `blocks` (none for a bad
+// index) and gives its total_bytes, without a record of its own: for a
+// caller that keeps the lists of every file in one array. Throws
+// std::bad_alloc when memory is short.
+std::int32_t dir_append_blocks(const Directory* dir, EntryIndex index, std::vector<std::int32_t>& blocks);
 // Finds the first file from `start` on whose name matches pattern, and
 // gives its entry index, its entry and its file number (each when asked
 // for). Returns where the next search starts, or Done when no further file

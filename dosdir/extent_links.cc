@@ -20,26 +20,38 @@ namespace {
 constexpr std::uint64_t FNV_OFFSET = 14695981039346656037u;
 constexpr std::uint64_t FNV_PRIME = 1099511628211u;
 
-// A hash of what name_equal compares (the low 7 bits of all 12 bytes) and
-// of the extent number: entries that chain hash alike.
-std::size_t key_hash(NameKeyView key, std::int32_t ex) {
+// A hash of what name_equal compares (the low 7 bits of all 12 bytes),
+// then folded with the extent number in key_hash: entries that chain hash
+// alike. Linking an entry looks up its name at three extent numbers, so
+// the name's part, a chain of multiplications, is taken once for them.
+std::uint64_t name_hash(NameKeyView key) {
   std::uint64_t hash = FNV_OFFSET;
   for (const std::uint8_t byte : key) hash = (hash ^ (byte & NAME_CHARACTER_BITS)) * FNV_PRIME;
-  hash = (hash ^ static_cast<std::uint64_t>(ex)) * FNV_PRIME;
+  return hash;
+}
+
+std::size_t key_hash(std::uint64_t name, std::int32_t ex) {
+  const std::uint64_t hash = (name ^ static_cast<std::uint64_t>(ex)) * FNV_PRIME;
   return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
-// The place of key and ex in the index: the one that holds them, or the
-// free one where they belong. The index has more places than the directory
-// can hold entries, so the probe always ends.
-std::size_t place_of(const Directory& dir, NameKeyView key, std::int32_t ex) {
+// The place of key (whose name_hash is `name`) and ex in the index: the
+// one that holds them, or the free one where they belong. The index has
+// more places than the directory can hold entries, so the probe always
+// ends.
+std::size_t place_of(const Directory& dir, NameKeyView key, std::uint64_t name, std::int32_t ex) {
   const std::size_t mask = dir.name_index.size() - 1;
-  for (std::size_t place = key_hash(key, ex) & mask;; place = (place + 1) & mask) {
+  for (std::size_t place = key_hash(name, ex) & mask;; place = (place + 1) & mask) {
     const NameIndexSlot& slot = dir.name_index[place];
     if (slot.first == EntryIndex::None) return place;
     const DirEntry& held = dir.entries[static_cast<std::size_t>(slot.first)];
     if (held.ex() == ex && name_equal(held.key(), key)) return place;
   }
+}
+
+EntryIndex first_of(const Directory& dir, NameKeyView key, std::uint64_t name, std::int32_t ex) {
+  if (dir.name_index.empty()) return EntryIndex::None;
+  return dir.name_index[place_of(dir, key, name, ex)].first;
 }
 
 }  // namespace
@@ -59,7 +71,8 @@ void links_reserve(Directory& dir) {
 // extent is set once, and linking the whole directory is linear.
 void links_add_entry(Directory& dir, EntryIndex added) {
   const DirEntry& entry = dir.entries[static_cast<std::size_t>(added)];
-  NameIndexSlot& own = dir.name_index[place_of(dir, entry.key(), entry.ex())];
+  const std::uint64_t name = name_hash(entry.key());
+  NameIndexSlot& own = dir.name_index[place_of(dir, entry.key(), name, entry.ex())];
   const bool first_of_its_key = own.first == EntryIndex::None;
   if (first_of_its_key) {
     own.first = added;
@@ -67,17 +80,16 @@ void links_add_entry(Directory& dir, EntryIndex added) {
     dir.next_same_key[static_cast<std::size_t>(own.last)] = added;
   }
   own.last = added;
-  dir.next_extent[static_cast<std::size_t>(added)] = links_first(dir, entry.key(), entry.ex() + 1);
+  dir.next_extent[static_cast<std::size_t>(added)] = first_of(dir, entry.key(), name, entry.ex() + 1);
   if (!first_of_its_key || entry.ex() == 0) return;
-  for (EntryIndex before = links_first(dir, entry.key(), entry.ex() - 1); before != EntryIndex::None;
+  for (EntryIndex before = first_of(dir, entry.key(), name, entry.ex() - 1); before != EntryIndex::None;
        before = dir.next_same_key[static_cast<std::size_t>(before)]) {
     dir.next_extent[static_cast<std::size_t>(before)] = added;
   }
 }
 
 EntryIndex links_first(const Directory& dir, NameKeyView key, std::int32_t ex) {
-  if (dir.name_index.empty()) return EntryIndex::None;
-  return dir.name_index[place_of(dir, key, ex)].first;
+  return first_of(dir, key, name_hash(key), ex);
 }
 
 }  // namespace korlix

@@ -119,6 +119,28 @@ std::int32_t dsk_listed_entries(const DiscImage& image, std::int64_t track_start
   return std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
 }
 
+// True when the first ten entries of the list of the track that starts at
+// track_start are sectors 0-9 in some order, each 512 bytes long with no
+// read error recorded, and their data lies whole in the file. Those entries
+// then place all ten sectors, one after another from the data's start, and
+// every one is sound: the walk of the list would find nothing else. Nearly
+// every track of a sound image is such a track.
+bool dsk_track_all_sound(const DiscImage& image, std::int64_t track_start, std::int32_t listed) {
+  if (listed < SECTORS_PER_TRACK || !track_info_inside(image, track_start)) return false;
+  if (std::int64_t{image.data_size} - track_start < HEADER_BLOCK_BYTES + TRACK_DATA_BYTES) return false;
+  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  std::uint32_t ids = 0;
+  for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
+    const std::size_t entry = sector_info_offset(index);
+    const std::int32_t id = read_s8(track_info, entry + SECTOR_INFO_ID);
+    if (id < 0 || id >= SECTORS_PER_TRACK || read_le16s(track_info, entry + SECTOR_INFO_LENGTH) != SECTOR_BYTES ||
+        records_read_error(track_info, entry))
+      return false;
+    ids |= 1u << static_cast<std::uint32_t>(id);
+  }
+  return ids == (1u << SECTORS_PER_TRACK) - 1;
+}
+
 // The sound sectors 0-9 of the DSK track that starts at track_start, as
 // dsk_find_listed and sector_bytes find each: the first entry of the list
 // with the sector's id places it, and it is sound when its bytes lie whole
@@ -199,7 +221,13 @@ void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
     const std::span<bool> track_sound =
         std::span<bool>(table.sound).subspan(static_cast<std::size_t>(sound_sector_place(track, 0)), SECTORS_PER_TRACK);
     if (image.format == ImageFormat::Dsk) {
-      dsk_find_sound(image, direct_track_start(image, track), listed[static_cast<std::size_t>(track)], track_sound);
+      const std::int64_t start = direct_track_start(image, track);
+      const std::int32_t entries = listed[static_cast<std::size_t>(track)];
+      if (dsk_track_all_sound(image, start, entries)) {
+        std::fill(track_sound.begin(), track_sound.end(), true);
+        continue;
+      }
+      dsk_find_sound(image, start, entries, track_sound);
     } else {
       // A RAW track's sectors lie one after another from its start.
       const std::int64_t start = direct_track_start(image, track);

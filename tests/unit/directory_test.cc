@@ -278,6 +278,10 @@ TEST(DirectoryBlockList, TakesUsedSlotsInFileOrder) {
     // Callers index blocks by offset / 2048 up to total_bytes.
     EXPECT_GE(list->block_count, (list->total_bytes + BLOCK_BYTES - 1) / BLOCK_BYTES) << c.what;
     EXPECT_EQ(dir_file_bytes(dir.get(), first), list->total_bytes) << c.what;
+    // Appended after another file's blocks, the same list and byte count.
+    std::vector<std::int32_t> appended{42};
+    EXPECT_EQ(dir_append_blocks(dir.get(), first, appended), c.total_bytes) << c.what;
+    EXPECT_EQ(std::vector<std::int32_t>(appended.begin() + 1, appended.end()), c.blocks) << c.what;
   }
 }
 
@@ -285,6 +289,10 @@ TEST(DirectoryBlockList, NoneForAnEmptyFile) {
   DirectoryPtr dir = directory_of({make_entry(0, "EMPTY", 0, 0, {3}), make_entry(0, "EMPTY", 1, 0, {4})});
   EXPECT_EQ(dir_block_list(dir.get(), EntryIndex{0}), nullptr);
   EXPECT_EQ(dir_file_bytes(dir.get(), EntryIndex{0}), 0);
+  std::vector<std::int32_t> appended;
+  EXPECT_EQ(dir_append_blocks(dir.get(), EntryIndex{0}, appended), 0);
+  EXPECT_EQ(dir_append_blocks(dir.get(), EntryIndex{7}, appended), 0);  // no such entry
+  EXPECT_TRUE(appended.empty());
 }
 
 TEST(DirectoryOwnerMap, LaterFilesWinAndHighBlocksStayOut) {
