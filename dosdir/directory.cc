@@ -44,12 +44,14 @@ void add_directory_sectors(DiscImage* image, Directory* live, Directory* deleted
 
 // The image at path, read up to the directory's cylinder; null after a
 // report.
-// Reads the image from cylinder 0, then RESERVED_TRACKS more: the buffers
-// then hold the first cylinder after the system tracks, where the directory
-// lives. A bad track has been reported by the reader as it was read.
+// Passes over the system cylinders as a drive reads them (each DSK track's
+// Track-Info block lies where the track before it ended), then reads the
+// first cylinder after them, where the directory lives, into the buffers.
+// A bad track has been reported by the reader as it was read or passed.
 void read_to_directory(DiscImage* image) {
   image_rewind(image);
-  for (std::int32_t read = 0; read <= RESERVED_TRACKS; ++read) image_read_cylinder(image);
+  for (std::int32_t passed = 0; passed < RESERVED_TRACKS; ++passed) image_pass_cylinder(image);
+  image_read_cylinder(image);
 }
 
 // Blocks of the data area: every track after the system tracks, on every
