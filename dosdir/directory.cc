@@ -4,7 +4,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "base/byte_reader.h"
 #include "base/memory.h"
 #include "base/report.h"
 #include "base/settings.h"
@@ -101,23 +100,10 @@ bool make_owner_map(const Directory& dir) {
 
 }  // namespace
 
-// An rc above 128 is damage: an entry has only eight block slots, so it can
-// never hold more than 128 records. Counting it as 128 everywhere keeps the
-// listed size, the block list and the copied bytes in agreement.
-std::int32_t DirEntry::records() const { return std::min(rc(), MAX_EXTENT_RECORDS); }
-
 RecordName entry_record_name(const DirEntry& entry) {
   RecordName name{};
   std::copy_n(entry.bytes.begin(), name.size(), name.begin());
   return name;
-}
-
-std::int32_t DirEntry::used_blocks() const { return (records() + RECORDS_PER_BLOCK - 1) / RECORDS_PER_BLOCK; }
-
-// -1 for a slot outside 0-7: block 0 is a real block number.
-std::int32_t DirEntry::block(std::int32_t slot) const {
-  if (slot < 0 || slot >= DIR_ENTRY_BLOCK_SLOTS) return -1;
-  return read_le16(bytes, static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot));
 }
 
 Directory* dir_create(std::int32_t capacity) {
