@@ -85,6 +85,8 @@ void console_write_led_by_disc_bytes(std::string_view text, std::size_t from_dis
   write_text(text.substr(split), ConsoleText::Composed);
 }
 
+bool console_is_window() { return window_present(); }
+
 void console_hold_text(bool held) { text_held = held; }
 
 void console_write_json(std::string_view text) { write_text(text, ConsoleText::Composed); }

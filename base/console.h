@@ -23,6 +23,10 @@ void console_write_disc_bytes(std::string_view bytes);
 // as console_write does. Where no console window takes them, in one write:
 // a listing of a thousand images writes tens of thousands of such lines.
 void console_write_led_by_disc_bytes(std::string_view text, std::size_t from_disc);
+// True when standard output is a console window, which shows a disc's bytes
+// apart from composed text: a caller that joins several names and the text
+// between them into one piece writes them one by one there.
+bool console_is_window();
 
 // Writes a formatted line piece. The format must be a literal of the
 // program, never text that came from a disc or the command line.

@@ -56,6 +56,15 @@ void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
 void list_matching_files(const Directory* dir, NameKeyView pattern) {
   DirFile file;
   std::int32_t count = 0;
+  // Every file, in the order a search finds them, without asking each name.
+  if (name_matches_every(pattern)) {
+    for (FileNumber n{0}; n < FileNumber{dir_file_count(dir)}; ++n, ++count) {
+      describe_file(dir, dir_nth_file(dir, n), file);
+      sink_put(file);
+    }
+    sink_put(DirSummary{count});
+    return;
+  }
   EntryIndex index = EntryIndex::None;
   for (SearchStart next = dir_find_next(dir, SearchStart::FirstFile, pattern, &index, nullptr);
        next != SearchStart::Done; next = dir_find_next(dir, next, pattern, &index, nullptr)) {

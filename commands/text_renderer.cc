@@ -202,26 +202,40 @@ void TextRenderer::take(const RunEnd& /*record*/) {}
 
 // The listing field: the name, " (%dk)" (a part kilobyte counting whole)
 // and the gap to the next field, built by hand since a listing prints one
-// for every file. One- and two-digit sizes line up.
-// The name and its size, and the line's end after its last field, as one
-// piece.
+// for every file. One- and two-digit sizes line up. A line's fields are
+// joined and written as one piece at the line's end (or, when the listing
+// ends halfway along a line, with the summary's line end), where a console
+// window is shown each field as it comes, its name apart.
 void TextRenderer::take(const DirFile& record) {
-  line_.clear();
-  name_append_shown(line_, record.name);
-  const std::size_t name_bytes = line_.size();
+  if (files_on_line_ == 0) listing_line_.clear();
+  const std::size_t field_start = listing_line_.size();
+  name_append_shown(listing_line_, record.name);
+  const std::size_t name_bytes = listing_line_.size() - field_start;
   const std::int32_t kilobytes = (record.bytes + KILOBYTE - 1) / KILOBYTE;
-  line_ += " (";
-  append_decimal(line_, kilobytes);
-  line_ += kilobytes < 10 ? "k)    " : "k)   ";
-  if (++files_on_line_ == FIELDS_PER_LINE) {
-    line_ += "\n";
+  listing_line_ += " (";
+  append_decimal(listing_line_, kilobytes);
+  listing_line_ += kilobytes < 10 ? "k)    " : "k)   ";
+  const bool line_full = ++files_on_line_ == FIELDS_PER_LINE;
+  if (line_full) {
+    listing_line_ += "\n";
     files_on_line_ = 0;
   }
-  console_write_led_by_disc_bytes(line_, name_bytes);
+  if (console_is_window()) {
+    console_write_led_by_disc_bytes(std::string_view(listing_line_).substr(field_start), name_bytes);
+  } else if (line_full) {
+    console_write(listing_line_);
+  }
 }
 
 void TextRenderer::take(const DirSummary& record) {
-  if (files_on_line_ != 0) console_write("\n");
+  if (files_on_line_ != 0) {
+    if (console_is_window()) {
+      console_write("\n");
+    } else {
+      listing_line_ += "\n";
+      console_write(listing_line_);
+    }
+  }
   files_on_line_ = 0;
   if (record.files == 0) {
     console_write(NO_FILES_FOUND);

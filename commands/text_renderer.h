@@ -2,7 +2,9 @@
 // listings, maps, comparisons, warnings and reports show them. Each record
 // is printed the moment it arrives, so the lines come in the order the
 // things they tell were found, interleaved as the reader, the directory and
-// the commands hand them up.
+// the commands hand them up. A listing's file is the one exception: it is
+// printed with the rest of its line, and nothing comes between the files
+// of a listing and its summary.
 //
 // It lives here, above the directory layer and beside the commands, because
 // text shows names as listings show them (dosdir/name_key.h), and the
@@ -56,8 +58,10 @@ class TextRenderer final : public RecordSink {
   // piece.
   void print_piece_line(TrackSector where, PieceStatus status);
 
-  // A listing prints two files to a line: those on the line being printed.
+  // A listing prints two files to a line: those on the line being printed,
+  // and the line as far as it is built.
   std::int32_t files_on_line_ = 0;
+  std::string listing_line_;
   // The differences printed in COMP's current section: its header comes
   // before the first.
   std::int32_t section_differences_ = 0;

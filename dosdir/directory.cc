@@ -4,7 +4,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "base/byte_reader.h"
 #include "base/memory.h"
 #include "base/report.h"
 #include "base/settings.h"
@@ -44,12 +43,14 @@ void add_directory_sectors(DiscImage* image, Directory* live, Directory* deleted
 
 // The image at path, read up to the directory's cylinder; null after a
 // report.
-// Reads the image from cylinder 0, then RESERVED_TRACKS more: the buffers
-// then hold the first cylinder after the system tracks, where the directory
-// lives. A bad track has been reported by the reader as it was read.
+// Passes over the system cylinders as a drive reads them (each DSK track's
+// Track-Info block lies where the track before it ended), then reads the
+// first cylinder after them, where the directory lives, into the buffers.
+// A bad track has been reported by the reader as it was read or passed.
 void read_to_directory(DiscImage* image) {
   image_rewind(image);
-  for (std::int32_t read = 0; read <= RESERVED_TRACKS; ++read) image_read_cylinder(image);
+  for (std::int32_t passed = 0; passed < RESERVED_TRACKS; ++passed) image_pass_cylinder(image);
+  image_read_cylinder(image);
 }
 
 // Blocks of the data area: every track after the system tracks, on every
@@ -99,23 +100,10 @@ bool make_owner_map(const Directory& dir) {
 
 }  // namespace
 
-// An rc above 128 is damage: an entry has only eight block slots, so it can
-// never hold more than 128 records. Counting it as 128 everywhere keeps the
-// listed size, the block list and the copied bytes in agreement.
-std::int32_t DirEntry::records() const { return std::min(rc(), MAX_EXTENT_RECORDS); }
-
 RecordName entry_record_name(const DirEntry& entry) {
   RecordName name{};
   std::copy_n(entry.bytes.begin(), name.size(), name.begin());
   return name;
-}
-
-std::int32_t DirEntry::used_blocks() const { return (records() + RECORDS_PER_BLOCK - 1) / RECORDS_PER_BLOCK; }
-
-// -1 for a slot outside 0-7: block 0 is a real block number.
-std::int32_t DirEntry::block(std::int32_t slot) const {
-  if (slot < 0 || slot >= DIR_ENTRY_BLOCK_SLOTS) return -1;
-  return read_le16(bytes, static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot));
 }
 
 Directory* dir_create(std::int32_t capacity) {

@@ -2,12 +2,14 @@
 // extent of a file, each naming up to eight 2048-byte allocation blocks.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "base/records.h"
 #include "dosdir/name_key.h"
 #include "image/disc_image.h"
@@ -64,11 +66,20 @@ struct DirEntry {
   std::uint8_t user() const { return bytes[DIR_ENTRY_USER]; }
   std::int32_t ex() const { return bytes[DIR_ENTRY_EX]; }
   std::int32_t rc() const { return bytes[DIR_ENTRY_RC]; }
-  // Records that count: an rc above 128 counts as 128 everywhere.
-  std::int32_t records() const;
+  // Records that count: an rc above 128 is damage, since an entry has only
+  // eight block slots and can never hold more than 128 records. Counting it
+  // as 128 everywhere keeps the listed size, the block list and the copied
+  // bytes in agreement.
+  std::int32_t records() const { return std::min(rc(), MAX_EXTENT_RECORDS); }
   // Blocks this extent uses: (records + 15) / 16, at most 8.
-  std::int32_t used_blocks() const;
-  std::int32_t block(std::int32_t slot) const;  // slot 0-7
+  std::int32_t used_blocks() const { return (records() + RECORDS_PER_BLOCK - 1) / RECORDS_PER_BLOCK; }
+  // Slot 0-7; -1 for a slot outside them, since block 0 is a real block
+  // number. Defined here, as the other accessors are, since every listing
+  // and block list asks it for every block of every file.
+  std::int32_t block(std::int32_t slot) const {
+    if (slot < 0 || slot >= DIR_ENTRY_BLOCK_SLOTS) return -1;
+    return read_le16(bytes, static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot));
+  }
   NameKeyView key() const { return NameKeyView(bytes.data(), NAME_KEY_BYTES); }
 };
 

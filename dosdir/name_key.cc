@@ -94,6 +94,11 @@ bool name_match(NameKeyView pattern, NameKeyView key) {
   return true;
 }
 
+bool name_matches_every(NameKeyView pattern) {
+  return std::all_of(pattern.begin(), pattern.end(),
+                     [](std::uint8_t byte) { return (byte & NAME_CHARACTER_BITS) == WILDCARD; });
+}
+
 bool name_equal(NameKeyView a, NameKeyView b) {
   for (std::int32_t i = 0; i < NAME_KEY_BYTES; ++i) {
     if ((a[i] & NAME_CHARACTER_BITS) != (b[i] & NAME_CHARACTER_BITS)) return false;

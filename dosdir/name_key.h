@@ -34,6 +34,10 @@ void name_parse_path(const char* path, NameKey& key);
 // True when all 12 positions match on their low 7 bits, '?' on either side
 // matching anything. Symmetric.
 bool name_match(NameKeyView pattern, NameKeyView key);
+// True when pattern is '?' in all 12 places (bit 7 aside), so that
+// name_match finds every key to match: a listing of every file need not
+// ask for each.
+bool name_matches_every(NameKeyView pattern);
 // True when the two keys are the same name: all 12 bytes equal on their low
 // 7 bits. No byte is a wildcard: this compares names found on discs.
 bool name_equal(NameKeyView a, NameKeyView b);

@@ -152,8 +152,9 @@ bool image_skip_bytes(DiscImage& image, std::int32_t count) {
 
 // Reads one side of linear track next_track: its Track-Info block into
 // track_info (DSK; null for RAW, whose tracks have none) and its data into
-// track_data. True when the whole track arrived.
-bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData& track_data) {
+// track_data, or past its data when track_data is null. True when the
+// whole track arrived.
+bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData* track_data) {
   std::int32_t data_length = TRACK_DATA_BYTES;
   if (track_info != nullptr) {
     if (image_read_bytes(&image, track_info->data(), HEADER_BLOCK_BYTES) < HEADER_BLOCK_BYTES) return false;
@@ -163,8 +164,11 @@ bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData& track
     data_length = image_track_size(image, image.next_track) * HEADER_BLOCK_BYTES - HEADER_BLOCK_BYTES;
     if (data_length <= 0) return false;
   }
+  // Passing over the data ends where reading it would, at the end of the
+  // file when the file is short.
+  if (track_data == nullptr) return image_skip_bytes(image, data_length);
   const std::int32_t buffered = std::min(data_length, TRACK_DATA_BYTES);
-  if (image_read_bytes(&image, track_data.data(), buffered) != buffered) return false;
+  if (image_read_bytes(&image, track_data->data(), buffered) != buffered) return false;
   // A longer track cannot fit the side buffer; passing over its excess
   // keeps the next track's Track-Info block under the cursor.
   return image_skip_bytes(image, data_length - buffered);
@@ -240,10 +244,14 @@ void image_rewind(DiscImage* image) {
   }
 }
 
-void image_read_cylinder(DiscImage* image) {
+namespace {
+
+// image_read_cylinder, keeping the sides' data (keep_data) or passing over
+// it.
+void read_cylinder(DiscImage* image, bool keep_data) {
   if (image == nullptr) return;
   for (ImageSide& side : image->side) {
-    side.track_data.fill(BLANK_BYTE);
+    if (keep_data) side.track_data.fill(BLANK_BYTE);
     side.read_in_full = false;
   }
   // Linear tracks run two to a cylinder on a two-sided disc; any other
@@ -254,7 +262,8 @@ void image_read_cylinder(DiscImage* image) {
   bool valid = true;
   for (std::int32_t side = 0; side < (two_sides ? 2 : 1); ++side) {
     ImageSide& record = image->side[static_cast<std::size_t>(side)];
-    record.read_in_full = image_read_side(*image, dsk ? &record.track_info : nullptr, record.track_data);
+    record.read_in_full =
+        image_read_side(*image, dsk ? &record.track_info : nullptr, keep_data ? &record.track_data : nullptr);
     if (!record.read_in_full) valid = false;
     ++image->next_track;
   }
@@ -263,6 +272,12 @@ void image_read_cylinder(DiscImage* image) {
   if (!valid || !dsk) reset_track_info(image, cylinder);
   if (!valid) sink_put(ReaderWarning{ReaderWarningKind::TrackInvalid, cylinder, 0});
 }
+
+}  // namespace
+
+void image_read_cylinder(DiscImage* image) { read_cylinder(image, true); }
+
+void image_pass_cylinder(DiscImage* image) { read_cylinder(image, false); }
 
 void reset_track_info(DiscImage* image, std::int32_t cylinder) {
   if (image == nullptr) return;

@@ -96,6 +96,11 @@ void image_rewind(DiscImage* image);
 // Loads the next cylinder into image->side; a side that cannot be read
 // whole gets a ReaderWarning (TrackInvalid).
 void image_read_cylinder(DiscImage* image);
+// As image_read_cylinder, with the same Track-Info blocks, flags, cursor and
+// warnings, but without the sides' data, which holds nothing of use until
+// the next image_read_cylinder: for a reader on its way to a later
+// cylinder, which need not copy the tracks it passes.
+void image_pass_cylinder(DiscImage* image);
 // Logical sector 0-9 (side 0) or 10-19 (side 1) of the loaded cylinder;
 // never null (the blank sector, with a ReaderWarning, SectorNotFound, when
 // it is missing). `reported_cylinder` only labels that warning: the sector

@@ -73,7 +73,14 @@ TEST(TextRendererListing, FieldOfEachSize) {
       {16512, " FOO     .TXT (17k)   "}, {6 * 16384 + 8192, " FOO     .TXT (104k)   "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(testing::printed_by([&] { sink_put(listed("FOO     TXT", c.bytes)); }), c.field) << c.bytes;
+    // A field is written with the rest of its line, here the summary's line
+    // end.
+    EXPECT_EQ(testing::printed_by([&] {
+                sink_put(listed("FOO     TXT", c.bytes));
+                sink_put(DirSummary{1});
+              }),
+              std::string(c.field) + "\n   1 file found.\n")
+        << c.bytes;
   }
   // User bytes '0' to '3' show as a drive.
   EXPECT_EQ(testing::printed_by([] {
