@@ -85,15 +85,27 @@ void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim
 // Every file of `lists` (the claiming files) that claims each block of the
 // data area, block by block in file order. Counted first and then placed,
 // so that the table is two arrays however many blocks the disc has: GET
-// makes it for every run.
+// makes it for every run. On a disc where no two files claim a block, as
+// on nearly every disc, each claimed block's one file is the last that
+// claimed it, and no second walk of the lists is needed to place it.
 void find_claimants(DiscCheck& check, const BlockTable& lists) {
   const auto blocks = static_cast<std::size_t>(check.data_blocks);
   std::vector<FileNumber> last_claim(blocks, FileNumber::None);
   check.claim_start.assign(blocks + 1, 0);
-  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) { ++check.claim_start[block + 1]; });
+  bool shared = false;
+  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) {
+    if (++check.claim_start[block + 1] > 1) shared = true;
+  });
   for (std::size_t block = 0; block < blocks; ++block)
     check.claim_start[block + 1] += check.claim_start[block];
   check.claims.resize(static_cast<std::size_t>(check.claim_start[blocks]));
+  if (!shared) {
+    for (std::size_t block = 0; block < blocks; ++block) {
+      if (last_claim[block] != FileNumber::None)
+        check.claims[static_cast<std::size_t>(check.claim_start[block])] = last_claim[block];
+    }
+    return;
+  }
   std::vector<std::int32_t> next_place(check.claim_start.begin(), check.claim_start.end() - 1);
   last_claim.assign(blocks, FileNumber::None);
   for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber file) {
