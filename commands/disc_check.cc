@@ -191,8 +191,8 @@ void add_piece_problems(const DiscCheck& check, const FileBlocks& list, std::int
 // True when the block is one of the clean blocks and `file` is the one
 // that claims it: neither the block nor any piece of it has a problem.
 bool clean_block_of(const DiscCheck& check, FileNumber file, std::int32_t block) {
-  if (block < 0 || static_cast<std::size_t>(block) >= check.clean_blocks.size()) return false;
-  return check.clean_blocks[static_cast<std::size_t>(block)] != 0 && block_claimants(check, block)[0] == file;
+  return block >= 0 && static_cast<std::size_t>(block) < check.clean_blocks.size() &&
+         check.clean_blocks[static_cast<std::size_t>(block)] == file;
 }
 
 // The problems of each block of the file, and with `with_pieces` those of
@@ -213,20 +213,23 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
 }
 
 // The blocks of the data area outside the directory that one file alone
-// claims, with all their sectors sound. Blocks follow one another along the
-// data area as their sectors do along the table's places.
-std::vector<std::uint8_t> find_clean_blocks(const DiscCheck& check) {
-  std::vector<std::uint8_t> clean(static_cast<std::size_t>(check.data_blocks), 0);
+// claims, with all their sectors sound, each with that file. Blocks follow
+// one another along the data area as their sectors do along the table's
+// places, so the blocks whose sectors all lie within the table's places
+// come first, and no block after them is clean.
+std::vector<FileNumber> find_clean_blocks(const DiscCheck& check) {
+  std::vector<FileNumber> clean(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
   const TrackSector first = block_sector(0, 0);
   std::int32_t place = sound_sector_place(first.track, first.sector);
-  for (std::int32_t block = 0; block < check.data_blocks; ++block, place += SECTORS_PER_BLOCK) {
+  for (std::int32_t block = 0; block < check.data_blocks && place >= 0 && place + SECTORS_PER_BLOCK <= check.sound.places;
+       ++block, place += SECTORS_PER_BLOCK) {
     if (block >= check.first_directory_block && block <= check.last_directory_block) continue;
-    if (check.claim_start[static_cast<std::size_t>(block) + 1] - check.claim_start[static_cast<std::size_t>(block)] != 1)
-      continue;
+    const auto claim = static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block)]);
+    if (static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block) + 1]) - claim != 1) continue;
     bool sound = true;
-    for (std::int32_t piece = 0; piece < SECTORS_PER_BLOCK && sound; ++piece)
-      sound = sound_sector_at(check.sound, place + piece);
-    clean[static_cast<std::size_t>(block)] = sound ? 1 : 0;
+    for (std::int32_t piece = 0; piece < SECTORS_PER_BLOCK; ++piece)
+      sound = sound && check.sound.sound[static_cast<std::size_t>(place + piece)];
+    if (sound) clean[static_cast<std::size_t>(block)] = check.claims[claim];
   }
   return clean;
 }

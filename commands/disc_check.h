@@ -69,9 +69,9 @@ struct DiscCheck {
   SoundSectors sound;
   // With them, for the live files checked against each other: each block of
   // the data area outside the directory that one file alone claims and
-  // whose every sector is sound. Such a block has nothing to say of that
-  // file. Empty until then.
-  std::vector<std::uint8_t> clean_blocks;  // 1 for a clean block
+  // whose every sector is sound, with that file; None for every other
+  // block. Such a block has nothing to say of that file. Empty until then.
+  std::vector<FileNumber> clean_blocks;
 };
 
 // The check of the live files of `dir`, each against the others.
