@@ -71,8 +71,11 @@ void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim
   const auto data_blocks = static_cast<std::int32_t>(last_claim.size());
   for (std::size_t file = 0; file < lists.total_bytes.size(); ++file) {
     const FileBlocks list = table_file_blocks(lists, static_cast<FileNumber>(file));
-    for (std::int32_t offset = 0; offset < covered_bytes(list); offset += BLOCK_BYTES) {
-      const std::int32_t block = block_at(list, offset);
+    // The blocks that hold a byte below covered_bytes, as block_at finds
+    // them: the list's first ones, a block for each 2048 bytes begun.
+    const std::int32_t covered = std::max(covered_bytes(list), 0);
+    const auto claimed = static_cast<std::size_t>((covered + BLOCK_BYTES - 1) / BLOCK_BYTES);
+    for (const std::int32_t block : list.blocks.first(claimed)) {
       if (block < 0 || block >= data_blocks) continue;
       FileNumber& last = last_claim[static_cast<std::size_t>(block)];
       if (last == static_cast<FileNumber>(file)) continue;
