@@ -40,11 +40,13 @@ std::int32_t block_at(const FileBlocks& list, std::int32_t offset) {
   return list.blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
 }
 
-// The block list of every file of `dir`, by file number. Should memory run
-// short the table is left empty, and no file has a list, as dir_block_list
-// gives none then.
-BlockTable block_lists(const Directory* dir) {
-  BlockTable table;
+// The block list of every file of `dir`, by file number, into `table`,
+// whose arrays keep their room. Should memory run short the table is left
+// empty, and no file has a list, as dir_block_list gives none then.
+void fill_block_lists(const Directory* dir, BlockTable& table) {
+  table.blocks.clear();
+  table.start.clear();
+  table.total_bytes.clear();
   const auto files = static_cast<std::size_t>(std::max(dir_file_count(dir), 0));
   try {
     table.start.reserve(files + 1);
@@ -57,8 +59,15 @@ BlockTable block_lists(const Directory* dir) {
       table.start.push_back(static_cast<std::int32_t>(table.blocks.size()));
     }
   } catch (const std::bad_alloc&) {
-    return BlockTable{};
+    table.blocks.clear();
+    table.start.clear();
+    table.total_bytes.clear();
   }
+}
+
+BlockTable block_lists(const Directory* dir) {
+  BlockTable table;
+  fill_block_lists(dir, table);
   return table;
 }
 
@@ -93,7 +102,8 @@ void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim
 // claimed it, and no second walk of the lists is needed to place it.
 void find_claimants(DiscCheck& check, const BlockTable& lists) {
   const auto blocks = static_cast<std::size_t>(check.data_blocks);
-  std::vector<FileNumber> last_claim(blocks, FileNumber::None);
+  std::vector<FileNumber>& last_claim = check.last_claim;
+  last_claim.assign(blocks, FileNumber::None);
   check.claim_start.assign(blocks + 1, 0);
   bool shared = false;
   for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) {
@@ -124,24 +134,25 @@ std::span<const FileNumber> block_claimants(const DiscCheck& check, std::int32_t
 }
 
 // The entries of extent 1 or more that no chain from an extent 0 entry
-// reaches, in entry order. Every entry of a name and extent number chains
-// to the lowest entry of the name and the next extent number, so all the
-// chains of a name stop at the same gap, and an entry of the name beyond
-// that gap is one of these.
-std::vector<EntryIndex> unchained_entries(const Directory* dir) {
-  std::vector<bool> chained(static_cast<std::size_t>(std::max(dir->entry_count, 0)), false);
+// reaches, in entry order, into check.unchained. Every entry of a name and
+// extent number chains to the lowest entry of the name and the next extent
+// number, so all the chains of a name stop at the same gap, and an entry of
+// the name beyond that gap is one of these.
+void find_unchained_entries(DiscCheck& check) {
+  const Directory* dir = check.dir;
+  std::vector<std::uint8_t>& chained = check.chained;
+  chained.assign(static_cast<std::size_t>(std::max(dir->entry_count, 0)), 0);
   for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
     for (EntryIndex link = dir_nth_file(dir, file);
-         link != EntryIndex::None && !chained[static_cast<std::size_t>(link)];
+         link != EntryIndex::None && chained[static_cast<std::size_t>(link)] == 0;
          link = dir_next_extent(dir, link)) {
-      chained[static_cast<std::size_t>(link)] = true;
+      chained[static_cast<std::size_t>(link)] = 1;
     }
   }
-  std::vector<EntryIndex> unchained;
+  check.unchained.clear();
   for (EntryIndex index{0}; index < EntryIndex{dir->entry_count}; ++index) {
-    if (!chained[static_cast<std::size_t>(index)]) unchained.push_back(index);
+    if (chained[static_cast<std::size_t>(index)] == 0) check.unchained.push_back(index);
   }
-  return unchained;
 }
 
 // The problems of one block of a file: where it lies, or who else claims it.
@@ -219,9 +230,10 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
 // claims, with all their sectors sound, each with that file. Blocks follow
 // one another along the data area as their sectors do along the table's
 // places, so the blocks whose sectors all lie within the table's places
-// come first, and no block after them is clean.
-std::vector<FileNumber> find_clean_blocks(const DiscCheck& check) {
-  std::vector<FileNumber> clean(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
+// come first, and no block after them is clean. Into check.clean_blocks.
+void find_clean_blocks(DiscCheck& check) {
+  std::vector<FileNumber>& clean = check.clean_blocks;
+  clean.assign(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
   const TrackSector first = block_sector(0, 0);
   std::int32_t place = sound_sector_place(first.track, first.sector);
   for (std::int32_t block = 0; block < check.data_blocks && place >= 0 && place + SECTORS_PER_BLOCK <= check.sound.places;
@@ -234,7 +246,6 @@ std::vector<FileNumber> find_clean_blocks(const DiscCheck& check) {
       sound = sound && check.sound.sound[static_cast<std::size_t>(place + piece)];
     if (sound) clean[static_cast<std::size_t>(block)] = check.claims[claim];
   }
-  return clean;
 }
 
 // The lowest extent number above `after`, the last extent of a chain,
@@ -293,18 +304,19 @@ std::int32_t problem_rank(FileProblemKind kind) {
 }
 
 // A check of the files of `dir` against those of `claiming`, all but the
-// claims themselves.
-DiscCheck check_without_claims(const Directory* dir, const Directory* claiming, DiscImage* image) {
-  DiscCheck check;
+// claims themselves, into `check`, whose arrays keep their room. No sector
+// is sound and no block clean until disc_check_find_sound_sectors.
+void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory* claiming, DiscImage* image) {
   check.dir = dir;
   check.claiming = claiming;
   check.image = image;
   // The data area as MAP shows it: blocks at or beyond it lie off the disc.
   check.data_blocks = std::max(dir->data_blocks, 0);  // a damaged header can make it negative
   find_directory_blocks(check);
-  check.lists = block_lists(dir);
-  check.unchained = unchained_entries(dir);
-  return check;
+  fill_block_lists(dir, check.lists);
+  find_unchained_entries(check);
+  check.sound.places = 0;
+  check.clean_blocks.clear();
 }
 
 // The file's problems in file order; those of its pieces with `with_pieces`.
@@ -363,16 +375,22 @@ std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView patt
 }
 
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image) {
-  DiscCheck check = check_without_claims(dir, dir, image);
-  find_claimants(check, check.lists);
+  DiscCheck check;
+  disc_check_prepare_into(check, dir, image);
   return check;
+}
+
+void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* image) {
+  fill_without_claims(check, dir, dir, image);
+  find_claimants(check, check.lists);
 }
 
 // The deleted directory holds every deleted entry, so its chains, and the
 // extents that a chain leaves out, are those of the deleted files; only the
 // claims come from the live directory.
 DiscCheck disc_check_prepare_deleted(const Directory* deleted, const Directory* live, DiscImage* image) {
-  DiscCheck check = check_without_claims(deleted, live, image);
+  DiscCheck check;
+  fill_without_claims(check, deleted, live, image);
   find_claimants(check, block_lists(live));
   return check;
 }
@@ -382,7 +400,7 @@ void disc_check_find_sound_sectors(DiscCheck& check) {
   image_find_sound_sectors(*check.image, check.sound);
   // A deleted file's blocks are shared with any live file that claims
   // them, whoever that is: only live files have clean blocks.
-  if (check.claiming == check.dir) check.clean_blocks = find_clean_blocks(check);
+  if (check.claiming == check.dir) find_clean_blocks(check);
 }
 
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file) {

@@ -72,10 +72,19 @@ struct DiscCheck {
   // whose every sector is sound, with that file; None for every other
   // block. Such a block has nothing to say of that file. Empty until then.
   std::vector<FileNumber> clean_blocks;
+  // Room for the finding itself, kept with the check so that a check made
+  // again for the next disc reuses it: the last file seen to claim each
+  // block, and each entry that a chain reaches.
+  std::vector<FileNumber> last_claim;
+  std::vector<std::uint8_t> chained;
 };
 
 // The check of the live files of `dir`, each against the others.
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image);
+// The same check made in `check`, in place of what it held: its arrays keep
+// their room, so that a run that checks disc after disc in one record
+// allocates nothing for each disc once they have grown to its discs.
+void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* image);
 
 // The check of the deleted files of `deleted`, each as CHECK would check it
 // if it alone were live beside the live files of `live`: a block that a live
