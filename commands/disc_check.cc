@@ -215,8 +215,11 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
                        std::vector<FileProblem>& problems) {
   const FileBlocks list = table_file_blocks(check.lists, file);
   const std::int32_t covered = covered_bytes(list);
-  for (std::int32_t offset = 0; offset < covered; offset += BLOCK_BYTES) {
-    const std::int32_t block = block_at(list, offset);
+  // The block of each offset is the next of the list (block_at's), taken
+  // in step with it.
+  std::size_t slot = 0;
+  for (std::int32_t offset = 0; offset < covered; offset += BLOCK_BYTES, ++slot) {
+    const std::int32_t block = list.blocks[slot];
     if (with_pieces && clean_block_of(check, file, block)) continue;
     FileProblem block_problem{FileProblemKind::SharedBlock};
     block_problem.first_byte = offset;
