@@ -71,10 +71,11 @@ BlockTable block_lists(const Directory* dir) {
   return table;
 }
 
-// Calls claim(block, file) for every block of the data area that a file of
-// `lists` claims within its byte count (as the owner map counts claims),
-// in file order, each file once for a block. `last_claim` (one place per
-// block, None at first) remembers the last file that claimed each block.
+// Calls claim(block, before) for every block of the data area that a file
+// of `lists` claims within its byte count (as the owner map counts
+// claims), in file order, each file once for a block. `last_claim` (one
+// place per block, None at first) holds the last file that claimed each
+// block, this one once claim is called; `before` is the one it held before.
 template <class Claim>
 void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim, Claim claim) {
   const auto data_blocks = static_cast<std::int32_t>(last_claim.size());
@@ -88,48 +89,55 @@ void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim
       if (block < 0 || block >= data_blocks) continue;
       FileNumber& last = last_claim[static_cast<std::size_t>(block)];
       if (last == static_cast<FileNumber>(file)) continue;
+      const FileNumber before = last;
       last = static_cast<FileNumber>(file);
-      claim(static_cast<std::size_t>(block), last);
+      claim(static_cast<std::size_t>(block), before);
     }
   }
 }
 
 // Every file of `lists` (the claiming files) that claims each block of the
-// data area, block by block in file order. Counted first and then placed,
-// so that the table is two arrays however many blocks the disc has: GET
-// makes it for every run. On a disc where no two files claim a block, as
-// on nearly every disc, each claimed block's one file is the last that
-// claimed it, and no second walk of the lists is needed to place it.
+// data area, block by block in file order. One walk of the lists finds
+// each block's last claimant, and whether any block has two; only then are
+// the claims counted and placed, in two more walks, so that the table is
+// two arrays however many blocks the disc has (GET makes it for every
+// run). On a disc where no two files claim a block, as on nearly every
+// disc, each claimed block's one file is the last that claimed it.
 void find_claimants(DiscCheck& check, const BlockTable& lists) {
   const auto blocks = static_cast<std::size_t>(check.data_blocks);
   std::vector<FileNumber>& last_claim = check.last_claim;
   last_claim.assign(blocks, FileNumber::None);
-  check.claim_start.assign(blocks + 1, 0);
+  check.claim_start.clear();
+  check.claims.clear();
+  // A block's claimant before this one, when there is one, is another
+  // file: a file that claims a block again is passed over.
   bool shared = false;
-  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) {
-    if (++check.claim_start[block + 1] > 1) shared = true;
-  });
+  for_each_claim(lists, last_claim,
+                 [&](std::size_t, FileNumber before) { shared = shared || before != FileNumber::None; });
+  check.shared_blocks = shared;
+  if (!shared) return;
+  check.claim_start.assign(blocks + 1, 0);
+  last_claim.assign(blocks, FileNumber::None);
+  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) { ++check.claim_start[block + 1]; });
   for (std::size_t block = 0; block < blocks; ++block)
     check.claim_start[block + 1] += check.claim_start[block];
   check.claims.resize(static_cast<std::size_t>(check.claim_start[blocks]));
-  if (!shared) {
-    for (std::size_t block = 0; block < blocks; ++block) {
-      if (last_claim[block] != FileNumber::None)
-        check.claims[static_cast<std::size_t>(check.claim_start[block])] = last_claim[block];
-    }
-    return;
-  }
   std::vector<std::int32_t> next_place(check.claim_start.begin(), check.claim_start.end() - 1);
   last_claim.assign(blocks, FileNumber::None);
-  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber file) {
-    check.claims[static_cast<std::size_t>(next_place[block]++)] = file;
+  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) {
+    check.claims[static_cast<std::size_t>(next_place[block]++)] = last_claim[block];
   });
 }
 
 // The files of the claiming directory that claim `block` of the data area.
 std::span<const FileNumber> block_claimants(const DiscCheck& check, std::int32_t block) {
-  const auto first = static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block)]);
-  const auto end = static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block) + 1]);
+  const auto place = static_cast<std::size_t>(block);
+  if (!check.shared_blocks) {
+    const std::span<const FileNumber> last(&check.last_claim[place], 1);
+    return last[0] == FileNumber::None ? last.first(0) : last;
+  }
+  const auto first = static_cast<std::size_t>(check.claim_start[place]);
+  const auto end = static_cast<std::size_t>(check.claim_start[place + 1]);
   return std::span<const FileNumber>(check.claims).subspan(first, end - first);
 }
 
@@ -239,15 +247,16 @@ void find_clean_blocks(DiscCheck& check) {
   clean.assign(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
   const TrackSector first = block_sector(0, 0);
   std::int32_t place = sound_sector_place(first.track, first.sector);
-  for (std::int32_t block = 0; block < check.data_blocks && place >= 0 && place + SECTORS_PER_BLOCK <= check.sound.places;
+  for (std::int32_t block = 0;
+       block < check.data_blocks && place >= 0 && place + SECTORS_PER_BLOCK <= check.sound.places;
        ++block, place += SECTORS_PER_BLOCK) {
     if (block >= check.first_directory_block && block <= check.last_directory_block) continue;
-    const auto claim = static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block)]);
-    if (static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block) + 1]) - claim != 1) continue;
+    const std::span<const FileNumber> claimants = block_claimants(check, block);
+    if (claimants.size() != 1) continue;
     bool sound = true;
     for (std::int32_t piece = 0; piece < SECTORS_PER_BLOCK; ++piece)
       sound = sound && check.sound.sound[static_cast<std::size_t>(place + piece)];
-    if (sound) clean[static_cast<std::size_t>(block)] = check.claims[claim];
+    if (sound) clean[static_cast<std::size_t>(block)] = claimants[0];
   }
 }
 
@@ -309,7 +318,8 @@ std::int32_t problem_rank(FileProblemKind kind) {
 // A check of the files of `dir` against those of `claiming`, all but the
 // claims themselves, into `check`, whose arrays keep their room. No sector
 // is sound and no block clean until disc_check_find_sound_sectors.
-void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory* claiming, DiscImage* image) {
+void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory* claiming,
+                         DiscImage* image) {
   check.dir = dir;
   check.claiming = claiming;
   check.image = image;

@@ -57,9 +57,13 @@ struct DiscCheck {
   std::int32_t last_directory_block = 0;
   BlockTable lists;  // of dir's files
   // Each block of the data area and the files of `claiming` that claim it,
-  // each once, in file order: those of block b are claims[claim_start[b]]
-  // up to claims[claim_start[b + 1]].
-  std::vector<std::int32_t> claim_start;  // data_blocks + 1 places
+  // each once, in file order. Where no two files claim a block (nearly
+  // every disc) that is the one file of last_claim[b], None for a block no
+  // file claims; otherwise, with shared_blocks, those of block b are
+  // claims[claim_start[b]] up to claims[claim_start[b + 1]].
+  std::vector<FileNumber> last_claim;  // data_blocks places
+  bool shared_blocks = false;
+  std::vector<std::int32_t> claim_start;  // data_blocks + 1 places, with shared_blocks
   std::vector<FileNumber> claims;
   // The entries of dir that no extent chain reaches, in entry order.
   std::vector<EntryIndex> unchained;
@@ -73,9 +77,7 @@ struct DiscCheck {
   // block. Such a block has nothing to say of that file. Empty until then.
   std::vector<FileNumber> clean_blocks;
   // Room for the finding itself, kept with the check so that a check made
-  // again for the next disc reuses it: the last file seen to claim each
-  // block, and each entry that a chain reaches.
-  std::vector<FileNumber> last_claim;
+  // again for the next disc reuses it: each entry that a chain reaches.
   std::vector<std::uint8_t> chained;
 };
 
