@@ -246,17 +246,18 @@ void find_clean_blocks(DiscCheck& check) {
   std::vector<FileNumber>& clean = check.clean_blocks;
   clean.assign(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
   const TrackSector first = block_sector(0, 0);
-  std::int32_t place = sound_sector_place(first.track, first.sector);
-  for (std::int32_t block = 0;
-       block < check.data_blocks && place >= 0 && place + SECTORS_PER_BLOCK <= check.sound.places;
-       ++block, place += SECTORS_PER_BLOCK) {
+  const std::int32_t first_place = sound_sector_place(first.track, first.sector);
+  const std::int32_t within = std::clamp((check.sound.places - first_place) / SECTORS_PER_BLOCK, 0, check.data_blocks);
+  const std::span<const bool> places =
+      std::span<const bool>(check.sound.sound).subspan(static_cast<std::size_t>(first_place));
+  for (std::int32_t block = 0; block < within; ++block) {
     if (block >= check.first_directory_block && block <= check.last_directory_block) continue;
     const std::span<const FileNumber> claimants = block_claimants(check, block);
     if (claimants.size() != 1) continue;
-    bool sound = true;
-    for (std::int32_t piece = 0; piece < SECTORS_PER_BLOCK; ++piece)
-      sound = sound && check.sound.sound[static_cast<std::size_t>(place + piece)];
-    if (sound) clean[static_cast<std::size_t>(block)] = claimants[0];
+    const std::span<const bool> sectors =
+        places.subspan(static_cast<std::size_t>(block) * SECTORS_PER_BLOCK, SECTORS_PER_BLOCK);
+    if (std::all_of(sectors.begin(), sectors.end(), [](bool sound) { return sound; }))
+      clean[static_cast<std::size_t>(block)] = claimants[0];
   }
 }
 
