@@ -4,8 +4,10 @@
 // since every sector lookup walks a Track-Info list through them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace korlix {
@@ -22,6 +24,17 @@ inline std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t 
 }
 inline std::int16_t read_le16s(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::int16_t>(read_le16(bytes, offset));
+}
+// Eight bytes at once, for a record whose fields are tested together.
+inline std::uint64_t read_le64(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  if (offset >= bytes.size() || bytes.size() - offset < 8) return 0;
+  std::uint64_t value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, bytes.data() + offset, sizeof value);  // one load
+  } else {
+    for (std::size_t byte = 8; byte-- > 0;) value = value << 8 | bytes[offset + byte];
+  }
+  return value;
 }
 
 }  // namespace korlix

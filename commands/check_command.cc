@@ -44,6 +44,10 @@ constexpr CommandText CHECK_TEXT = {
 // The word after the image: an optional file specification.
 constexpr std::int32_t FILESPEC_WORD = 2;
 
+// The check of the run's discs: an archive checks one disc after another,
+// and each is checked in the arrays the one before it left.
+DiscCheck run_check;
+
 // What CHECK says of file number `file` (its extent 0 entry at `index`).
 CheckedFile checked_file(const DiscCheck& check, FileNumber file, EntryIndex index) {
   CheckedFile checked;
@@ -73,7 +77,8 @@ void check_disc(ArgVector* args) {
   const std::vector<OrphanExtents> orphans = orphan_extents(dir.get(), pattern);
   for (const OrphanExtents& orphan : orphans) sink_put(orphan);
 
-  DiscCheck check = disc_check_prepare(dir.get(), image.get());
+  DiscCheck& check = run_check;
+  disc_check_prepare_into(check, dir.get(), image.get());
   disc_check_find_sound_sectors(check);
   std::int32_t checked = 0;
   std::int32_t damaged = 0;

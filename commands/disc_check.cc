@@ -40,11 +40,13 @@ std::int32_t block_at(const FileBlocks& list, std::int32_t offset) {
   return list.blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
 }
 
-// The block list of every file of `dir`, by file number. Should memory run
-// short the table is left empty, and no file has a list, as dir_block_list
-// gives none then.
-BlockTable block_lists(const Directory* dir) {
-  BlockTable table;
+// The block list of every file of `dir`, by file number, into `table`,
+// whose arrays keep their room. Should memory run short the table is left
+// empty, and no file has a list, as dir_block_list gives none then.
+void fill_block_lists(const Directory* dir, BlockTable& table) {
+  table.blocks.clear();
+  table.start.clear();
+  table.total_bytes.clear();
   const auto files = static_cast<std::size_t>(std::max(dir_file_count(dir), 0));
   try {
     table.start.reserve(files + 1);
@@ -57,76 +59,108 @@ BlockTable block_lists(const Directory* dir) {
       table.start.push_back(static_cast<std::int32_t>(table.blocks.size()));
     }
   } catch (const std::bad_alloc&) {
-    return BlockTable{};
+    table.blocks.clear();
+    table.start.clear();
+    table.total_bytes.clear();
   }
+}
+
+BlockTable block_lists(const Directory* dir) {
+  BlockTable table;
+  fill_block_lists(dir, table);
   return table;
 }
 
-// Calls claim(block, file) for every block of the data area that a file of
-// `lists` claims within its byte count (as the owner map counts claims),
-// in file order, each file once for a block. `last_claim` (one place per
-// block, None at first) remembers the last file that claimed each block.
+// Calls claim(block, before) for every block of the data area that a file
+// of `lists` claims within its byte count (as the owner map counts
+// claims), in file order, each file once for a block. `last_claim` (one
+// place per block, None at first) holds the last file that claimed each
+// block, this one once claim is called; `before` is the one it held before.
 template <class Claim>
 void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim, Claim claim) {
   const auto data_blocks = static_cast<std::int32_t>(last_claim.size());
   for (std::size_t file = 0; file < lists.total_bytes.size(); ++file) {
     const FileBlocks list = table_file_blocks(lists, static_cast<FileNumber>(file));
-    for (std::int32_t offset = 0; offset < covered_bytes(list); offset += BLOCK_BYTES) {
-      const std::int32_t block = block_at(list, offset);
+    // The blocks that hold a byte below covered_bytes, as block_at finds
+    // them: the list's first ones, a block for each 2048 bytes begun.
+    const std::int32_t covered = std::max(covered_bytes(list), 0);
+    const auto claimed = static_cast<std::size_t>((covered + BLOCK_BYTES - 1) / BLOCK_BYTES);
+    for (const std::int32_t block : list.blocks.first(claimed)) {
       if (block < 0 || block >= data_blocks) continue;
       FileNumber& last = last_claim[static_cast<std::size_t>(block)];
       if (last == static_cast<FileNumber>(file)) continue;
+      const FileNumber before = last;
       last = static_cast<FileNumber>(file);
-      claim(static_cast<std::size_t>(block), last);
+      claim(static_cast<std::size_t>(block), before);
     }
   }
 }
 
 // Every file of `lists` (the claiming files) that claims each block of the
-// data area, block by block in file order. Counted first and then placed,
-// so that the table is two arrays however many blocks the disc has: GET
-// makes it for every run.
+// data area, block by block in file order. One walk of the lists finds
+// each block's last claimant, and whether any block has two; only then are
+// the claims counted and placed, in two more walks, so that the table is
+// two arrays however many blocks the disc has (GET makes it for every
+// run). On a disc where no two files claim a block, as on nearly every
+// disc, each claimed block's one file is the last that claimed it.
 void find_claimants(DiscCheck& check, const BlockTable& lists) {
   const auto blocks = static_cast<std::size_t>(check.data_blocks);
-  std::vector<FileNumber> last_claim(blocks, FileNumber::None);
+  std::vector<FileNumber>& last_claim = check.last_claim;
+  last_claim.assign(blocks, FileNumber::None);
+  check.claim_start.clear();
+  check.claims.clear();
+  // A block's claimant before this one, when there is one, is another
+  // file: a file that claims a block again is passed over.
+  bool shared = false;
+  for_each_claim(lists, last_claim,
+                 [&](std::size_t, FileNumber before) { shared = shared || before != FileNumber::None; });
+  check.shared_blocks = shared;
+  if (!shared) return;
   check.claim_start.assign(blocks + 1, 0);
+  last_claim.assign(blocks, FileNumber::None);
   for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) { ++check.claim_start[block + 1]; });
   for (std::size_t block = 0; block < blocks; ++block)
     check.claim_start[block + 1] += check.claim_start[block];
   check.claims.resize(static_cast<std::size_t>(check.claim_start[blocks]));
   std::vector<std::int32_t> next_place(check.claim_start.begin(), check.claim_start.end() - 1);
   last_claim.assign(blocks, FileNumber::None);
-  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber file) {
-    check.claims[static_cast<std::size_t>(next_place[block]++)] = file;
+  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) {
+    check.claims[static_cast<std::size_t>(next_place[block]++)] = last_claim[block];
   });
 }
 
 // The files of the claiming directory that claim `block` of the data area.
 std::span<const FileNumber> block_claimants(const DiscCheck& check, std::int32_t block) {
-  const auto first = static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block)]);
-  const auto end = static_cast<std::size_t>(check.claim_start[static_cast<std::size_t>(block) + 1]);
+  const auto place = static_cast<std::size_t>(block);
+  if (!check.shared_blocks) {
+    const std::span<const FileNumber> last(&check.last_claim[place], 1);
+    return last[0] == FileNumber::None ? last.first(0) : last;
+  }
+  const auto first = static_cast<std::size_t>(check.claim_start[place]);
+  const auto end = static_cast<std::size_t>(check.claim_start[place + 1]);
   return std::span<const FileNumber>(check.claims).subspan(first, end - first);
 }
 
 // The entries of extent 1 or more that no chain from an extent 0 entry
-// reaches, in entry order. Every entry of a name and extent number chains
-// to the lowest entry of the name and the next extent number, so all the
-// chains of a name stop at the same gap, and an entry of the name beyond
-// that gap is one of these.
-std::vector<EntryIndex> unchained_entries(const Directory* dir) {
-  std::vector<bool> chained(static_cast<std::size_t>(std::max(dir->entry_count, 0)), false);
+// reaches, in entry order, into check.unchained. Every entry of a name and
+// extent number chains to the lowest entry of the name and the next extent
+// number, so all the chains of a name stop at the same gap, and an entry of
+// the name beyond that gap is one of these.
+void find_unchained_entries(DiscCheck& check) {
+  const Directory* dir = check.dir;
+  std::vector<std::uint8_t>& chained = check.chained;
+  chained.assign(static_cast<std::size_t>(std::max(dir->entry_count, 0)), 0);
   for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
     for (EntryIndex link = dir_nth_file(dir, file);
-         link != EntryIndex::None && !chained[static_cast<std::size_t>(link)];
+         link != EntryIndex::None && chained[static_cast<std::size_t>(link)] == 0;
          link = dir_next_extent(dir, link)) {
-      chained[static_cast<std::size_t>(link)] = true;
+      chained[static_cast<std::size_t>(link)] = 1;
     }
   }
-  std::vector<EntryIndex> unchained;
+  check.unchained.clear();
   for (EntryIndex index{0}; index < EntryIndex{dir->entry_count}; ++index) {
-    if (!chained[static_cast<std::size_t>(index)]) unchained.push_back(index);
+    if (chained[static_cast<std::size_t>(index)] == 0) check.unchained.push_back(index);
   }
-  return unchained;
 }
 
 // The problems of one block of a file: where it lies, or who else claims it.
@@ -179,8 +213,8 @@ void add_piece_problems(const DiscCheck& check, const FileBlocks& list, std::int
 // True when the block is one of the clean blocks and `file` is the one
 // that claims it: neither the block nor any piece of it has a problem.
 bool clean_block_of(const DiscCheck& check, FileNumber file, std::int32_t block) {
-  if (block < 0 || static_cast<std::size_t>(block) >= check.clean_blocks.size()) return false;
-  return check.clean_blocks[static_cast<std::size_t>(block)] != 0 && block_claimants(check, block)[0] == file;
+  return block >= 0 && static_cast<std::size_t>(block) < check.clean_blocks.size() &&
+         check.clean_blocks[static_cast<std::size_t>(block)] == file;
 }
 
 // The problems of each block of the file, and with `with_pieces` those of
@@ -189,8 +223,11 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
                        std::vector<FileProblem>& problems) {
   const FileBlocks list = table_file_blocks(check.lists, file);
   const std::int32_t covered = covered_bytes(list);
-  for (std::int32_t offset = 0; offset < covered; offset += BLOCK_BYTES) {
-    const std::int32_t block = block_at(list, offset);
+  // The block of each offset is the next of the list (block_at's), taken
+  // in step with it.
+  std::size_t slot = 0;
+  for (std::int32_t offset = 0; offset < covered; offset += BLOCK_BYTES, ++slot) {
+    const std::int32_t block = list.blocks[slot];
     if (with_pieces && clean_block_of(check, file, block)) continue;
     FileProblem block_problem{FileProblemKind::SharedBlock};
     block_problem.first_byte = offset;
@@ -201,22 +238,27 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
 }
 
 // The blocks of the data area outside the directory that one file alone
-// claims, with all their sectors sound. Blocks follow one another along the
-// data area as their sectors do along the table's places.
-std::vector<std::uint8_t> find_clean_blocks(const DiscCheck& check) {
-  std::vector<std::uint8_t> clean(static_cast<std::size_t>(check.data_blocks), 0);
+// claims, with all their sectors sound, each with that file. Blocks follow
+// one another along the data area as their sectors do along the table's
+// places, so the blocks whose sectors all lie within the table's places
+// come first, and no block after them is clean. Into check.clean_blocks.
+void find_clean_blocks(DiscCheck& check) {
+  std::vector<FileNumber>& clean = check.clean_blocks;
+  clean.assign(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
   const TrackSector first = block_sector(0, 0);
-  std::int32_t place = sound_sector_place(first.track, first.sector);
-  for (std::int32_t block = 0; block < check.data_blocks; ++block, place += SECTORS_PER_BLOCK) {
+  const std::int32_t first_place = sound_sector_place(first.track, first.sector);
+  const std::int32_t within = std::clamp((check.sound.places - first_place) / SECTORS_PER_BLOCK, 0, check.data_blocks);
+  const std::span<const bool> places =
+      std::span<const bool>(check.sound.sound).subspan(static_cast<std::size_t>(first_place));
+  for (std::int32_t block = 0; block < within; ++block) {
     if (block >= check.first_directory_block && block <= check.last_directory_block) continue;
-    if (check.claim_start[static_cast<std::size_t>(block) + 1] - check.claim_start[static_cast<std::size_t>(block)] != 1)
-      continue;
-    bool sound = true;
-    for (std::int32_t piece = 0; piece < SECTORS_PER_BLOCK && sound; ++piece)
-      sound = sound_sector_at(check.sound, place + piece);
-    clean[static_cast<std::size_t>(block)] = sound ? 1 : 0;
+    const std::span<const FileNumber> claimants = block_claimants(check, block);
+    if (claimants.size() != 1) continue;
+    const std::span<const bool> sectors =
+        places.subspan(static_cast<std::size_t>(block) * SECTORS_PER_BLOCK, SECTORS_PER_BLOCK);
+    if (std::all_of(sectors.begin(), sectors.end(), [](bool sound) { return sound; }))
+      clean[static_cast<std::size_t>(block)] = claimants[0];
   }
-  return clean;
 }
 
 // The lowest extent number above `after`, the last extent of a chain,
@@ -275,18 +317,20 @@ std::int32_t problem_rank(FileProblemKind kind) {
 }
 
 // A check of the files of `dir` against those of `claiming`, all but the
-// claims themselves.
-DiscCheck check_without_claims(const Directory* dir, const Directory* claiming, DiscImage* image) {
-  DiscCheck check;
+// claims themselves, into `check`, whose arrays keep their room. No sector
+// is sound and no block clean until disc_check_find_sound_sectors.
+void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory* claiming,
+                         DiscImage* image) {
   check.dir = dir;
   check.claiming = claiming;
   check.image = image;
   // The data area as MAP shows it: blocks at or beyond it lie off the disc.
   check.data_blocks = std::max(dir->data_blocks, 0);  // a damaged header can make it negative
   find_directory_blocks(check);
-  check.lists = block_lists(dir);
-  check.unchained = unchained_entries(dir);
-  return check;
+  fill_block_lists(dir, check.lists);
+  find_unchained_entries(check);
+  check.sound.places = 0;
+  check.clean_blocks.clear();
 }
 
 // The file's problems in file order; those of its pieces with `with_pieces`.
@@ -345,16 +389,22 @@ std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView patt
 }
 
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image) {
-  DiscCheck check = check_without_claims(dir, dir, image);
-  find_claimants(check, check.lists);
+  DiscCheck check;
+  disc_check_prepare_into(check, dir, image);
   return check;
+}
+
+void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* image) {
+  fill_without_claims(check, dir, dir, image);
+  find_claimants(check, check.lists);
 }
 
 // The deleted directory holds every deleted entry, so its chains, and the
 // extents that a chain leaves out, are those of the deleted files; only the
 // claims come from the live directory.
 DiscCheck disc_check_prepare_deleted(const Directory* deleted, const Directory* live, DiscImage* image) {
-  DiscCheck check = check_without_claims(deleted, live, image);
+  DiscCheck check;
+  fill_without_claims(check, deleted, live, image);
   find_claimants(check, block_lists(live));
   return check;
 }
@@ -364,7 +414,7 @@ void disc_check_find_sound_sectors(DiscCheck& check) {
   image_find_sound_sectors(*check.image, check.sound);
   // A deleted file's blocks are shared with any live file that claims
   // them, whoever that is: only live files have clean blocks.
-  if (check.claiming == check.dir) check.clean_blocks = find_clean_blocks(check);
+  if (check.claiming == check.dir) find_clean_blocks(check);
 }
 
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file) {

@@ -57,9 +57,13 @@ struct DiscCheck {
   std::int32_t last_directory_block = 0;
   BlockTable lists;  // of dir's files
   // Each block of the data area and the files of `claiming` that claim it,
-  // each once, in file order: those of block b are claims[claim_start[b]]
-  // up to claims[claim_start[b + 1]].
-  std::vector<std::int32_t> claim_start;  // data_blocks + 1 places
+  // each once, in file order. Where no two files claim a block (nearly
+  // every disc) that is the one file of last_claim[b], None for a block no
+  // file claims; otherwise, with shared_blocks, those of block b are
+  // claims[claim_start[b]] up to claims[claim_start[b + 1]].
+  std::vector<FileNumber> last_claim;  // data_blocks places
+  bool shared_blocks = false;
+  std::vector<std::int32_t> claim_start;  // data_blocks + 1 places, with shared_blocks
   std::vector<FileNumber> claims;
   // The entries of dir that no extent chain reaches, in entry order.
   std::vector<EntryIndex> unchained;
@@ -69,13 +73,20 @@ struct DiscCheck {
   SoundSectors sound;
   // With them, for the live files checked against each other: each block of
   // the data area outside the directory that one file alone claims and
-  // whose every sector is sound. Such a block has nothing to say of that
-  // file. Empty until then.
-  std::vector<std::uint8_t> clean_blocks;  // 1 for a clean block
+  // whose every sector is sound, with that file; None for every other
+  // block. Such a block has nothing to say of that file. Empty until then.
+  std::vector<FileNumber> clean_blocks;
+  // Room for the finding itself, kept with the check so that a check made
+  // again for the next disc reuses it: each entry that a chain reaches.
+  std::vector<std::uint8_t> chained;
 };
 
 // The check of the live files of `dir`, each against the others.
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image);
+// The same check made in `check`, in place of what it held: its arrays keep
+// their room, so that a run that checks disc after disc in one record
+// allocates nothing for each disc once they have grown to its discs.
+void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* image);
 
 // The check of the deleted files of `deleted`, each as CHECK would check it
 // if it alone were live beside the live files of `live`: a block that a live

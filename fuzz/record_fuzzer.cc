@@ -167,22 +167,23 @@ void check_get(const korlix::DiscCheck& check, const Listing& listing) {
   require(listing.files.size() == static_cast<std::size_t>(korlix::dir_file_count(check.dir)),
           "the listing and the directory count different files");
   for (std::size_t file = 0; file < listing.files.size(); ++file) {
-    const korlix::BlockList* list = check.lists[file].get();
+    const korlix::FileBlocks list = korlix::table_file_blocks(check.lists, static_cast<korlix::FileNumber>(file));
     const ListedFile& listed = listing.files[file];
     const std::span<const std::int32_t> listed_blocks = listing.blocks_of(listed);
-    if (list == nullptr) {
+    // A file without records has no list in the table.
+    if (list.total_bytes == 0 && list.blocks.empty()) {
       require(listed.bytes == 0 && listed_blocks.empty(), "a file with bytes has no block list");
       continue;
     }
-    require(list->total_bytes == listed.bytes, "GET would copy another size");
+    require(list.total_bytes == listed.bytes, "GET would copy another size");
     std::int32_t offset = 0;
     std::size_t slot = 0;
-    while (offset < list->total_bytes) {
+    while (offset < list.total_bytes) {
       slot = static_cast<std::size_t>(offset / korlix::BLOCK_BYTES);
-      require(slot < list->blocks.size() && slot < listed_blocks.size() &&
-                  list->blocks[slot] == listed_blocks[slot],
+      require(slot < list.blocks.size() && slot < listed_blocks.size() &&
+                  list.blocks[slot] == listed_blocks[slot],
               "GET would copy from another block");
-      offset += std::min(korlix::SECTOR_BYTES, list->total_bytes - offset);
+      offset += std::min(korlix::SECTOR_BYTES, list.total_bytes - offset);
     }
     require(offset == listed.bytes, "GET would copy fewer bytes than the size");
   }

@@ -119,6 +119,20 @@ std::int32_t dsk_listed_entries(const DiscImage& image, std::int64_t track_start
   return std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
 }
 
+// A list entry's eight bytes, read little-endian, from the field at
+// `offset` of the entry up.
+constexpr std::uint64_t entry_field(std::uint64_t entry, std::int32_t offset) {
+  return entry >> (8 * offset);
+}
+// The fields of a list entry that tell a sector of 512 bytes with no read
+// error recorded (ST1 & 0x25 and ST2 & 0x21 clear), and what they hold in
+// such an entry: its length 512 and those status bits clear, whatever its
+// cylinder, side and size code.
+constexpr std::uint64_t SOUND_ENTRY_MASK = std::uint64_t{0xFFFF} << (8 * SECTOR_INFO_LENGTH) |
+                                           std::uint64_t{STATUS1_READ_ERRORS} << (8 * SECTOR_INFO_STATUS1) |
+                                           std::uint64_t{STATUS2_READ_ERRORS} << (8 * SECTOR_INFO_STATUS2);
+constexpr std::uint64_t SOUND_ENTRY = std::uint64_t{SECTOR_BYTES} << (8 * SECTOR_INFO_LENGTH);
+
 // True when the first ten entries of the list of the track that starts at
 // track_start are sectors 0-9 in some order, each 512 bytes long with no
 // read error recorded, and their data lies whole in the file. Those entries
@@ -131,12 +145,11 @@ bool dsk_track_all_sound(const DiscImage& image, std::int64_t track_start, std::
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
   std::uint32_t ids = 0;
   for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
-    const std::size_t entry = sector_info_offset(index);
-    const std::int32_t id = read_s8(track_info, entry + SECTOR_INFO_ID);
-    if (id < 0 || id >= SECTORS_PER_TRACK || read_le16s(track_info, entry + SECTOR_INFO_LENGTH) != SECTOR_BYTES ||
-        records_read_error(track_info, entry))
-      return false;
-    ids |= 1u << static_cast<std::uint32_t>(id);
+    const std::uint64_t entry = read_le64(track_info, sector_info_offset(index));
+    // An id of 0-9 read unsigned is one of 0-9 read signed too.
+    const auto id = static_cast<std::uint32_t>(entry_field(entry, SECTOR_INFO_ID) & 0xFFu);
+    if (id >= SECTORS_PER_TRACK || (entry & SOUND_ENTRY_MASK) != SOUND_ENTRY) return false;
+    ids |= 1u << id;
   }
   return ids == (1u << SECTORS_PER_TRACK) - 1;
 }
