@@ -12,6 +12,7 @@
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/copied_disc.h"
+#include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -21,9 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-
-const std::string DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
-const std::string RAW_LINE = " + Disc image 40 track, single sided (RAW disc dump)\n";
 
 DiscBuilder files_disc() {
   DiscBuilder disc;
@@ -41,11 +39,11 @@ class CopyCommand : public ::testing::Test {
 TEST_F(CopyCommand, RawToDskToRawGivesTheSameBytes) {
   files_disc().write(scratch / "disc.img", ImageFormat::Raw);
   RunResult made = run({"COPY", "disc.img", "disc.dsk"});
-  EXPECT_EQ(made.output, DSK_LINE);
+  EXPECT_EQ(made.output, NEW_DSK_LINE);
   EXPECT_EQ(made.status, 0);
   EXPECT_EQ(read_bytes(scratch / "disc.dsk"), files_disc().build(ImageFormat::Dsk));
   made = run({"-raw", "COPY", "disc.dsk", "back.img"});
-  EXPECT_EQ(made.output, RAW_LINE);
+  EXPECT_EQ(made.output, NEW_RAW_LINE);
   EXPECT_EQ(made.status, 0);
   EXPECT_EQ(read_bytes(scratch / "back.img"), read_bytes(scratch / "disc.img"));
   for (const char* command : {"DIR", "CHECK", "MAP"}) {
@@ -62,7 +60,7 @@ TEST_F(CopyCommand, DamageIsKeptInDskAndNamedInRaw) {
   dsk_set_sector_status(damaged, 3, 1, 0x20, 0x20);
   write_bytes(scratch / "damaged.dsk", damaged);
   RunResult made = run({"COPY", "damaged.dsk", "copy.dsk"});
-  EXPECT_EQ(made.output, DSK_LINE);
+  EXPECT_EQ(made.output, NEW_DSK_LINE);
   EXPECT_EQ(made.status, 0);
   EXPECT_EQ(read_bytes(scratch / "copy.dsk"), damaged);
   EXPECT_EQ(run({"CHECK", "copy.dsk"}).output, run({"CHECK", "damaged.dsk"}).output);
@@ -70,7 +68,7 @@ TEST_F(CopyCommand, DamageIsKeptInDskAndNamedInRaw) {
   EXPECT_EQ(run({"COMP", "damaged.dsk", "copy.dsk"}).output, run({"COMP", "damaged.dsk", "damaged.dsk"}).output);
 
   made = run({"-raw", "COPY", "damaged.dsk", "copy.img"});
-  EXPECT_EQ(made.output, RAW_LINE +
+  EXPECT_EQ(made.output, NEW_RAW_LINE +
                              "  + Track 02, sector 05 is missing from the disc image\n"
                              "  + Track 03, sector 01 was recorded with a read error\n");
   EXPECT_EQ(made.status, 2);
@@ -87,7 +85,7 @@ TEST_F(CopyCommand, WhatADskCopyCannotKeepIsNamed) {
   truncate_image(odd, cut);
   write_bytes(scratch / "odd.dsk", odd);
   const RunResult made = run({"COPY", "odd.dsk", "copy.dsk"});
-  EXPECT_EQ(made.output, DSK_LINE +
+  EXPECT_EQ(made.output, NEW_DSK_LINE +
                              " + Track 05 holds sectors that are not Einstein sectors; they are not copied\n"
                              "  + Track 39, sector 09 is missing from the disc image\n");
   EXPECT_EQ(made.status, 2);
@@ -102,7 +100,7 @@ TEST_F(CopyCommand, WhatADskCopyCannotKeepIsNamed) {
   negative[entry + 6] = 0x00;
   negative[entry + 7] = 0x80;
   write_bytes(scratch / "negative.dsk", negative);
-  std::string lines = DSK_LINE + " + Track 05 holds sectors that are not Einstein sectors; they are not copied\n";
+  std::string lines = NEW_DSK_LINE + " + Track 05 holds sectors that are not Einstein sectors; they are not copied\n";
   for (int sector = 4; sector < 10; ++sector) {
     lines += "  + Track 05, sector 0" + std::to_string(sector) + " is missing from the disc image\n";
   }
@@ -124,13 +122,13 @@ TEST_F(CopyCommand, SampleDiscsReadTheSameFromTheirCopies) {
       const RunResult made = copy_disc(samples / sample, copy, raw, scratch.path());
       const bool damaged = std::string(sample) == "damaged.dsk";
       if (damaged && raw) {
-        EXPECT_EQ(made.output, RAW_LINE +
+        EXPECT_EQ(made.output, NEW_RAW_LINE +
                                    "  + Track 02, sector 08 was recorded with a read error\n"
                                    "  + Track 04, sector 01 is missing from the disc image\n");
         EXPECT_EQ(made.status, 2);
         continue;
       }
-      EXPECT_EQ(made.output, raw ? RAW_LINE : DSK_LINE);
+      EXPECT_EQ(made.output, raw ? NEW_RAW_LINE : NEW_DSK_LINE);
       EXPECT_EQ(made.status, 0);
       if (damaged) {
         EXPECT_EQ(read_bytes(scratch / copy), read_bytes(samples / sample));

@@ -14,6 +14,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -23,9 +24,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-
-const std::string DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
-const std::string RAW_LINE = " + Disc image 40 track, single sided (RAW disc dump)\n";
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -60,7 +58,7 @@ TEST_F(NewCommand, BlankDiscInBothLayouts) {
     std::vector<std::string> words = {"NEW", name};
     if (raw) words.insert(words.begin(), "-raw");
     const RunResult made = run_korlix(words, scratch.path());
-    EXPECT_EQ(made.output, raw ? RAW_LINE : DSK_LINE);
+    EXPECT_EQ(made.output, raw ? NEW_RAW_LINE : NEW_DSK_LINE);
     EXPECT_EQ(made.status, 0);
     const Bytes expected = DiscBuilder().build(raw ? ImageFormat::Raw : ImageFormat::Dsk);
     EXPECT_EQ(read_bytes(scratch / name), expected);
@@ -77,7 +75,7 @@ TEST_F(NewCommand, SystemTracksComeFromTheSystemDisc) {
     system_disc().write(system, format);
     fs::remove(scratch / "boot.dsk");
     const RunResult made = run_korlix({"NEW", "boot.dsk", system.filename().string()}, scratch.path());
-    EXPECT_EQ(made.output, DSK_LINE);
+    EXPECT_EQ(made.output, NEW_DSK_LINE);
     EXPECT_EQ(made.status, 0);
     const DiscBuilder system_source = system_disc();
     DiscBuilder expected;
@@ -168,7 +166,7 @@ class FailedWrite : public NewCommand {
     const bool raw = words.front() == "-raw";
     const std::string image = std::string("out/new.") + (raw ? "img" : "dsk");
     SCOPED_TRACE(words[raw ? 1 : 0] + " " + words.back());
-    std::string lines = raw ? RAW_LINE : DSK_LINE;
+    std::string lines = raw ? NEW_RAW_LINE : NEW_DSK_LINE;
     if (begun && std::find(words.begin(), words.end(), "PUT") != words.end()) lines += "Putting:  HELLO   .COM (hello.com)\n";
     EXPECT_EQ(run.output, lines + halted("File", "Cannot create disc image '" + image + "'"));
     EXPECT_EQ(run.status, 2);

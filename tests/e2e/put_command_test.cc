@@ -23,9 +23,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-const std::string DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
-const std::string RAW_LINE = " + Disc image 40 track, single sided (RAW disc dump)\n";
-
 // A PC path in a folder as PUT prints it: joined by the build's separator.
 std::string in_folder(const std::string& folder, const std::string& name) {
   return folder + (korlix_is_windows_build() ? "\\" : "/") + name;
@@ -133,7 +130,7 @@ TEST_F(PutCommand, FileSetsComeBackByteForByte) {
         continue;
       }
       const std::vector<CpmFile> files = files_put(set.sizes);
-      std::string lines = raw ? RAW_LINE : DSK_LINE;
+      std::string lines = raw ? NEW_RAW_LINE : NEW_DSK_LINE;
       std::string check = lines;
       std::vector<ListedFile> listing;
       for (std::size_t n = 0; n < files.size(); ++n) {
@@ -176,7 +173,7 @@ TEST_F(PutCommand, LinesOfARunAndWhatChanges) {
   write_bytes(scratch / "in" / "Game.Com", numbered_bytes(2100, 3));
   fs::create_directory(scratch / "in" / "sub");
   const RunResult put = run({"PUT", "base.dsk", "in", "new.dsk"});
-  EXPECT_EQ(put.output, " + Skipping '" + in_folder("in", "sub") + "': not a regular file\n" + DSK_LINE +
+  EXPECT_EQ(put.output, " + Skipping '" + in_folder("in", "sub") + "': not a regular file\n" + NEW_DSK_LINE +
                             "Putting:  GAME    .COM (" + in_folder("in", "Game.Com") + ")\n" +
                             "Putting:  HELLO   .TXT (" + in_folder("in", "hello.txt") + ")\n" +
                             "   Put 2 files.\n");

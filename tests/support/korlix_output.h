@@ -13,6 +13,11 @@
 
 namespace korlix::testing {
 
+// The geometry line of a new 40-track single-sided image, as NEW, PUT and
+// COPY print it before anything else.
+inline const std::string NEW_DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
+inline const std::string NEW_RAW_LINE = " + Disc image 40 track, single sided (RAW disc dump)\n";
+
 // The lines of an output, without their line ends.
 std::vector<std::string> output_lines(const std::string& output);
 
