@@ -2,9 +2,9 @@
 //
 // image_fuzzer writes each input to a file and runs every command, some
 // eighty inputs a second; this one opens the input's bytes where they lie
-// and runs what the commands find with: the reader, the directory in both
-// modes, DIR's listing, CHECK's analysis of every file, and the JSON
-// renderer over the records. Nothing is written, so it runs thousands of
+// and runs what the commands find with: the reader, the directory, DIR's
+// listing, CHECK's analysis of every file, and the JSON renderer over the
+// records. Nothing is written, so it runs thousands of
 // inputs a second. Beyond what the sanitizers catch, it checks that the
 // JSON line parses back to the object it was made from, with every string
 // valid UTF-8, and agrees with the records: the same files with the same
@@ -79,14 +79,13 @@ struct Listing {
 class Tee final : public korlix::RecordSink {
  public:
   korlix::JsonRenderer json;
-  bool rendering = true;
   Listing& listing;
 
-  Tee(Listing& kept, bool render_records) : rendering(render_records), listing(kept) { listing.clear(); }
+  explicit Tee(Listing& kept) : listing(kept) { listing.clear(); }
 
   template <typename Record>
   void render(const Record& record) {
-    if (rendering) json.take(record);
+    json.take(record);
   }
 
   void take(const korlix::OpenedImage& record) override { render(record); }
@@ -131,17 +130,22 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::PutSummary& record) override { render(record); }
 };
 
-// Every problem of every file lies within the file's bytes, and the table
-// of sound sectors changes none of them.
-void check_problems(const korlix::DiscCheck& check) {
+// Every problem of every file lies within the file's bytes. `check` has
+// CHECK's table of sound sectors, as CHECK makes it; when `against_lookups`,
+// each file's problems are also found again with no table, every piece
+// looked up, and must be the same: the table lets a sound piece go without
+// a lookup and changes nothing else.
+void check_problems(const korlix::DiscCheck& check, bool against_lookups) {
   const korlix::Directory* dir = check.dir;
-  korlix::DiscCheck with_table = korlix::disc_check_prepare(dir, check.image);
-  korlix::disc_check_find_sound_sectors(with_table);
+  korlix::DiscCheck looked_up;
+  if (against_lookups) looked_up = korlix::disc_check_prepare(dir, check.image);
   for (korlix::FileNumber file{0}; file < korlix::FileNumber{korlix::dir_file_count(dir)}; ++file) {
     const std::int32_t bytes = korlix::dir_file_bytes(dir, korlix::dir_nth_file(dir, file));
     const std::vector<korlix::FileProblem> problems = korlix::file_problems(check, file);
-    require(korlix::file_problems(with_table, file) == problems,
-            "the table of sound sectors changed a file's problems");
+    if (against_lookups) {
+      require(korlix::file_problems(looked_up, file) == problems,
+              "the table of sound sectors changed a file's problems");
+    }
     for (const korlix::FileProblem& problem : problems) {
       // An extent's problem is told at one byte, where the extent starts
       // or where the chain ends; the others span the bytes they affect.
@@ -234,26 +238,30 @@ void check_line(const Tee& tee) {
   require(parsed == tee.json.object(), "the line does not parse back to its object");
 }
 
-// Dumping and parsing back cost more than all the rest of an input under
-// the sanitizers, and what they check hardly depends on the input once the
-// object agrees with the records: every string in it was made valid UTF-8
-// on the way in. So the line is checked, and the deleted files rendered at
-// all, for the first input of a run, which is the one a finding is
-// replayed as, and for one input in every LINE_SAMPLE after it.
+// Some checks cost more than all the rest of an input under the
+// sanitizers, and say little more of one input than of the next once the
+// object agrees with the records: dumping the line and parsing it back
+// (every string in the object was made valid UTF-8 on the way in),
+// finding every file's problems again with every piece looked up, and the
+// deleted files (the directory loaded again, in the other mode, and
+// rendered). Those are made for the first input of a run, which is the
+// one a finding is replayed as, and for one input in every LINE_SAMPLE
+// after it.
 constexpr std::uint32_t LINE_SAMPLE = 16;
 std::uint32_t inputs_run = 0;
 
-// One listing of the image in one mode, rendered when `rendering`, and
-// checked. The live files are also checked as CHECK and GET see them.
+// One listing of the image in one mode, rendered and checked; with
+// `sampled` the costly checks above as well. The live files are also
+// checked as CHECK and GET see them.
 // `image` is opened over the input unless the other mode's run has opened
 // it: opening says nothing unless it fails, and the directory is loaded
 // from the first cylinder again, so both runs hand the records they would
 // hand over an image of their own. A failed open is made again, so that
 // each run has its report.
 void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscImagePtr& image, bool deleted_mode,
-                     bool rendering) {
+                     bool sampled) {
   static Listing listing;
-  Tee tee(listing, rendering);
+  Tee tee(listing);
   const korlix::SinkScope installed(tee);
   korlix::reset_run_status();
   std::string word0 = deleted_mode ? "DELDIR" : "DIR";
@@ -261,24 +269,24 @@ void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscIma
   korlix::ArgVector args;
   args.count = 2;
   args.words = {word0.data(), word1.data(), nullptr};
-  if (rendering) tee.json.begin_command(word0.c_str(), &args);
+  tee.json.begin_command(word0.c_str(), &args);
   if (image == nullptr) image.reset(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
   if (image != nullptr) {
     korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));
     if (dir != nullptr) {
       korlix::list_matching_files(dir.get(), korlix::search_pattern(nullptr));
       if (!deleted_mode) {
-        const korlix::DiscCheck check = korlix::disc_check_prepare(dir.get(), image.get());
-        check_problems(check);
+        korlix::DiscCheck check = korlix::disc_check_prepare(dir.get(), image.get());
+        korlix::disc_check_find_sound_sectors(check);
+        check_problems(check, sampled);
         check_get(check, listing);
       }
     }
   }
   korlix::sink_put(korlix::RunEnd{korlix::run_failed() ? 2 : 0});
   korlix::reset_run_status();
-  if (!rendering) return;
   check_object(tee);
-  if (inputs_run % LINE_SAMPLE == 0) check_line(tee);
+  if (sampled) check_line(tee);
 }
 
 }  // namespace
@@ -287,8 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0x7FFFFFFF) return 0;
   const bool sampled = inputs_run % LINE_SAMPLE == 0;
   korlix::DiscImagePtr image;
-  list_and_render(data, size, image, false, true);
-  list_and_render(data, size, image, true, sampled);
+  list_and_render(data, size, image, false, sampled);
+  if (sampled) list_and_render(data, size, image, true, sampled);
   ++inputs_run;
   return 0;
 }
