@@ -48,16 +48,15 @@ constexpr std::int32_t FILESPEC_WORD = 2;
 // and each is checked in the arrays the one before it left.
 DiscCheck run_check;
 
-// What CHECK says of file number `file` (its extent 0 entry at `index`).
-CheckedFile checked_file(const DiscCheck& check, FileNumber file, EntryIndex index) {
-  CheckedFile checked;
+// What CHECK says of file number `file` (its extent 0 entry at `index`),
+// into `checked`, whose list of problems keeps its room from file to file.
+void find_checked_file(const DiscCheck& check, FileNumber file, EntryIndex index, CheckedFile& checked) {
   checked.name = entry_record_name(*dir_entry(check.dir, index));
   checked.bytes = dir_file_bytes(check.dir, index);
-  checked.problems = file_problems(check, file);
+  file_problems_into(check, file, checked.problems);
   checked.verdict = !checked.problems.empty() ? CheckVerdict::Damaged
                     : checked.bytes == 0      ? CheckVerdict::Empty
                                               : CheckVerdict::Ok;
-  return checked;
 }
 
 void check_disc(ArgVector* args) {
@@ -84,10 +83,11 @@ void check_disc(ArgVector* args) {
   std::int32_t damaged = 0;
   EntryIndex index = EntryIndex::None;
   FileNumber number = FileNumber::None;
+  CheckedFile file;
   for (SearchStart next = dir_find_next(dir.get(), SearchStart::FirstFile, pattern, &index, nullptr, &number);
        next != SearchStart::Done; next = dir_find_next(dir.get(), next, pattern, &index, nullptr, &number)) {
     ++checked;
-    const CheckedFile file = checked_file(check, number, index);
+    find_checked_file(check, number, index, file);
     if (file.verdict == CheckVerdict::Damaged) ++damaged;
     sink_put(file);
   }

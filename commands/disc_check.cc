@@ -333,20 +333,31 @@ void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory
   check.clean_blocks.clear();
 }
 
-// The file's problems in file order; those of its pieces with `with_pieces`.
-std::vector<FileProblem> sorted_problems(const DiscCheck& check, FileNumber file, bool with_pieces) {
-  std::vector<FileProblem> problems;
+// Whether problem `a` comes before `b` in file order: by the first byte
+// each affects, and at the same byte by problem_rank.
+bool in_file_order(const FileProblem& a, const FileProblem& b) {
+  if (a.first_byte != b.first_byte) return a.first_byte < b.first_byte;
+  return problem_rank(a.kind) < problem_rank(b.kind);
+}
+
+// The file's problems in file order, those of its pieces with
+// `with_pieces`, into `problems` in place of what it held. Each walk finds
+// its own in file order already: the chain's extents start at bytes that
+// only grow, and the missing extent is told where the chain ends; the
+// blocks come in the order of their bytes, each block's own problems at
+// its first byte before its pieces, which lie within it. So the two runs
+// are merged, and only a file with problems of both kinds needs it; the
+// merge is stable, so that problems at the same byte and of the same rank
+// keep the order they were found in.
+void sorted_problems(const DiscCheck& check, FileNumber file, bool with_pieces, std::vector<FileProblem>& problems) {
+  problems.clear();
   const EntryIndex first = dir_nth_file(check.dir, file);
-  if (first == EntryIndex::None) return problems;
+  if (first == EntryIndex::None) return;
   add_extent_problems(check, first, problems);
+  const auto extent_problems = static_cast<std::ptrdiff_t>(problems.size());
   add_data_problems(check, file, with_pieces, problems);
-  // Nearly every file has no problem at all, and one alone needs no order.
-  if (problems.size() < 2) return problems;
-  std::stable_sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) {
-    if (a.first_byte != b.first_byte) return a.first_byte < b.first_byte;
-    return problem_rank(a.kind) < problem_rank(b.kind);
-  });
-  return problems;
+  if (extent_problems == 0 || extent_problems == static_cast<std::ptrdiff_t>(problems.size())) return;
+  std::inplace_merge(problems.begin(), problems.begin() + extent_problems, problems.end(), in_file_order);
 }
 
 }  // namespace
@@ -418,14 +429,21 @@ void disc_check_find_sound_sectors(DiscCheck& check) {
 }
 
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file) {
-  return sorted_problems(check, file, true);
+  std::vector<FileProblem> problems;
+  sorted_problems(check, file, true, problems);
+  return problems;
+}
+
+void file_problems_into(const DiscCheck& check, FileNumber file, std::vector<FileProblem>& problems) {
+  sorted_problems(check, file, true, problems);
 }
 
 // Without the pieces the other problems are found in the same order and
-// sorted by the same stable sort: they come out exactly as file_problems
-// lists them.
+// merged the same way: they come out exactly as file_problems lists them.
 std::vector<FileProblem> file_entry_problems(const DiscCheck& check, FileNumber file) {
-  return sorted_problems(check, file, false);
+  std::vector<FileProblem> problems;
+  sorted_problems(check, file, false, problems);
+  return problems;
 }
 
 }  // namespace korlix

@@ -102,6 +102,10 @@ void disc_check_find_sound_sectors(DiscCheck& check);
 // Every problem of file number `file`, in file order (by the first byte it
 // affects). None for a sound file.
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file);
+// The same into `problems`, in place of what it held: its room is kept, so
+// that a check of file after file allocates only for the file with the
+// most problems.
+void file_problems_into(const DiscCheck& check, FileNumber file, std::vector<FileProblem>& problems);
 
 // The problems of the file's entries alone (its extents and its blocks),
 // exactly those of file_problems and in its order, without the pieces: GET

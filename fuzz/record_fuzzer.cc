@@ -137,15 +137,23 @@ class Tee final : public korlix::RecordSink {
 // a lookup and changes nothing else.
 void check_problems(const korlix::DiscCheck& check, bool against_lookups) {
   const korlix::Directory* dir = check.dir;
-  korlix::DiscCheck looked_up;
-  if (against_lookups) looked_up = korlix::disc_check_prepare(dir, check.image);
+  // Kept from input to input with their room, as CHECK keeps its own.
+  static korlix::DiscCheck looked_up;
+  static std::vector<korlix::FileProblem> problems;
+  static std::vector<korlix::FileProblem> problems_looked_up;
+  if (against_lookups) korlix::disc_check_prepare_into(looked_up, dir, check.image);
   for (korlix::FileNumber file{0}; file < korlix::FileNumber{korlix::dir_file_count(dir)}; ++file) {
     const std::int32_t bytes = korlix::dir_file_bytes(dir, korlix::dir_nth_file(dir, file));
-    const std::vector<korlix::FileProblem> problems = korlix::file_problems(check, file);
+    korlix::file_problems_into(check, file, problems);
     if (against_lookups) {
-      require(korlix::file_problems(looked_up, file) == problems,
-              "the table of sound sectors changed a file's problems");
+      korlix::file_problems_into(looked_up, file, problems_looked_up);
+      require(problems_looked_up == problems, "the table of sound sectors changed a file's problems");
     }
+    require(std::is_sorted(problems.begin(), problems.end(),
+                           [](const korlix::FileProblem& a, const korlix::FileProblem& b) {
+                             return a.first_byte < b.first_byte;
+                           }),
+            "a file's problems are not in the order of their bytes");
     for (const korlix::FileProblem& problem : problems) {
       // An extent's problem is told at one byte, where the extent starts
       // or where the chain ends; the others span the bytes they affect.
@@ -276,7 +284,8 @@ void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscIma
     if (dir != nullptr) {
       korlix::list_matching_files(dir.get(), korlix::search_pattern(nullptr));
       if (!deleted_mode) {
-        korlix::DiscCheck check = korlix::disc_check_prepare(dir.get(), image.get());
+        static korlix::DiscCheck check;  // its arrays keep their room, as CHECK's do
+        korlix::disc_check_prepare_into(check, dir.get(), image.get());
         korlix::disc_check_find_sound_sectors(check);
         check_problems(check, sampled);
         check_get(check, listing);
