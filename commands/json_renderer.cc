@@ -11,8 +11,6 @@
 namespace korlix {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // An empty object with room for `keys` keys. The object keeps its keys in
 // order in one vector, and a key is const, so each regrowth would copy
 // every key and value held so far; most objects know their keys up front.

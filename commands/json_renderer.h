@@ -13,11 +13,11 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/arg_vector.h"
 #include "base/record_sink.h"
+#include "commands/json_memory.h"
 
 namespace korlix {
 
@@ -63,15 +63,15 @@ class JsonRenderer final : public RecordSink {
   void take(const PutSummary& record) override;
 
   // The object as it stands (tests and the fuzzer read it in memory).
-  const nlohmann::ordered_json& object() const { return object_; }
+  const Json& object() const { return object_; }
   // The object as the one line the run prints, its line end included.
   std::string line() const;
 
  private:
-  nlohmann::ordered_json& section_being_compared(CompSection section, const RecordName& name);
+  Json& section_being_compared(CompSection section, const RecordName& name);
   void begin_object();
 
-  nlohmann::ordered_json object_;
+  Json object_;
   bool command_begun_ = false;
   // The command as the table spells it, and the image word as typed (over
   // an archive, the folder).
@@ -86,6 +86,6 @@ class JsonRenderer final : public RecordSink {
 
 // Adds `key` (the text, U+FFFD for each invalid byte) to the object, and
 // `key`_hex (the exact bytes) beside it when the bytes are not valid UTF-8.
-void json_put_text(nlohmann::ordered_json& object, const std::string& key, std::string_view bytes);
+void json_put_text(Json& object, const std::string& key, std::string_view bytes);
 
 }  // namespace korlix

@@ -33,7 +33,7 @@
 namespace {
 
 using korlix::DirFile;
-using Json = nlohmann::ordered_json;
+using korlix::Json;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "record_fuzzer: %s\n", what);
