@@ -47,9 +47,12 @@ class JsonAllocator {
   }
 };
 
+// A string of a JSON value, a key or a value, its memory from the pool too.
+using JsonString = std::basic_string<char, std::char_traits<char>, JsonAllocator<char>>;
+
 // The JSON values KORLIX makes: objects keep their keys in the order they
 // were given, as nlohmann::ordered_json does, with their memory from the pool.
-using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
+using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, JsonString, bool, std::int64_t,
                                   std::uint64_t, double, JsonAllocator>;
 
 }  // namespace korlix

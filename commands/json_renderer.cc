@@ -68,7 +68,7 @@ void put_name(Json& object, const RecordName& name) {
   const std::span<const std::uint8_t> bytes(name);
   object["name"] = field_shown(bytes.subspan(NAME_KEY_NAME, NAME_KEY_NAME_BYTES));
   object["ext"] = field_shown(bytes.subspan(NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES));
-  object["name_hex"] = hex_of(bytes);
+  object["name_hex"] = hex_of<JsonString>(bytes);
 }
 
 Json track_sector(const TrackSector& where) { return Json{{"track", where.track}, {"sector", where.sector}}; }
@@ -162,11 +162,14 @@ Json problem_object(const FileProblem& problem) {
 
 }  // namespace
 
-void json_put_text(Json& object, const std::string& key, std::string_view bytes) {
+void json_put_text(Json& object, std::string_view key, std::string_view bytes) {
   std::string shown;
   const bool valid = utf8_shown(bytes, shown);
-  object[key] = std::move(shown);
-  if (!valid) object[key + "_hex"] = hex_of(bytes);
+  JsonString name(key);
+  object[name] = shown;
+  if (valid) return;
+  name += "_hex";
+  object[name] = hex_of(bytes);
 }
 
 // A fresh object for a run of the command, its format and command first.
@@ -453,7 +456,10 @@ std::string JsonRenderer::line() const {
   if (!command_begun_) return {};
   // Every string was made valid UTF-8 on the way in; the handler is only a
   // guard that a slip cannot turn into an exception at the end of a run.
-  return object_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const JsonString text = object_.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string line(text.data(), text.size());
+  line += '\n';
+  return line;
 }
 
 }  // namespace korlix

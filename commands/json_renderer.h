@@ -86,6 +86,6 @@ class JsonRenderer final : public RecordSink {
 
 // Adds `key` (the text, U+FFFD for each invalid byte) to the object, and
 // `key`_hex (the exact bytes) beside it when the bytes are not valid UTF-8.
-void json_put_text(Json& object, const std::string& key, std::string_view bytes);
+void json_put_text(Json& object, std::string_view key, std::string_view bytes);
 
 }  // namespace korlix

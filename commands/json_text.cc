@@ -40,12 +40,6 @@ std::size_t valid_sequence_length(std::string_view bytes) {
   return length;
 }
 
-void append_hex_byte(std::string& text, std::uint8_t byte) {
-  constexpr std::string_view DIGITS = "0123456789abcdef";
-  text += DIGITS[byte >> 4];
-  text += DIGITS[byte & 0x0F];
-}
-
 }  // namespace
 
 bool utf8_shown(std::string_view bytes, std::string& shown) {
@@ -64,13 +58,6 @@ bool utf8_shown(std::string_view bytes, std::string& shown) {
     }
   }
   return valid;
-}
-
-std::string hex_of(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const std::uint8_t byte : bytes) append_hex_byte(text, byte);
-  return text;
 }
 
 std::string hex_of(std::string_view bytes) {

@@ -202,7 +202,7 @@ void check_get(const korlix::DiscCheck& check, const Listing& listing) {
 }
 
 // Whether `hex` is the name's bytes in hex, two lower-case digits each.
-bool same_hex(const std::string& hex, const korlix::RecordName& name) {
+bool same_hex(std::string_view hex, const korlix::RecordName& name) {
   constexpr std::string_view DIGITS = "0123456789abcdef";
   if (hex.size() != name.size() * 2) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -222,7 +222,7 @@ void check_object(const Tee& tee) {
   require(files.size() == listing.files.size(), "files lost or added");
   for (std::size_t i = 0; i < files.size(); ++i) {
     const ListedFile& record = listing.files[i];
-    require(same_hex(files[i].at("name_hex").get_ref<const std::string&>(), record.name), "a name's bytes differ");
+    require(same_hex(files[i].at("name_hex").get_ref<const korlix::JsonString&>(), record.name), "a name's bytes differ");
     require(files[i].at("size") == record.bytes, "a size differs");
     require(files[i].at("records") == record.records, "a record count differs");
     const Json& blocks = files[i].at("blocks");
@@ -230,7 +230,7 @@ void check_object(const Tee& tee) {
     require(blocks.size() == listed_blocks.size() &&
                 std::equal(listed_blocks.begin(), listed_blocks.end(), blocks.begin()),
             "blocks differ");
-    const std::string& name = files[i].at("name").get_ref<const std::string&>();
+    const korlix::JsonString& name = files[i].at("name").get_ref<const korlix::JsonString&>();
     require(name.size() <= 8 &&
                 name.find_first_not_of(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUV"
                                        "WXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos,
