@@ -1,6 +1,7 @@
 #include "commands/json_renderer.h"
 
 #include <span>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/console.h"
@@ -18,6 +19,15 @@ Json object_with_room(std::size_t keys) {
   Json object = Json::object();
   object.get_ref<Json::object_t&>().reserve(keys);
   return object;
+}
+
+// Adds `key`, which the object does not hold yet, at the end of its keys.
+// The object keeps its keys in one vector; indexing it by a key would
+// first compare the key with every key it holds, and an object made key
+// by key would compare each with all before it.
+template <typename Value>
+void add_key(Json& object, const char* key, Value&& value) {
+  object.get_ref<Json::object_t&>().Json::object_t::Container::emplace_back(key, std::forward<Value>(value));
 }
 
 const char* layout_word(ImageFormat format) {
@@ -66,9 +76,9 @@ const char* finding_word(CompFinding finding) {
 // its 12 bytes exactly, the user byte first.
 void put_name(Json& object, const RecordName& name) {
   const std::span<const std::uint8_t> bytes(name);
-  object["name"] = field_shown(bytes.subspan(NAME_KEY_NAME, NAME_KEY_NAME_BYTES));
-  object["ext"] = field_shown(bytes.subspan(NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES));
-  object["name_hex"] = hex_of<JsonString>(bytes);
+  add_key(object, "name", field_shown(bytes.subspan(NAME_KEY_NAME, NAME_KEY_NAME_BYTES)));
+  add_key(object, "ext", field_shown(bytes.subspan(NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES)));
+  add_key(object, "name_hex", hex_of<JsonString>(bytes));
 }
 
 Json track_sector(const TrackSector& where) { return Json{{"track", where.track}, {"sector", where.sector}}; }
@@ -130,31 +140,31 @@ const char* outcome_word(ExtractOutcome outcome) {
 // other file, the piece's place and state, or the extent and its count.
 Json problem_object(const FileProblem& problem) {
   Json object = object_with_room(6);
-  object["kind"] = problem_word(problem.kind);
-  object["first_byte"] = problem.first_byte;
-  object["last_byte"] = problem.last_byte;
+  add_key(object, "kind", problem_word(problem.kind));
+  add_key(object, "first_byte", problem.first_byte);
+  add_key(object, "last_byte", problem.last_byte);
   switch (problem.kind) {
     case FileProblemKind::DirectoryBlock:
-    case FileProblemKind::BeyondDataArea: object["block"] = problem.block; break;
+    case FileProblemKind::BeyondDataArea: add_key(object, "block", problem.block); break;
     case FileProblemKind::SharedBlock: {
-      object["block"] = problem.block;
+      add_key(object, "block", problem.block);
       Json other = object_with_room(3);
       put_name(other, problem.other);
-      object["other"] = std::move(other);
+      add_key(object, "other", std::move(other));
       break;
     }
     case FileProblemKind::UnsoundPiece:
-      object["track"] = problem.where.track;
-      object["sector"] = problem.where.sector;
-      object["state"] = piece_word(problem.piece);
+      add_key(object, "track", problem.where.track);
+      add_key(object, "sector", problem.where.sector);
+      add_key(object, "state", piece_word(problem.piece));
       break;
     case FileProblemKind::OverfullExtent:
-      object["extent"] = problem.extent;
-      object["records"] = problem.value;
+      add_key(object, "extent", problem.extent);
+      add_key(object, "records", problem.value);
       break;
     case FileProblemKind::MissingExtent:
-      object["extent"] = problem.extent;
-      object["next_extent"] = problem.value;
+      add_key(object, "extent", problem.extent);
+      add_key(object, "next_extent", problem.value);
       break;
   }
   return object;
@@ -266,9 +276,10 @@ void JsonRenderer::take(const OrphanExtents& record) {
 void JsonRenderer::take(const CheckedFile& record) {
   Json file = object_with_room(6);
   put_name(file, record.name);
-  file["size"] = record.bytes;
-  file["verdict"] = verdict_word(record.verdict);
-  Json& problems = array_at(file, "problems");
+  add_key(file, "size", record.bytes);
+  add_key(file, "verdict", verdict_word(record.verdict));
+  add_key(file, "problems", Json::array());
+  Json& problems = file.get_ref<Json::object_t&>().back().second;
   for (const FileProblem& problem : record.problems) problems.push_back(problem_object(problem));
   array_at(object_, "checked").push_back(std::move(file));
 }
@@ -377,13 +388,13 @@ void JsonRenderer::take(const RunEnd& record) {
 void JsonRenderer::take(const DirFile& record) {
   Json file = object_with_room(10);
   put_name(file, record.name);
-  file["user"] = record.user;
-  file["read_only"] = record.read_only;
-  file["system"] = record.system;
-  file["extents"] = record.extents;
-  file["records"] = record.records;
-  file["size"] = record.bytes;
-  file["blocks"] = record.blocks;
+  add_key(file, "user", record.user);
+  add_key(file, "read_only", record.read_only);
+  add_key(file, "system", record.system);
+  add_key(file, "extents", record.extents);
+  add_key(file, "records", record.records);
+  add_key(file, "size", record.bytes);
+  add_key(file, "blocks", record.blocks);
   array_at(object_, "files").push_back(std::move(file));
 }
 
