@@ -11,6 +11,7 @@
 // names, sizes and blocks, and warnings one for one. Every problem CHECK
 // finds lies within its file's bytes.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -211,6 +212,23 @@ bool same_hex(std::string_view hex, const korlix::RecordName& name) {
   return true;
 }
 
+// The keys of a file's object, in the order the renderer gives them.
+enum FileKey : std::size_t { NAME, EXT, NAME_HEX, USER, READ_ONLY, SYSTEM, EXTENTS, RECORDS, SIZE, BLOCKS, FILE_KEYS };
+constexpr std::array<std::string_view, FILE_KEYS> FILE_KEY_NAMES = {
+    "name", "ext", "name_hex", "user", "read_only", "system", "extents", "records", "size", "blocks"};
+
+// The value of key `key` of a file's object, which holds its keys in
+// their order: one comparison of the key at its place, where looking it up
+// would compare it with each key before it (every comparison of bytes is
+// one more libFuzzer records).
+const Json& file_value(const Json& file, FileKey key) {
+  const Json::object_t& keys = file.get_ref<const Json::object_t&>();
+  require(keys.size() == FILE_KEYS, "a file's keys differ");
+  const auto& [name, value] = *(keys.begin() + static_cast<std::ptrdiff_t>(key));
+  require(std::string_view(name) == FILE_KEY_NAMES[key], "a file's keys differ");
+  return value;
+}
+
 // The object agrees with the records it was made from.
 void check_object(const Tee& tee) {
   const Json& object = tee.json.object();
@@ -218,19 +236,22 @@ void check_object(const Tee& tee) {
   require(object.at("warnings").size() == listing.warnings, "warnings lost or added");
   // No listing when the image or its directory could not be read.
   static const Json no_files = Json::array();
-  const Json& files = object.contains("files") ? object.at("files") : no_files;
+  const auto listed = object.find("files");
+  const Json& files = listed != object.end() ? *listed : no_files;
   require(files.size() == listing.files.size(), "files lost or added");
   for (std::size_t i = 0; i < files.size(); ++i) {
     const ListedFile& record = listing.files[i];
-    require(same_hex(files[i].at("name_hex").get_ref<const korlix::JsonString&>(), record.name), "a name's bytes differ");
-    require(files[i].at("size") == record.bytes, "a size differs");
-    require(files[i].at("records") == record.records, "a record count differs");
-    const Json& blocks = files[i].at("blocks");
+    const Json& file = files[i];
+    require(same_hex(file_value(file, NAME_HEX).get_ref<const korlix::JsonString&>(), record.name),
+            "a name's bytes differ");
+    require(file_value(file, SIZE) == record.bytes, "a size differs");
+    require(file_value(file, RECORDS) == record.records, "a record count differs");
+    const Json& blocks = file_value(file, BLOCKS);
     const std::span<const std::int32_t> listed_blocks = listing.blocks_of(record);
     require(blocks.size() == listed_blocks.size() &&
                 std::equal(listed_blocks.begin(), listed_blocks.end(), blocks.begin()),
             "blocks differ");
-    const korlix::JsonString& name = files[i].at("name").get_ref<const korlix::JsonString&>();
+    const korlix::JsonString& name = file_value(file, NAME).get_ref<const korlix::JsonString&>();
     require(name.size() <= 8 &&
                 name.find_first_not_of(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUV"
                                        "WXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos,
