@@ -16,6 +16,8 @@
 # NEW alone, the help screens and the reports of bad command lines once. Each run
 # starts in an empty folder of its own, so the files a run writes are
 # compared too. Ends with status 1 naming every command line that differs.
+# SAME_OUTPUT_OPTION=-json puts that word first on every command line, so
+# that the JSON lines are compared too.
 set -euo pipefail
 
 if [ "$#" -lt 3 ]; then
@@ -60,10 +62,13 @@ run_in() {
   echo "$status" >"$work/$side.status"
 }
 
+prefix=()
+[ -n "${SAME_OUTPUT_OPTION:-}" ] && prefix=("$SAME_OUTPUT_OPTION")
+
 same() {
   lines=$((lines + 1))
-  run_in old "$old" "$@"
-  run_in new "$new" "$@"
+  run_in old "$old" ${prefix[@]+"${prefix[@]}"} "$@"
+  run_in new "$new" ${prefix[@]+"${prefix[@]}"} "$@"
   local what=""
   cmp -s "$work/old.out" "$work/new.out" || what+=" stdout"
   cmp -s "$work/old.err" "$work/new.err" || what+=" stderr"
@@ -71,7 +76,7 @@ same() {
   diff -r "$work/old" "$work/new" >/dev/null 2>&1 || what+=" files"
   if [ -n "$what" ]; then
     differing=$((differing + 1))
-    echo "differs in$what: korlix $*"
+    echo "differs in$what: korlix ${prefix[*]+${prefix[*]} }$*"
   fi
 }
 
