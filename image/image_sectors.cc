@@ -133,6 +133,26 @@ constexpr std::uint64_t SOUND_ENTRY_MASK = std::uint64_t{0xFFFF} << (8 * SECTOR_
                                            std::uint64_t{STATUS2_READ_ERRORS} << (8 * SECTOR_INFO_STATUS2);
 constexpr std::uint64_t SOUND_ENTRY = std::uint64_t{SECTOR_BYTES} << (8 * SECTOR_INFO_LENGTH);
 
+// The id field of a list entry, and what it holds in the entry of the
+// sector an Einstein track lists `index`-th: ids 0-9 in turn.
+constexpr std::uint64_t ID_FIELD_MASK = std::uint64_t{0xFF} << (8 * SECTOR_INFO_ID);
+constexpr std::uint64_t in_turn_id(std::int32_t index) {
+  return static_cast<std::uint64_t>(index) << (8 * SECTOR_INFO_ID);
+}
+
+// True when the first ten entries of the list list sectors 0-9 in turn,
+// each sound as SOUND_ENTRY tells it. The Einstein formats its tracks so,
+// and every image of one lists them so: one comparison of each entry then
+// tells its id, its length and its status together.
+bool listed_in_turn(std::span<const std::uint8_t> track_info) {
+  std::uint64_t differences = 0;
+  for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
+    const std::uint64_t entry = read_le64(track_info, sector_info_offset(index));
+    differences |= (entry & (SOUND_ENTRY_MASK | ID_FIELD_MASK)) ^ (SOUND_ENTRY | in_turn_id(index));
+  }
+  return differences == 0;
+}
+
 // True when the first ten entries of the list of the track that starts at
 // track_start are sectors 0-9 in some order, each 512 bytes long with no
 // read error recorded, and their data lies whole in the file. Those entries
@@ -143,6 +163,7 @@ bool dsk_track_all_sound(const DiscImage& image, std::int64_t track_start, std::
   if (listed < SECTORS_PER_TRACK || !track_info_inside(image, track_start)) return false;
   if (std::int64_t{image.data_size} - track_start < HEADER_BLOCK_BYTES + TRACK_DATA_BYTES) return false;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  if (listed_in_turn(track_info)) return true;
   std::uint32_t ids = 0;
   for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
     const std::uint64_t entry = read_le64(track_info, sector_info_offset(index));
