@@ -244,10 +244,20 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
 // come first, and no block after them is clean. Into check.clean_blocks.
 void find_clean_blocks(DiscCheck& check) {
   std::vector<FileNumber>& clean = check.clean_blocks;
-  clean.assign(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
   const TrackSector first = block_sector(0, 0);
   const std::int32_t first_place = sound_sector_place(first.track, first.sector);
   const std::int32_t within = std::clamp((check.sound.places - first_place) / SECTORS_PER_BLOCK, 0, check.data_blocks);
+  // Where every sector is sound and no block has two claimants, as on
+  // nearly every disc, each block within reach is clean for the one file
+  // that claims it, if any: the claims are the clean blocks.
+  if (check.sound.every_place_sound && !check.shared_blocks) {
+    clean.assign(check.last_claim.begin(), check.last_claim.begin() + within);
+    clean.resize(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
+    for (std::int32_t block = check.first_directory_block; block <= check.last_directory_block && block < within; ++block)
+      clean[static_cast<std::size_t>(block)] = FileNumber::None;
+    return;
+  }
+  clean.assign(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
   const std::span<const bool> places =
       std::span<const bool>(check.sound.sound).subspan(static_cast<std::size_t>(first_place));
   for (std::int32_t block = 0; block < within; ++block) {
@@ -330,6 +340,7 @@ void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory
   fill_block_lists(dir, check.lists);
   find_unchained_entries(check);
   check.sound.places = 0;
+  check.sound.every_place_sound = false;
   check.clean_blocks.clear();
 }
 

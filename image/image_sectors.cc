@@ -196,6 +196,30 @@ void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32
   }
 }
 
+// The sound sectors of linear track `track` (`listed` entries in its list,
+// as dsk_listed_entries finds them) into its ten places, `track_sound`, each
+// written; true when all ten are sound. Nearly every track is found so at
+// once.
+bool find_track_sound(const DiscImage& image, std::int32_t track, std::int32_t listed,
+                      std::span<bool> track_sound) {
+  const std::int64_t start = direct_track_start(image, track);
+  const bool dsk = image.format == ImageFormat::Dsk;
+  // A RAW track's sectors lie one after another from its start.
+  const bool all_sound = dsk ? dsk_track_all_sound(image, start, listed)
+                             : recorded_whole(image, start) &&
+                                   recorded_whole(image, start + TRACK_DATA_BYTES - SECTOR_BYTES);
+  std::fill(track_sound.begin(), track_sound.end(), all_sound);
+  if (all_sound) return true;
+  if (dsk) {
+    dsk_find_sound(image, start, listed, track_sound);
+  } else {
+    for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
+      track_sound[static_cast<std::size_t>(sector)] = recorded_whole(image, start + std::int64_t{sector} * SECTOR_BYTES);
+    }
+  }
+  return std::all_of(track_sound.begin(), track_sound.end(), [](bool sound) { return sound; });
+}
+
 }  // namespace
 
 const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cylinder,
@@ -236,8 +260,8 @@ SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, st
 }
 
 void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
-  table.sound.fill(false);
   table.places = 0;
+  table.every_place_sound = false;
   if (image.data == nullptr) return;
   const std::int32_t tracks = std::max(direct_tracks(image), 0);
   table.places = sound_sector_place(tracks, 0);
@@ -251,29 +275,14 @@ void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
     for (std::int32_t track = 0; track < tracks; ++track)
       listed[static_cast<std::size_t>(track)] = dsk_listed_entries(image, direct_track_start(image, track));
   }
+  bool every_place_sound = true;
   for (std::int32_t track = 0; track < tracks; ++track) {
     const std::span<bool> track_sound =
         std::span<bool>(table.sound).subspan(static_cast<std::size_t>(sound_sector_place(track, 0)), SECTORS_PER_TRACK);
-    if (image.format == ImageFormat::Dsk) {
-      const std::int64_t start = direct_track_start(image, track);
-      const std::int32_t entries = listed[static_cast<std::size_t>(track)];
-      if (dsk_track_all_sound(image, start, entries)) {
-        std::fill(track_sound.begin(), track_sound.end(), true);
-        continue;
-      }
-      dsk_find_sound(image, start, entries, track_sound);
-    } else {
-      // A RAW track's sectors lie one after another from its start.
-      const std::int64_t start = direct_track_start(image, track);
-      if (recorded_whole(image, start) && recorded_whole(image, start + TRACK_DATA_BYTES - SECTOR_BYTES)) {
-        std::fill(track_sound.begin(), track_sound.end(), true);
-        continue;
-      }
-      for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
-        track_sound[static_cast<std::size_t>(sector)] = recorded_whole(image, start + std::int64_t{sector} * SECTOR_BYTES);
-      }
-    }
+    if (!find_track_sound(image, track, listed[static_cast<std::size_t>(track)], track_sound))
+      every_place_sound = false;
   }
+  table.every_place_sound = every_place_sound;
 }
 
 const std::uint8_t* blank_sector() {
