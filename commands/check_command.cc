@@ -72,12 +72,12 @@ void check_disc(ArgVector* args) {
   announce_image(*image);
   const std::vector<DirectorySectorFinding> sectors = directory_sector_findings(*image);
   for (const DirectorySectorFinding& finding : sectors) sink_put(finding);
-  // An extent that no file reads shows a damaged directory.
-  const std::vector<OrphanExtents> orphans = orphan_extents(dir.get(), pattern);
-  for (const OrphanExtents& orphan : orphans) sink_put(orphan);
-
   DiscCheck& check = run_check;
   disc_check_prepare_into(check, dir.get(), image.get());
+  // An extent that no file reads shows a damaged directory.
+  const std::vector<OrphanExtents> orphans = check_orphan_extents(check, pattern);
+  for (const OrphanExtents& orphan : orphans) sink_put(orphan);
+
   disc_check_find_sound_sectors(check);
   std::int32_t checked = 0;
   std::int32_t damaged = 0;

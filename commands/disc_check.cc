@@ -371,6 +371,30 @@ void sorted_problems(const DiscCheck& check, FileNumber file, bool with_pieces, 
   std::inplace_merge(problems.begin(), problems.begin() + extent_problems, problems.end(), in_file_order);
 }
 
+// The entry at `index`, when it is an extent of a name matching pattern
+// that has no extent 0 entry, into its name's place of `orphans` (made when
+// it is the name's first), in the order the names come.
+void add_orphan_extent(const Directory* dir, EntryIndex index, NameKeyView pattern,
+                       std::vector<OrphanExtents>& orphans) {
+  const DirEntry* entry = dir_entry(dir, index);
+  if (entry->ex() == 0 || !name_match(pattern, entry->key())) return;
+  if (dir_find_same_name(dir, entry->key()) != EntryIndex::None) return;
+  auto same_name = std::find_if(orphans.begin(), orphans.end(), [&](const OrphanExtents& orphan) {
+    return name_equal(orphan.name, entry->key());
+  });
+  if (same_name == orphans.end())
+    same_name = orphans.insert(orphans.end(), OrphanExtents{entry_record_name(*entry), {}});
+  same_name->extents.push_back(entry->ex());
+}
+
+// Each name's extents in ascending order, each once.
+void sort_orphan_extents(std::vector<OrphanExtents>& orphans) {
+  for (OrphanExtents& orphan : orphans) {
+    std::sort(orphan.extents.begin(), orphan.extents.end());
+    orphan.extents.erase(std::unique(orphan.extents.begin(), orphan.extents.end()), orphan.extents.end());
+  }
+}
+
 }  // namespace
 
 FileBlocks table_file_blocks(const BlockTable& table, FileNumber file) {
@@ -393,20 +417,18 @@ std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& i
 
 std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView pattern) {
   std::vector<OrphanExtents> orphans;
-  for (EntryIndex index{0}; const DirEntry* entry = dir_entry(dir, index); ++index) {
-    if (entry->ex() == 0 || !name_match(pattern, entry->key())) continue;
-    if (dir_find_same_name(dir, entry->key()) != EntryIndex::None) continue;
-    auto same_name = std::find_if(orphans.begin(), orphans.end(), [&](const OrphanExtents& orphan) {
-      return name_equal(orphan.name, entry->key());
-    });
-    if (same_name == orphans.end())
-      same_name = orphans.insert(orphans.end(), OrphanExtents{entry_record_name(*entry), {}});
-    same_name->extents.push_back(entry->ex());
-  }
-  for (OrphanExtents& orphan : orphans) {
-    std::sort(orphan.extents.begin(), orphan.extents.end());
-    orphan.extents.erase(std::unique(orphan.extents.begin(), orphan.extents.end()), orphan.extents.end());
-  }
+  for (EntryIndex index{0}; dir_entry(dir, index) != nullptr; ++index) add_orphan_extent(dir, index, pattern, orphans);
+  sort_orphan_extents(orphans);
+  return orphans;
+}
+
+// An extent of a name without an extent 0 entry is reached by no chain,
+// since every chain starts at an extent 0 entry and keeps to its name: only
+// the unchained entries can be such extents, and they are in entry order.
+std::vector<OrphanExtents> check_orphan_extents(const DiscCheck& check, NameKeyView pattern) {
+  std::vector<OrphanExtents> orphans;
+  for (const EntryIndex index : check.unchained) add_orphan_extent(check.dir, index, pattern, orphans);
+  sort_orphan_extents(orphans);
   return orphans;
 }
 

@@ -81,6 +81,10 @@ struct DiscCheck {
   std::vector<std::uint8_t> chained;
 };
 
+// The extents that orphan_extents finds in the check's directory, found
+// among the entries that no chain reaches: none to look at on a sound disc.
+std::vector<OrphanExtents> check_orphan_extents(const DiscCheck& check, NameKeyView pattern);
+
 // The check of the live files of `dir`, each against the others.
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image);
 // The same check made in `check`, in place of what it held: its arrays keep

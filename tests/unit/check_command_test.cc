@@ -20,10 +20,14 @@
 
 #include "base/records.h"
 #include "commands/commands.h"
+#include "commands/disc_check.h"
+#include "commands/handler_common.h"
 #include "discbuilder/corpus_discs.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "dosdir/directory.h"
+#include "image/disc_image.h"
 #include "tests/support/record_log.h"
 #include "tests/support/run_in_process.h"
 
@@ -301,6 +305,32 @@ TEST(CheckAndGet, AgreeOnEveryFileOfEveryDamagedDisc) {
   }
   EXPECT_GT(loaded, discs.size() * 3 / 4);
   EXPECT_EQ(kinds.size(), 10u) << "some kind of damage was on no disc";
+}
+
+// CHECK looks for extents without their first among the entries that no
+// chain reaches; they are exactly those a look at every entry finds, on
+// directories with extents of every number, for every file and for a few.
+TEST(CheckOrphans, TheUnchainedEntriesHoldEveryExtentWithoutItsFirst) {
+  std::vector<CorpusDisc> discs = corpus_discs();
+  const std::vector<CorpusDisc> random = random_directory_discs();
+  discs.insert(discs.end(), random.begin(), random.end());
+  std::size_t with_orphans = 0;
+  for (const CorpusDisc& disc : discs) {
+    SCOPED_TRACE(disc.name);
+    const RecordLog log;  // the reader's warnings stay off the console
+    const DiscImagePtr image(image_open_buffer(disc.bytes.data(), static_cast<std::int32_t>(disc.bytes.size())));
+    if (!image) continue;
+    const DirectoryPtr dir(dir_load(image.get(), false));
+    if (!dir) continue;
+    const DiscCheck check = disc_check_prepare(dir.get(), image.get());
+    for (const char* typed : {static_cast<const char*>(nullptr), "a.dat", "1:*.*", "?.dat"}) {
+      const NameKey pattern = search_pattern(typed);
+      const std::vector<OrphanExtents> orphans = orphan_extents(dir.get(), pattern);
+      EXPECT_EQ(check_orphan_extents(check, pattern), orphans) << (typed != nullptr ? typed : "every file");
+      if (!orphans.empty()) ++with_orphans;
+    }
+  }
+  EXPECT_GT(with_orphans, 100u);
 }
 
 }  // namespace
