@@ -323,24 +323,34 @@ void TextRenderer::take(const OrphanExtents& record) {
   print_name_line(" + ", record.name, line_.c_str());
 }
 
+// The name, " %9d bytes  " and the verdict, built by hand: a check of a
+// thousand images prints tens of thousands of these lines. A disc's lines
+// are joined and written as one piece, at its summary, or before the lines
+// of a file's problems, which follow its line; nothing else comes between
+// a check's files and its summary. A console window is shown each line as
+// it comes, its name apart.
 void TextRenderer::take(const CheckedFile& record) {
-  // The name, " %9d bytes  " and the verdict, as one piece: a check of a
-  // thousand images prints tens of thousands of these lines.
-  line_.clear();
-  name_append_shown(line_, record.name);
-  const std::size_t name_bytes = line_.size();
+  const std::size_t line_start = check_lines_.size();
+  name_append_shown(check_lines_, record.name);
+  const std::size_t name_bytes = check_lines_.size() - line_start;
   std::array<char, 16> digits{};
   const auto count = std::to_chars(digits.data(), digits.data() + digits.size(), record.bytes);
   const auto digit_count = static_cast<std::size_t>(count.ptr - digits.data());
-  line_.append(digit_count < BYTES_FIELD_WIDTH ? BYTES_FIELD_WIDTH - digit_count + 1 : 1, ' ');
-  line_.append(digits.data(), digit_count);
-  line_ += " bytes  ";
-  line_ += check_verdict_word(record.verdict);
-  console_write_led_by_disc_bytes(line_, name_bytes);
+  check_lines_.append(digit_count < BYTES_FIELD_WIDTH ? BYTES_FIELD_WIDTH - digit_count + 1 : 1, ' ');
+  check_lines_.append(digits.data(), digit_count);
+  check_lines_ += " bytes  ";
+  check_lines_ += check_verdict_word(record.verdict);
+  if (console_is_window()) {
+    console_write_led_by_disc_bytes(std::string_view(check_lines_).substr(line_start), name_bytes);
+    check_lines_.clear();
+  } else if (!record.problems.empty()) {
+    write_check_lines();
+  }
   for (const FileProblem& problem : record.problems) print_file_problem(problem, "   - ");
 }
 
 void TextRenderer::take(const CheckSummary& record) {
+  write_check_lines();
   if (record.checked == 0) {
     console_write(NO_FILES_FOUND);
   } else if (record.checked == 1) {
@@ -429,6 +439,11 @@ void TextRenderer::take(const PutSummary& record) {
   } else {
     console_printf("   Put %d files.\n", record.files);
   }
+}
+
+void TextRenderer::write_check_lines() {
+  console_write(check_lines_);
+  check_lines_.clear();
 }
 
 // A damaged disc can bring a piece line for every sector of its files, so
