@@ -34,6 +34,13 @@ std::int32_t covered_bytes(const FileBlocks& list) {
       list.total_bytes, std::int64_t{BLOCK_BYTES} * static_cast<std::int64_t>(list.blocks.size())));
 }
 
+// The blocks that hold a byte below covered_bytes, as block_at finds them:
+// the list's first ones, a block for each 2048 bytes begun.
+std::span<const std::int32_t> covered_blocks(const FileBlocks& list) {
+  const std::int32_t covered = std::max(covered_bytes(list), 0);
+  return list.blocks.first(static_cast<std::size_t>((covered + BLOCK_BYTES - 1) / BLOCK_BYTES));
+}
+
 // The block that holds byte `offset` of a file: blocks[offset / 2048], as
 // GET reads it. Callers stay below covered_bytes.
 std::int32_t block_at(const FileBlocks& list, std::int32_t offset) {
@@ -81,11 +88,7 @@ void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim
   const auto data_blocks = static_cast<std::int32_t>(last_claim.size());
   for (std::size_t file = 0; file < lists.total_bytes.size(); ++file) {
     const FileBlocks list = table_file_blocks(lists, static_cast<FileNumber>(file));
-    // The blocks that hold a byte below covered_bytes, as block_at finds
-    // them: the list's first ones, a block for each 2048 bytes begun.
-    const std::int32_t covered = std::max(covered_bytes(list), 0);
-    const auto claimed = static_cast<std::size_t>((covered + BLOCK_BYTES - 1) / BLOCK_BYTES);
-    for (const std::int32_t block : list.blocks.first(claimed)) {
+    for (const std::int32_t block : covered_blocks(list)) {
       if (block < 0 || block >= data_blocks) continue;
       FileNumber& last = last_claim[static_cast<std::size_t>(block)];
       if (last == static_cast<FileNumber>(file)) continue;
@@ -223,6 +226,12 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
                        std::vector<FileProblem>& problems) {
   const FileBlocks list = table_file_blocks(check.lists, file);
   const std::int32_t covered = covered_bytes(list);
+  // Where every block that holds the file's bytes is clean, as in nearly
+  // every file, one pass over them tells that nothing is to be said.
+  const std::span<const std::int32_t> held = covered_blocks(list);
+  if (with_pieces &&
+      std::all_of(held.begin(), held.end(), [&](std::int32_t block) { return clean_block_of(check, file, block); }))
+    return;
   // The block of each offset is the next of the list (block_at's), taken
   // in step with it.
   std::size_t slot = 0;
