@@ -208,8 +208,11 @@ bool find_track_sound(const DiscImage& image, std::int32_t track, std::int32_t l
   const bool all_sound = dsk ? dsk_track_all_sound(image, start, listed)
                              : recorded_whole(image, start) &&
                                    recorded_whole(image, start + TRACK_DATA_BYTES - SECTOR_BYTES);
-  std::fill(track_sound.begin(), track_sound.end(), all_sound);
-  if (all_sound) return true;
+  if (all_sound) {
+    std::fill(track_sound.begin(), track_sound.end(), true);
+    return true;
+  }
+  std::fill(track_sound.begin(), track_sound.end(), false);
   if (dsk) {
     dsk_find_sound(image, start, listed, track_sound);
   } else {
