@@ -52,7 +52,7 @@ DiscCheck run_check;
 // into `checked`, whose list of problems keeps its room from file to file.
 void find_checked_file(const DiscCheck& check, FileNumber file, EntryIndex index, CheckedFile& checked) {
   checked.name = entry_record_name(*dir_entry(check.dir, index));
-  checked.bytes = dir_file_bytes(check.dir, index);
+  checked.bytes = check_file_bytes(check, file);
   file_problems_into(check, file, checked.problems);
   checked.verdict = !checked.problems.empty() ? CheckVerdict::Damaged
                     : checked.bytes == 0      ? CheckVerdict::Empty

@@ -414,6 +414,12 @@ FileBlocks table_file_blocks(const BlockTable& table, FileNumber file) {
   return {table.total_bytes[place], std::span<const std::int32_t>(table.blocks).subspan(first, end - first)};
 }
 
+std::int32_t check_file_bytes(const DiscCheck& check, FileNumber file) {
+  const auto place = static_cast<std::size_t>(file);
+  if (file >= FileNumber{0} && place < check.lists.total_bytes.size()) return check.lists.total_bytes[place];
+  return dir_file_bytes(check.dir, dir_nth_file(check.dir, file));
+}
+
 std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& image) {
   std::vector<DirectorySectorFinding> findings;
   for (std::int32_t sector = 0; sector < DIRECTORY_SECTORS; ++sector) {

@@ -99,6 +99,11 @@ void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* 
 // extent of the name is there.
 DiscCheck disc_check_prepare_deleted(const Directory* deleted, const Directory* live, DiscImage* image);
 
+// The bytes of file number `file` of the check's directory, as
+// dir_file_bytes counts them: its records, read from the block lists that
+// counted them already where the table holds them.
+std::int32_t check_file_bytes(const DiscCheck& check, FileNumber file);
+
 // Finds the image's sound sectors for the checks of every piece that
 // file_problems makes; what it finds is the same either way, only sooner.
 void disc_check_find_sound_sectors(DiscCheck& check);

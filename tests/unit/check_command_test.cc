@@ -307,14 +307,12 @@ TEST(CheckAndGet, AgreeOnEveryFileOfEveryDamagedDisc) {
   EXPECT_EQ(kinds.size(), 10u) << "some kind of damage was on no disc";
 }
 
-// CHECK looks for extents without their first among the entries that no
-// chain reaches; they are exactly those a look at every entry finds, on
-// directories with extents of every number, for every file and for a few.
-TEST(CheckOrphans, TheUnchainedEntriesHoldEveryExtentWithoutItsFirst) {
+// Calls visit(dir, check) for the directory of each disc of the corpus and
+// of the random directories that loads, and its check.
+void for_each_checked_directory(const std::function<void(const Directory*, const DiscCheck&)>& visit) {
   std::vector<CorpusDisc> discs = corpus_discs();
   const std::vector<CorpusDisc> random = random_directory_discs();
   discs.insert(discs.end(), random.begin(), random.end());
-  std::size_t with_orphans = 0;
   for (const CorpusDisc& disc : discs) {
     SCOPED_TRACE(disc.name);
     const RecordLog log;  // the reader's warnings stay off the console
@@ -322,15 +320,33 @@ TEST(CheckOrphans, TheUnchainedEntriesHoldEveryExtentWithoutItsFirst) {
     if (!image) continue;
     const DirectoryPtr dir(dir_load(image.get(), false));
     if (!dir) continue;
-    const DiscCheck check = disc_check_prepare(dir.get(), image.get());
+    visit(dir.get(), disc_check_prepare(dir.get(), image.get()));
+  }
+}
+
+// CHECK looks for extents without their first among the entries that no
+// chain reaches; they are exactly those a look at every entry finds, on
+// directories with extents of every number, for every file and for a few.
+TEST(CheckOrphans, TheUnchainedEntriesHoldEveryExtentWithoutItsFirst) {
+  std::size_t with_orphans = 0;
+  for_each_checked_directory([&](const Directory* dir, const DiscCheck& check) {
     for (const char* typed : {static_cast<const char*>(nullptr), "a.dat", "1:*.*", "?.dat"}) {
       const NameKey pattern = search_pattern(typed);
-      const std::vector<OrphanExtents> orphans = orphan_extents(dir.get(), pattern);
+      const std::vector<OrphanExtents> orphans = orphan_extents(dir, pattern);
       EXPECT_EQ(check_orphan_extents(check, pattern), orphans) << (typed != nullptr ? typed : "every file");
       if (!orphans.empty()) ++with_orphans;
     }
-  }
+  });
   EXPECT_GT(with_orphans, 100u);
+}
+
+// CHECK reads a file's size from the block lists of its check: it is the
+// size the directory gives, whatever the extents' record counts.
+TEST(CheckFileBytes, TheListsCountTheDirectorysBytes) {
+  for_each_checked_directory([](const Directory* dir, const DiscCheck& check) {
+    for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file)
+      EXPECT_EQ(check_file_bytes(check, file), dir_file_bytes(dir, dir_nth_file(dir, file)));
+  });
 }
 
 }  // namespace
