@@ -1,5 +1,6 @@
 #include "commands/text_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -153,14 +154,33 @@ void print_file_problem(const FileProblem& problem, std::string_view lead) {
 
 // The width of the byte count of a file that CHECK shows, spaces before it.
 constexpr std::size_t BYTES_FIELD_WIDTH = 9;
+constexpr std::string_view BYTES_UNIT = " bytes  ";
 
-const char* check_verdict_word(CheckVerdict verdict) {
+std::string_view check_verdict_word(CheckVerdict verdict) {
   switch (verdict) {
     case CheckVerdict::Ok: break;
     case CheckVerdict::Empty: return "empty\n";
     case CheckVerdict::Damaged: return "DAMAGED\n";
   }
   return "OK\n";
+}
+
+// " %9d bytes  " and the verdict, made in one piece of spaces and appended
+// at once: the count right-aligned after a space in ten places, or a space
+// and its digits when it is longer.
+void append_size_and_verdict(std::string& line, std::int32_t bytes, CheckVerdict verdict) {
+  std::array<char, 11> digits{};  // a 32-bit count, its sign included
+  char* digits_end = std::to_chars(digits.data(), digits.data() + digits.size(), bytes).ptr;
+  const auto digit_count = static_cast<std::size_t>(digits_end - digits.data());
+  const std::size_t field = 1 + std::max(digit_count, BYTES_FIELD_WIDTH);
+  // The field at its widest, the unit and the longest verdict.
+  std::array<char, 1 + digits.size() + BYTES_UNIT.size() + 8> piece;
+  piece.fill(' ');
+  std::copy(digits.data(), digits_end, piece.data() + field - digit_count);
+  char* end = std::copy(BYTES_UNIT.begin(), BYTES_UNIT.end(), piece.data() + field);
+  const std::string_view word = check_verdict_word(verdict);
+  end = std::copy(word.begin(), word.end(), end);
+  line.append(piece.data(), end);
 }
 
 }  // namespace
@@ -333,13 +353,7 @@ void TextRenderer::take(const CheckedFile& record) {
   const std::size_t line_start = check_lines_.size();
   name_append_shown(check_lines_, record.name);
   const std::size_t name_bytes = check_lines_.size() - line_start;
-  std::array<char, 16> digits{};
-  const auto count = std::to_chars(digits.data(), digits.data() + digits.size(), record.bytes);
-  const auto digit_count = static_cast<std::size_t>(count.ptr - digits.data());
-  check_lines_.append(digit_count < BYTES_FIELD_WIDTH ? BYTES_FIELD_WIDTH - digit_count + 1 : 1, ' ');
-  check_lines_.append(digits.data(), digit_count);
-  check_lines_ += " bytes  ";
-  check_lines_ += check_verdict_word(record.verdict);
+  append_size_and_verdict(check_lines_, record.bytes, record.verdict);
   if (console_is_window()) {
     console_write_led_by_disc_bytes(std::string_view(check_lines_).substr(line_start), name_bytes);
     check_lines_.clear();
