@@ -85,11 +85,12 @@ BlockTable block_lists(const Directory* dir) {
 // block, this one once claim is called; `before` is the one it held before.
 template <class Claim>
 void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim, Claim claim) {
-  const auto data_blocks = static_cast<std::int32_t>(last_claim.size());
+  const auto data_blocks = static_cast<std::uint32_t>(last_claim.size());
   for (std::size_t file = 0; file < lists.total_bytes.size(); ++file) {
     const FileBlocks list = table_file_blocks(lists, static_cast<FileNumber>(file));
     for (const std::int32_t block : covered_blocks(list)) {
-      if (block < 0 || block >= data_blocks) continue;
+      // A negative block, read unsigned, is beyond the data area too.
+      if (static_cast<std::uint32_t>(block) >= data_blocks) continue;
       FileNumber& last = last_claim[static_cast<std::size_t>(block)];
       if (last == static_cast<FileNumber>(file)) continue;
       const FileNumber before = last;
@@ -116,7 +117,7 @@ void find_claimants(DiscCheck& check, const BlockTable& lists) {
   // file: a file that claims a block again is passed over.
   bool shared = false;
   for_each_claim(lists, last_claim,
-                 [&](std::size_t, FileNumber before) { shared = shared || before != FileNumber::None; });
+                 [&](std::size_t, FileNumber before) { shared |= before != FileNumber::None; });
   check.shared_blocks = shared;
   if (!shared) return;
   check.claim_start.assign(blocks + 1, 0);
