@@ -52,11 +52,42 @@ DiscCheck run_check;
 // into `checked`, whose list of problems keeps its room from file to file.
 void find_checked_file(const DiscCheck& check, FileNumber file, EntryIndex index, CheckedFile& checked) {
   checked.name = entry_record_name(*dir_entry(check.dir, index));
-  checked.bytes = dir_file_bytes(check.dir, index);
+  checked.bytes = check_file_bytes(check, file);
   file_problems_into(check, file, checked.problems);
   checked.verdict = !checked.problems.empty() ? CheckVerdict::Damaged
                     : checked.bytes == 0      ? CheckVerdict::Empty
                                               : CheckVerdict::Ok;
+}
+
+// Checks file number `file` (its extent 0 entry at `index`) and hands what
+// CHECK says of it to the run's sink, counting it into `summary`.
+void check_file(const DiscCheck& check, FileNumber file, EntryIndex index, CheckedFile& checked,
+                CheckSummary& summary) {
+  ++summary.checked;
+  find_checked_file(check, file, index, checked);
+  if (checked.verdict == CheckVerdict::Damaged) ++summary.damaged;
+  sink_put(checked);
+}
+
+// Checks each file of the check's directory that matches pattern, in the
+// order a search finds them: how many, and how many are damaged.
+CheckSummary check_files(const DiscCheck& check, NameKeyView pattern) {
+  const Directory* dir = check.dir;
+  CheckSummary summary{0, 0};
+  CheckedFile checked;
+  // Every file, without asking each name.
+  if (name_matches_every(pattern)) {
+    for (FileNumber n{0}; n < FileNumber{dir_file_count(dir)}; ++n)
+      check_file(check, n, dir_nth_file(dir, n), checked, summary);
+    return summary;
+  }
+  EntryIndex index = EntryIndex::None;
+  FileNumber number = FileNumber::None;
+  for (SearchStart next = dir_find_next(dir, SearchStart::FirstFile, pattern, &index, nullptr, &number);
+       next != SearchStart::Done; next = dir_find_next(dir, next, pattern, &index, nullptr, &number)) {
+    check_file(check, number, index, checked, summary);
+  }
+  return summary;
 }
 
 void check_disc(ArgVector* args) {
@@ -72,32 +103,21 @@ void check_disc(ArgVector* args) {
   announce_image(*image);
   const std::vector<DirectorySectorFinding> sectors = directory_sector_findings(*image);
   for (const DirectorySectorFinding& finding : sectors) sink_put(finding);
-  // An extent that no file reads shows a damaged directory.
-  const std::vector<OrphanExtents> orphans = orphan_extents(dir.get(), pattern);
-  for (const OrphanExtents& orphan : orphans) sink_put(orphan);
-
   DiscCheck& check = run_check;
   disc_check_prepare_into(check, dir.get(), image.get());
+  // An extent that no file reads shows a damaged directory.
+  const std::vector<OrphanExtents> orphans = check_orphan_extents(check, pattern);
+  for (const OrphanExtents& orphan : orphans) sink_put(orphan);
+
   disc_check_find_sound_sectors(check);
-  std::int32_t checked = 0;
-  std::int32_t damaged = 0;
-  EntryIndex index = EntryIndex::None;
-  FileNumber number = FileNumber::None;
-  CheckedFile file;
-  for (SearchStart next = dir_find_next(dir.get(), SearchStart::FirstFile, pattern, &index, nullptr, &number);
-       next != SearchStart::Done; next = dir_find_next(dir.get(), next, pattern, &index, nullptr, &number)) {
-    ++checked;
-    find_checked_file(check, number, index, file);
-    if (file.verdict == CheckVerdict::Damaged) ++damaged;
-    sink_put(file);
-  }
-  sink_put(CheckSummary{checked, damaged});
+  const CheckSummary summary = check_files(check, pattern);
+  sink_put(summary);
   // Files asked for by name and not found were not checked: that is no
   // clean bill (it may be a second disc name that the shell made of
   // "*.DSK"). A disc without files, asked for whole, has nothing damaged.
   // It is kept apart from damage, which an archive counts per image.
-  if (filespec != nullptr && checked == 0) mark_nothing_matched();
-  if (damaged > 0 || !sectors.empty() || !orphans.empty()) mark_run_failed();
+  if (filespec != nullptr && summary.checked == 0) mark_nothing_matched();
+  if (summary.damaged > 0 || !sectors.empty() || !orphans.empty()) mark_run_failed();
 }
 
 }  // namespace

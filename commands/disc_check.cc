@@ -34,6 +34,13 @@ std::int32_t covered_bytes(const FileBlocks& list) {
       list.total_bytes, std::int64_t{BLOCK_BYTES} * static_cast<std::int64_t>(list.blocks.size())));
 }
 
+// The blocks that hold a byte below covered_bytes, as block_at finds them:
+// the list's first ones, a block for each 2048 bytes begun.
+std::span<const std::int32_t> covered_blocks(const FileBlocks& list) {
+  const std::int32_t covered = std::max(covered_bytes(list), 0);
+  return list.blocks.first(static_cast<std::size_t>((covered + BLOCK_BYTES - 1) / BLOCK_BYTES));
+}
+
 // The block that holds byte `offset` of a file: blocks[offset / 2048], as
 // GET reads it. Callers stay below covered_bytes.
 std::int32_t block_at(const FileBlocks& list, std::int32_t offset) {
@@ -78,15 +85,12 @@ BlockTable block_lists(const Directory* dir) {
 // block, this one once claim is called; `before` is the one it held before.
 template <class Claim>
 void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim, Claim claim) {
-  const auto data_blocks = static_cast<std::int32_t>(last_claim.size());
+  const auto data_blocks = static_cast<std::uint32_t>(last_claim.size());
   for (std::size_t file = 0; file < lists.total_bytes.size(); ++file) {
     const FileBlocks list = table_file_blocks(lists, static_cast<FileNumber>(file));
-    // The blocks that hold a byte below covered_bytes, as block_at finds
-    // them: the list's first ones, a block for each 2048 bytes begun.
-    const std::int32_t covered = std::max(covered_bytes(list), 0);
-    const auto claimed = static_cast<std::size_t>((covered + BLOCK_BYTES - 1) / BLOCK_BYTES);
-    for (const std::int32_t block : list.blocks.first(claimed)) {
-      if (block < 0 || block >= data_blocks) continue;
+    for (const std::int32_t block : covered_blocks(list)) {
+      // A negative block, read unsigned, is beyond the data area too.
+      if (static_cast<std::uint32_t>(block) >= data_blocks) continue;
       FileNumber& last = last_claim[static_cast<std::size_t>(block)];
       if (last == static_cast<FileNumber>(file)) continue;
       const FileNumber before = last;
@@ -113,7 +117,7 @@ void find_claimants(DiscCheck& check, const BlockTable& lists) {
   // file: a file that claims a block again is passed over.
   bool shared = false;
   for_each_claim(lists, last_claim,
-                 [&](std::size_t, FileNumber before) { shared = shared || before != FileNumber::None; });
+                 [&](std::size_t, FileNumber before) { shared |= before != FileNumber::None; });
   check.shared_blocks = shared;
   if (!shared) return;
   check.claim_start.assign(blocks + 1, 0);
@@ -223,6 +227,12 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
                        std::vector<FileProblem>& problems) {
   const FileBlocks list = table_file_blocks(check.lists, file);
   const std::int32_t covered = covered_bytes(list);
+  // Where every block that holds the file's bytes is clean, as in nearly
+  // every file, one pass over them tells that nothing is to be said.
+  const std::span<const std::int32_t> held = covered_blocks(list);
+  if (with_pieces &&
+      std::all_of(held.begin(), held.end(), [&](std::int32_t block) { return clean_block_of(check, file, block); }))
+    return;
   // The block of each offset is the next of the list (block_at's), taken
   // in step with it.
   std::size_t slot = 0;
@@ -244,10 +254,20 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
 // come first, and no block after them is clean. Into check.clean_blocks.
 void find_clean_blocks(DiscCheck& check) {
   std::vector<FileNumber>& clean = check.clean_blocks;
-  clean.assign(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
   const TrackSector first = block_sector(0, 0);
   const std::int32_t first_place = sound_sector_place(first.track, first.sector);
   const std::int32_t within = std::clamp((check.sound.places - first_place) / SECTORS_PER_BLOCK, 0, check.data_blocks);
+  // Where every sector is sound and no block has two claimants, as on
+  // nearly every disc, each block within reach is clean for the one file
+  // that claims it, if any: the claims are the clean blocks.
+  if (check.sound.every_place_sound && !check.shared_blocks) {
+    clean.assign(check.last_claim.begin(), check.last_claim.begin() + within);
+    clean.resize(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
+    for (std::int32_t block = check.first_directory_block; block <= check.last_directory_block && block < within; ++block)
+      clean[static_cast<std::size_t>(block)] = FileNumber::None;
+    return;
+  }
+  clean.assign(static_cast<std::size_t>(check.data_blocks), FileNumber::None);
   const std::span<const bool> places =
       std::span<const bool>(check.sound.sound).subspan(static_cast<std::size_t>(first_place));
   for (std::int32_t block = 0; block < within; ++block) {
@@ -330,6 +350,7 @@ void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory
   fill_block_lists(dir, check.lists);
   find_unchained_entries(check);
   check.sound.places = 0;
+  check.sound.every_place_sound = false;
   check.clean_blocks.clear();
 }
 
@@ -360,6 +381,30 @@ void sorted_problems(const DiscCheck& check, FileNumber file, bool with_pieces, 
   std::inplace_merge(problems.begin(), problems.begin() + extent_problems, problems.end(), in_file_order);
 }
 
+// The entry at `index`, when it is an extent of a name matching pattern
+// that has no extent 0 entry, into its name's place of `orphans` (made when
+// it is the name's first), in the order the names come.
+void add_orphan_extent(const Directory* dir, EntryIndex index, NameKeyView pattern,
+                       std::vector<OrphanExtents>& orphans) {
+  const DirEntry* entry = dir_entry(dir, index);
+  if (entry->ex() == 0 || !name_match(pattern, entry->key())) return;
+  if (dir_find_same_name(dir, entry->key()) != EntryIndex::None) return;
+  auto same_name = std::find_if(orphans.begin(), orphans.end(), [&](const OrphanExtents& orphan) {
+    return name_equal(orphan.name, entry->key());
+  });
+  if (same_name == orphans.end())
+    same_name = orphans.insert(orphans.end(), OrphanExtents{entry_record_name(*entry), {}});
+  same_name->extents.push_back(entry->ex());
+}
+
+// Each name's extents in ascending order, each once.
+void sort_orphan_extents(std::vector<OrphanExtents>& orphans) {
+  for (OrphanExtents& orphan : orphans) {
+    std::sort(orphan.extents.begin(), orphan.extents.end());
+    orphan.extents.erase(std::unique(orphan.extents.begin(), orphan.extents.end()), orphan.extents.end());
+  }
+}
+
 }  // namespace
 
 FileBlocks table_file_blocks(const BlockTable& table, FileNumber file) {
@@ -368,6 +413,12 @@ FileBlocks table_file_blocks(const BlockTable& table, FileNumber file) {
   const auto first = static_cast<std::size_t>(table.start[place]);
   const auto end = static_cast<std::size_t>(table.start[place + 1]);
   return {table.total_bytes[place], std::span<const std::int32_t>(table.blocks).subspan(first, end - first)};
+}
+
+std::int32_t check_file_bytes(const DiscCheck& check, FileNumber file) {
+  const auto place = static_cast<std::size_t>(file);
+  if (file >= FileNumber{0} && place < check.lists.total_bytes.size()) return check.lists.total_bytes[place];
+  return dir_file_bytes(check.dir, dir_nth_file(check.dir, file));
 }
 
 std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& image) {
@@ -382,20 +433,18 @@ std::vector<DirectorySectorFinding> directory_sector_findings(const DiscImage& i
 
 std::vector<OrphanExtents> orphan_extents(const Directory* dir, NameKeyView pattern) {
   std::vector<OrphanExtents> orphans;
-  for (EntryIndex index{0}; const DirEntry* entry = dir_entry(dir, index); ++index) {
-    if (entry->ex() == 0 || !name_match(pattern, entry->key())) continue;
-    if (dir_find_same_name(dir, entry->key()) != EntryIndex::None) continue;
-    auto same_name = std::find_if(orphans.begin(), orphans.end(), [&](const OrphanExtents& orphan) {
-      return name_equal(orphan.name, entry->key());
-    });
-    if (same_name == orphans.end())
-      same_name = orphans.insert(orphans.end(), OrphanExtents{entry_record_name(*entry), {}});
-    same_name->extents.push_back(entry->ex());
-  }
-  for (OrphanExtents& orphan : orphans) {
-    std::sort(orphan.extents.begin(), orphan.extents.end());
-    orphan.extents.erase(std::unique(orphan.extents.begin(), orphan.extents.end()), orphan.extents.end());
-  }
+  for (EntryIndex index{0}; dir_entry(dir, index) != nullptr; ++index) add_orphan_extent(dir, index, pattern, orphans);
+  sort_orphan_extents(orphans);
+  return orphans;
+}
+
+// An extent of a name without an extent 0 entry is reached by no chain,
+// since every chain starts at an extent 0 entry and keeps to its name: only
+// the unchained entries can be such extents, and they are in entry order.
+std::vector<OrphanExtents> check_orphan_extents(const DiscCheck& check, NameKeyView pattern) {
+  std::vector<OrphanExtents> orphans;
+  for (const EntryIndex index : check.unchained) add_orphan_extent(check.dir, index, pattern, orphans);
+  sort_orphan_extents(orphans);
   return orphans;
 }
 

@@ -81,6 +81,10 @@ struct DiscCheck {
   std::vector<std::uint8_t> chained;
 };
 
+// The extents that orphan_extents finds in the check's directory, found
+// among the entries that no chain reaches: none to look at on a sound disc.
+std::vector<OrphanExtents> check_orphan_extents(const DiscCheck& check, NameKeyView pattern);
+
 // The check of the live files of `dir`, each against the others.
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image);
 // The same check made in `check`, in place of what it held: its arrays keep
@@ -94,6 +98,11 @@ void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* 
 // of them has a claim on it), and an extent is missing when a later deleted
 // extent of the name is there.
 DiscCheck disc_check_prepare_deleted(const Directory* deleted, const Directory* live, DiscImage* image);
+
+// The bytes of file number `file` of the check's directory, as
+// dir_file_bytes counts them: its records, read from the block lists that
+// counted them already where the table holds them.
+std::int32_t check_file_bytes(const DiscCheck& check, FileNumber file);
 
 // Finds the image's sound sectors for the checks of every piece that
 // file_problems makes; what it finds is the same either way, only sooner.

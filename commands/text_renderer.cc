@@ -1,5 +1,6 @@
 #include "commands/text_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -153,14 +154,33 @@ void print_file_problem(const FileProblem& problem, std::string_view lead) {
 
 // The width of the byte count of a file that CHECK shows, spaces before it.
 constexpr std::size_t BYTES_FIELD_WIDTH = 9;
+constexpr std::string_view BYTES_UNIT = " bytes  ";
 
-const char* check_verdict_word(CheckVerdict verdict) {
+std::string_view check_verdict_word(CheckVerdict verdict) {
   switch (verdict) {
     case CheckVerdict::Ok: break;
     case CheckVerdict::Empty: return "empty\n";
     case CheckVerdict::Damaged: return "DAMAGED\n";
   }
   return "OK\n";
+}
+
+// " %9d bytes  " and the verdict, made in one piece of spaces and appended
+// at once: the count right-aligned after a space in ten places, or a space
+// and its digits when it is longer.
+void append_size_and_verdict(std::string& line, std::int32_t bytes, CheckVerdict verdict) {
+  std::array<char, 11> digits{};  // a 32-bit count, its sign included
+  char* digits_end = std::to_chars(digits.data(), digits.data() + digits.size(), bytes).ptr;
+  const auto digit_count = static_cast<std::size_t>(digits_end - digits.data());
+  const std::size_t field = 1 + std::max(digit_count, BYTES_FIELD_WIDTH);
+  // The field at its widest, the unit and the longest verdict.
+  std::array<char, 1 + digits.size() + BYTES_UNIT.size() + 8> piece;
+  piece.fill(' ');
+  std::copy(digits.data(), digits_end, piece.data() + field - digit_count);
+  char* end = std::copy(BYTES_UNIT.begin(), BYTES_UNIT.end(), piece.data() + field);
+  const std::string_view word = check_verdict_word(verdict);
+  end = std::copy(word.begin(), word.end(), end);
+  line.append(piece.data(), end);
 }
 
 }  // namespace
@@ -323,24 +343,28 @@ void TextRenderer::take(const OrphanExtents& record) {
   print_name_line(" + ", record.name, line_.c_str());
 }
 
+// The name, " %9d bytes  " and the verdict, built by hand: a check of a
+// thousand images prints tens of thousands of these lines. A disc's lines
+// are joined and written as one piece, at its summary, or before the lines
+// of a file's problems, which follow its line; nothing else comes between
+// a check's files and its summary. A console window is shown each line as
+// it comes, its name apart.
 void TextRenderer::take(const CheckedFile& record) {
-  // The name, " %9d bytes  " and the verdict, as one piece: a check of a
-  // thousand images prints tens of thousands of these lines.
-  line_.clear();
-  name_append_shown(line_, record.name);
-  const std::size_t name_bytes = line_.size();
-  std::array<char, 16> digits{};
-  const auto count = std::to_chars(digits.data(), digits.data() + digits.size(), record.bytes);
-  const auto digit_count = static_cast<std::size_t>(count.ptr - digits.data());
-  line_.append(digit_count < BYTES_FIELD_WIDTH ? BYTES_FIELD_WIDTH - digit_count + 1 : 1, ' ');
-  line_.append(digits.data(), digit_count);
-  line_ += " bytes  ";
-  line_ += check_verdict_word(record.verdict);
-  console_write_led_by_disc_bytes(line_, name_bytes);
+  const std::size_t line_start = check_lines_.size();
+  name_append_shown(check_lines_, record.name);
+  const std::size_t name_bytes = check_lines_.size() - line_start;
+  append_size_and_verdict(check_lines_, record.bytes, record.verdict);
+  if (console_is_window()) {
+    console_write_led_by_disc_bytes(std::string_view(check_lines_).substr(line_start), name_bytes);
+    check_lines_.clear();
+  } else if (!record.problems.empty()) {
+    write_check_lines();
+  }
   for (const FileProblem& problem : record.problems) print_file_problem(problem, "   - ");
 }
 
 void TextRenderer::take(const CheckSummary& record) {
+  write_check_lines();
   if (record.checked == 0) {
     console_write(NO_FILES_FOUND);
   } else if (record.checked == 1) {
@@ -429,6 +453,11 @@ void TextRenderer::take(const PutSummary& record) {
   } else {
     console_printf("   Put %d files.\n", record.files);
   }
+}
+
+void TextRenderer::write_check_lines() {
+  console_write(check_lines_);
+  check_lines_.clear();
 }
 
 // A damaged disc can bring a piece line for every sector of its files, so

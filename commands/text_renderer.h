@@ -2,9 +2,11 @@
 // listings, maps, comparisons, warnings and reports show them. Each record
 // is printed the moment it arrives, so the lines come in the order the
 // things they tell were found, interleaved as the reader, the directory and
-// the commands hand them up. A listing's file is the one exception: it is
-// printed with the rest of its line, and nothing comes between the files
-// of a listing and its summary.
+// the commands hand them up. A listing's file and a checked file are the
+// exceptions: a listing's file is printed with the rest of its line, and a
+// checked file's line with the lines of the disc's other files, at their
+// summary or before the lines of a file's problems; nothing comes between
+// the files of a listing or of a check and its summary.
 //
 // It lives here, above the directory layer and beside the commands, because
 // text shows names as listings show them (dosdir/name_key.h), and the
@@ -57,11 +59,15 @@ class TextRenderer final : public RecordSink {
   // "  + Track TT, sector SS" and the piece's verdict; nothing for a sound
   // piece.
   void print_piece_line(TrackSector where, PieceStatus status);
+  // Writes the lines of the checked files that wait in check_lines_.
+  void write_check_lines();
 
   // A listing prints two files to a line: those on the line being printed,
   // and the line as far as it is built.
   std::int32_t files_on_line_ = 0;
   std::string listing_line_;
+  // The lines of a check's files not yet written.
+  std::string check_lines_;
   // The differences printed in COMP's current section: its header comes
   // before the first.
   std::int32_t section_differences_ = 0;

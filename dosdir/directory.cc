@@ -16,11 +16,6 @@ namespace {
 constexpr std::int32_t ENTRIES_PER_SECTOR = SECTOR_BYTES / DIR_ENTRY_BYTES;  // 16
 constexpr FileNumber NO_OWNER = FileNumber::None;
 
-bool valid_index(const Directory* dir, EntryIndex index) {
-  const auto number = static_cast<std::int32_t>(index);
-  return dir != nullptr && number >= 0 && number < dir->entry_count;
-}
-
 const DirEntry& stored(const Directory& dir, EntryIndex index) {
   return dir.entries[static_cast<std::size_t>(index)];
 }
@@ -179,30 +174,8 @@ bool dir_load_both(DiscImage* image, DirectoryPtr* out_live, DirectoryPtr* out_d
   return true;
 }
 
-std::int32_t dir_file_count(const Directory* dir) { return dir != nullptr ? dir->file_count : 0; }
-
-EntryIndex dir_nth_file(const Directory* dir, FileNumber n) {
-  const auto number = static_cast<std::int32_t>(n);
-  if (dir == nullptr || number < 0 || number >= dir->file_count) return EntryIndex::None;
-  return dir->files[static_cast<std::size_t>(n)];
-}
-
-const DirEntry* dir_entry(const Directory* dir, EntryIndex index) {
-  return valid_index(dir, index) ? &stored(*dir, index) : nullptr;
-}
-
-// Extents chain by name (user byte included) and by an ex exactly one
-// higher, so a chain can never revisit an entry and has at most 256 links.
-// The names must be the same: a '?' in an entry is a character of the disc,
-// not a wildcard, or an entry named "????????.???" would join every file.
-// Each entry was linked to its next extent as it was added.
-EntryIndex dir_next_extent(const Directory* dir, EntryIndex index) {
-  if (!valid_index(dir, index)) return EntryIndex::None;
-  return dir->next_extent[static_cast<std::size_t>(index)];
-}
-
 std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index) {
-  if (!valid_index(dir, index)) return 0;
+  if (!dir_valid_index(dir, index)) return 0;
   std::int32_t bytes = 0;
   for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
     bytes += stored(*dir, link).records() * RECORD_BYTES;
@@ -211,7 +184,7 @@ std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index) {
 }
 
 BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
-  if (!valid_index(dir, index)) return nullptr;
+  if (!dir_valid_index(dir, index)) return nullptr;
   std::int32_t count = 0;
   for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
     count += stored(*dir, link).used_blocks();
@@ -231,7 +204,7 @@ BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
 }
 
 std::int32_t dir_append_blocks(const Directory* dir, EntryIndex index, std::vector<std::int32_t>& blocks) {
-  if (!valid_index(dir, index)) return 0;
+  if (!dir_valid_index(dir, index)) return 0;
   std::int32_t total_bytes = 0;
   for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
     const DirEntry& extent = stored(*dir, link);

@@ -150,10 +150,33 @@ Directory* dir_load(DiscImage* image, bool deleted_mode);
 // or for a null image.
 bool dir_load_both(DiscImage* image, DirectoryPtr* out_live, DirectoryPtr* out_deleted);
 
-std::int32_t dir_file_count(const Directory* dir);
-EntryIndex dir_nth_file(const Directory* dir, FileNumber n);
-const DirEntry* dir_entry(const Directory* dir, EntryIndex index);
-EntryIndex dir_next_extent(const Directory* dir, EntryIndex index);
+// The accessors below are defined here, as the entry's are, since every
+// check and listing asks them for every file and every extent.
+// True when index names one of the directory's entries.
+inline bool dir_valid_index(const Directory* dir, EntryIndex index) {
+  const auto number = static_cast<std::int32_t>(index);
+  return dir != nullptr && number >= 0 && number < dir->entry_count;
+}
+inline std::int32_t dir_file_count(const Directory* dir) { return dir != nullptr ? dir->file_count : 0; }
+// File n's extent 0 entry; None for a number that names no file.
+inline EntryIndex dir_nth_file(const Directory* dir, FileNumber n) {
+  const auto number = static_cast<std::int32_t>(n);
+  if (dir == nullptr || number < 0 || number >= dir->file_count) return EntryIndex::None;
+  return dir->files[static_cast<std::size_t>(n)];
+}
+// Null for an index that names no entry.
+inline const DirEntry* dir_entry(const Directory* dir, EntryIndex index) {
+  return dir_valid_index(dir, index) ? &dir->entries[static_cast<std::size_t>(index)] : nullptr;
+}
+// Extents chain by name (user byte included) and by an ex exactly one
+// higher, so a chain can never revisit an entry and has at most 256 links.
+// The names must be the same: a '?' in an entry is a character of the disc,
+// not a wildcard, or an entry named "????????.???" would join every file.
+// Each entry was linked to its next extent as it was added.
+inline EntryIndex dir_next_extent(const Directory* dir, EntryIndex index) {
+  if (!dir_valid_index(dir, index)) return EntryIndex::None;
+  return dir->next_extent[static_cast<std::size_t>(index)];
+}
 std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index);
 // Null for an empty file (no records), a bad index, or no memory.
 BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);

@@ -99,13 +99,6 @@ bool name_matches_every(NameKeyView pattern) {
                      [](std::uint8_t byte) { return (byte & NAME_CHARACTER_BITS) == WILDCARD; });
 }
 
-bool name_equal(NameKeyView a, NameKeyView b) {
-  for (std::int32_t i = 0; i < NAME_KEY_BYTES; ++i) {
-    if ((a[i] & NAME_CHARACTER_BITS) != (b[i] & NAME_CHARACTER_BITS)) return false;
-  }
-  return true;
-}
-
 bool name_read_only(NameKeyView key) { return (key[NAME_KEY_EXTENSION] & NAME_ATTRIBUTE_BIT) != 0; }
 
 bool name_system(NameKeyView key) { return (key[NAME_KEY_EXTENSION + 1] & NAME_ATTRIBUTE_BIT) != 0; }

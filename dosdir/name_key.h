@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "base/byte_reader.h"
 
 namespace korlix {
 
@@ -38,9 +41,26 @@ bool name_match(NameKeyView pattern, NameKeyView key);
 // name_match finds every key to match: a listing of every file need not
 // ask for each.
 bool name_matches_every(NameKeyView pattern);
+// The key's 12 bytes as two overlapping little-endian words, bytes 0-7 and
+// 4-11, each byte on its low 7 bits: what name_equal compares, eight bytes
+// to a comparison.
+struct NameWords {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+inline constexpr std::uint64_t NAME_WORD_CHARACTER_BITS = 0x7F7F7F7F7F7F7F7Full;
+inline constexpr std::size_t NAME_HIGH_WORD = NAME_KEY_BYTES - 8;
+inline NameWords name_words(NameKeyView key) {
+  return {read_le64(key, 0) & NAME_WORD_CHARACTER_BITS, read_le64(key, NAME_HIGH_WORD) & NAME_WORD_CHARACTER_BITS};
+}
 // True when the two keys are the same name: all 12 bytes equal on their low
-// 7 bits. No byte is a wildcard: this compares names found on discs.
-bool name_equal(NameKeyView a, NameKeyView b);
+// 7 bits. No byte is a wildcard: this compares names found on discs. Inline,
+// since linking a directory compares a name at every entry.
+inline bool name_equal(NameKeyView a, NameKeyView b) {
+  const NameWords first = name_words(a);
+  const NameWords second = name_words(b);
+  return first.low == second.low && first.high == second.high;
+}
 // The attribute bits of a name: read-only (bit 7 of the first extension
 // byte) and system (of the second).
 bool name_read_only(NameKeyView key);

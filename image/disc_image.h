@@ -152,7 +152,12 @@ SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, st
 // outside the tracks the image holds is never sound.
 struct SoundSectors {
   std::int32_t places = 0;  // the image's linear tracks times SECTORS_PER_TRACK
+  // Those places, each sound or not; what lies beyond them is left as it
+  // was and means nothing, so that a table refilled for the next image is
+  // written only as far as that image's tracks reach.
   std::array<bool, static_cast<std::size_t>(TRACK_SIZE_ENTRIES) * SECTORS_PER_TRACK> sound{};
+  // Every one of the places is sound, as on nearly every image.
+  bool every_place_sound = false;
 };
 void image_find_sound_sectors(const DiscImage& image, SoundSectors& table);
 inline std::int32_t sound_sector_place(std::int32_t linear_track, std::int32_t sector) {

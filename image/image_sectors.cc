@@ -133,6 +133,26 @@ constexpr std::uint64_t SOUND_ENTRY_MASK = std::uint64_t{0xFFFF} << (8 * SECTOR_
                                            std::uint64_t{STATUS2_READ_ERRORS} << (8 * SECTOR_INFO_STATUS2);
 constexpr std::uint64_t SOUND_ENTRY = std::uint64_t{SECTOR_BYTES} << (8 * SECTOR_INFO_LENGTH);
 
+// The id field of a list entry, and what it holds in the entry of the
+// sector an Einstein track lists `index`-th: ids 0-9 in turn.
+constexpr std::uint64_t ID_FIELD_MASK = std::uint64_t{0xFF} << (8 * SECTOR_INFO_ID);
+constexpr std::uint64_t in_turn_id(std::int32_t index) {
+  return static_cast<std::uint64_t>(index) << (8 * SECTOR_INFO_ID);
+}
+
+// True when the first ten entries of the list list sectors 0-9 in turn,
+// each sound as SOUND_ENTRY tells it. The Einstein formats its tracks so,
+// and every image of one lists them so: one comparison of each entry then
+// tells its id, its length and its status together.
+bool listed_in_turn(std::span<const std::uint8_t> track_info) {
+  std::uint64_t differences = 0;
+  for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
+    const std::uint64_t entry = read_le64(track_info, sector_info_offset(index));
+    differences |= (entry & (SOUND_ENTRY_MASK | ID_FIELD_MASK)) ^ (SOUND_ENTRY | in_turn_id(index));
+  }
+  return differences == 0;
+}
+
 // True when the first ten entries of the list of the track that starts at
 // track_start are sectors 0-9 in some order, each 512 bytes long with no
 // read error recorded, and their data lies whole in the file. Those entries
@@ -143,6 +163,7 @@ bool dsk_track_all_sound(const DiscImage& image, std::int64_t track_start, std::
   if (listed < SECTORS_PER_TRACK || !track_info_inside(image, track_start)) return false;
   if (std::int64_t{image.data_size} - track_start < HEADER_BLOCK_BYTES + TRACK_DATA_BYTES) return false;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  if (listed_in_turn(track_info)) return true;
   std::uint32_t ids = 0;
   for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
     const std::uint64_t entry = read_le64(track_info, sector_info_offset(index));
@@ -173,6 +194,33 @@ void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32
     }
     offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
   }
+}
+
+// The sound sectors of linear track `track` (`listed` entries in its list,
+// as dsk_listed_entries finds them) into its ten places, `track_sound`, each
+// written; true when all ten are sound. Nearly every track is found so at
+// once.
+bool find_track_sound(const DiscImage& image, std::int32_t track, std::int32_t listed,
+                      std::span<bool> track_sound) {
+  const std::int64_t start = direct_track_start(image, track);
+  const bool dsk = image.format == ImageFormat::Dsk;
+  // A RAW track's sectors lie one after another from its start.
+  const bool all_sound = dsk ? dsk_track_all_sound(image, start, listed)
+                             : recorded_whole(image, start) &&
+                                   recorded_whole(image, start + TRACK_DATA_BYTES - SECTOR_BYTES);
+  if (all_sound) {
+    std::fill(track_sound.begin(), track_sound.end(), true);
+    return true;
+  }
+  std::fill(track_sound.begin(), track_sound.end(), false);
+  if (dsk) {
+    dsk_find_sound(image, start, listed, track_sound);
+  } else {
+    for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
+      track_sound[static_cast<std::size_t>(sector)] = recorded_whole(image, start + std::int64_t{sector} * SECTOR_BYTES);
+    }
+  }
+  return std::all_of(track_sound.begin(), track_sound.end(), [](bool sound) { return sound; });
 }
 
 }  // namespace
@@ -215,8 +263,8 @@ SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, st
 }
 
 void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
-  table.sound.fill(false);
   table.places = 0;
+  table.every_place_sound = false;
   if (image.data == nullptr) return;
   const std::int32_t tracks = std::max(direct_tracks(image), 0);
   table.places = sound_sector_place(tracks, 0);
@@ -230,29 +278,14 @@ void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
     for (std::int32_t track = 0; track < tracks; ++track)
       listed[static_cast<std::size_t>(track)] = dsk_listed_entries(image, direct_track_start(image, track));
   }
+  bool every_place_sound = true;
   for (std::int32_t track = 0; track < tracks; ++track) {
     const std::span<bool> track_sound =
         std::span<bool>(table.sound).subspan(static_cast<std::size_t>(sound_sector_place(track, 0)), SECTORS_PER_TRACK);
-    if (image.format == ImageFormat::Dsk) {
-      const std::int64_t start = direct_track_start(image, track);
-      const std::int32_t entries = listed[static_cast<std::size_t>(track)];
-      if (dsk_track_all_sound(image, start, entries)) {
-        std::fill(track_sound.begin(), track_sound.end(), true);
-        continue;
-      }
-      dsk_find_sound(image, start, entries, track_sound);
-    } else {
-      // A RAW track's sectors lie one after another from its start.
-      const std::int64_t start = direct_track_start(image, track);
-      if (recorded_whole(image, start) && recorded_whole(image, start + TRACK_DATA_BYTES - SECTOR_BYTES)) {
-        std::fill(track_sound.begin(), track_sound.end(), true);
-        continue;
-      }
-      for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
-        track_sound[static_cast<std::size_t>(sector)] = recorded_whole(image, start + std::int64_t{sector} * SECTOR_BYTES);
-      }
-    }
+    if (!find_track_sound(image, track, listed[static_cast<std::size_t>(track)], track_sound))
+      every_place_sound = false;
   }
+  table.every_place_sound = every_place_sound;
 }
 
 const std::uint8_t* blank_sector() {

@@ -20,10 +20,14 @@
 
 #include "base/records.h"
 #include "commands/commands.h"
+#include "commands/disc_check.h"
+#include "commands/handler_common.h"
 #include "discbuilder/corpus_discs.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "dosdir/directory.h"
+#include "image/disc_image.h"
 #include "tests/support/record_log.h"
 #include "tests/support/run_in_process.h"
 
@@ -301,6 +305,48 @@ TEST(CheckAndGet, AgreeOnEveryFileOfEveryDamagedDisc) {
   }
   EXPECT_GT(loaded, discs.size() * 3 / 4);
   EXPECT_EQ(kinds.size(), 10u) << "some kind of damage was on no disc";
+}
+
+// Calls visit(dir, check) for the directory of each disc of the corpus and
+// of the random directories that loads, and its check.
+void for_each_checked_directory(const std::function<void(const Directory*, const DiscCheck&)>& visit) {
+  std::vector<CorpusDisc> discs = corpus_discs();
+  const std::vector<CorpusDisc> random = random_directory_discs();
+  discs.insert(discs.end(), random.begin(), random.end());
+  for (const CorpusDisc& disc : discs) {
+    SCOPED_TRACE(disc.name);
+    const RecordLog log;  // the reader's warnings stay off the console
+    const DiscImagePtr image(image_open_buffer(disc.bytes.data(), static_cast<std::int32_t>(disc.bytes.size())));
+    if (!image) continue;
+    const DirectoryPtr dir(dir_load(image.get(), false));
+    if (!dir) continue;
+    visit(dir.get(), disc_check_prepare(dir.get(), image.get()));
+  }
+}
+
+// CHECK looks for extents without their first among the entries that no
+// chain reaches; they are exactly those a look at every entry finds, on
+// directories with extents of every number, for every file and for a few.
+TEST(CheckOrphans, TheUnchainedEntriesHoldEveryExtentWithoutItsFirst) {
+  std::size_t with_orphans = 0;
+  for_each_checked_directory([&](const Directory* dir, const DiscCheck& check) {
+    for (const char* typed : {static_cast<const char*>(nullptr), "a.dat", "1:*.*", "?.dat"}) {
+      const NameKey pattern = search_pattern(typed);
+      const std::vector<OrphanExtents> orphans = orphan_extents(dir, pattern);
+      EXPECT_EQ(check_orphan_extents(check, pattern), orphans) << (typed != nullptr ? typed : "every file");
+      if (!orphans.empty()) ++with_orphans;
+    }
+  });
+  EXPECT_GT(with_orphans, 100u);
+}
+
+// CHECK reads a file's size from the block lists of its check: it is the
+// size the directory gives, whatever the extents' record counts.
+TEST(CheckFileBytes, TheListsCountTheDirectorysBytes) {
+  for_each_checked_directory([](const Directory* dir, const DiscCheck& check) {
+    for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file)
+      EXPECT_EQ(check_file_bytes(check, file), dir_file_bytes(dir, dir_nth_file(dir, file)));
+  });
 }
 
 }  // namespace

@@ -153,6 +153,9 @@ TEST(NameKeyEqual, SameNameOnTheLowSevenBitsWithoutWildcards) {
       {"0VESTRAL?COM", "0VESTRALOCOM", false},
       {"0???????????", "0???????????", true},
       {"0VESTRALOCOM", "0VESTRALOCON", false},
+      // Bytes in the middle, where the two words that compare them overlap.
+      {"0VESTRALOCOM", "0VESXRALOCOM", false},
+      {"0VES\xd4" "RAL\xcf" "CO\xcd", "0VESTRALOCOM", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(name_equal(key_of(c.a), key_of(c.b)), c.equal) << c.a << " / " << c.b;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -185,6 +186,56 @@ TEST(TextRendererComp, FileSectionsAndTheDirectorysFiles) {
             "   - Difference at file offset 1536 (Track/Sector 02/07 and 12/00)\n"
             " +  NOTE    .TXT  is the same\n"
             " +  EMPTY   .DAT  cannot locate filemap in directory\n");
+}
+
+CheckedFile checked(const std::string& eleven, std::int32_t bytes, std::vector<FileProblem> problems = {}) {
+  CheckedFile file;
+  file.name = name_of(eleven);
+  file.bytes = bytes;
+  file.verdict = !problems.empty() ? CheckVerdict::Damaged : bytes == 0 ? CheckVerdict::Empty : CheckVerdict::Ok;
+  file.problems = std::move(problems);
+  return file;
+}
+
+// A check's lines wait for its summary, so a damaged file's problems must
+// still come under its own line, and the next check starts afresh.
+TEST(TextRendererCheck, EachFilesProblemsUnderItsLineThenTheSummary) {
+  FileProblem shared{FileProblemKind::SharedBlock, 0, 2047, 2};
+  shared.other = name_of("B       COM");
+  FileProblem overfull{FileProblemKind::OverfullExtent};
+  overfull.extent = 0;
+  overfull.value = 144;
+  const struct {
+    std::vector<CheckedFile> files;
+    std::string text;
+  } cases[] = {
+      {{}, "   No files found.\n"},
+      {{checked("A       COM", 5000), checked("B       COM", 2048, {shared}), checked("C       DAT", 0)},
+       " A       .COM      5000 bytes  OK\n"
+       " B       .COM      2048 bytes  DAMAGED\n"
+       "   - Bytes 0-2047: block 0x02 is also claimed by  B       .COM\n"
+       " C       .DAT         0 bytes  empty\n"
+       "   3 files checked, 1 damaged.\n"},
+      {{checked("BIG     DAT", 16384, {overfull, shared}), checked("LONGER  TXT", 1234567890)},
+       " BIG     .DAT     16384 bytes  DAMAGED\n"
+       "   - Extent 0 records 144 records, more than its 8 blocks hold\n"
+       "   - Bytes 0-2047: block 0x02 is also claimed by  B       .COM\n"
+       " LONGER  .TXT 1234567890 bytes  OK\n"
+       "   2 files checked, 1 damaged.\n"},
+  };
+  // One renderer for all of them, as an archive's discs share it.
+  TextRenderer renderer;
+  const SinkScope installed(renderer);
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStdout();
+    std::int32_t damaged = 0;
+    for (const CheckedFile& file : c.files) {
+      sink_put(file);
+      if (file.verdict == CheckVerdict::Damaged) ++damaged;
+    }
+    sink_put(CheckSummary{static_cast<std::int32_t>(c.files.size()), damaged});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.text) << c.files.size() << " files";
+  }
 }
 
 TEST(TextRendererLines, WarningsReportsAndTheImageLine) {
