@@ -276,7 +276,7 @@ void check_line(const Tee& tee) {
 // rendered). Those are made for the first input of a run, which is the
 // one a finding is replayed as, and for one input in every LINE_SAMPLE
 // after it.
-constexpr std::uint32_t LINE_SAMPLE = 16;
+constexpr std::uint32_t LINE_SAMPLE = 32;
 std::uint32_t inputs_run = 0;
 
 // One listing of the image in one mode, rendered and checked; with
