@@ -17,19 +17,17 @@
 namespace korlix {
 namespace {
 
-// Odd multipliers that spread every bit of a word over its high bits
-// (the 64-bit golden ratio, and the prime of 64-bit FNV).
-constexpr std::uint64_t WORD_MIX = 0x9E3779B97F4A7C15u;
+constexpr std::uint64_t FNV_OFFSET = 14695981039346656037u;
 constexpr std::uint64_t FNV_PRIME = 1099511628211u;
 
-// A hash of what name_equal compares (the low 7 bits of all 12 bytes, as
-// its two words), then folded with the extent number in key_hash: entries
-// that chain hash alike. Linking an entry looks up its name at three
-// extent numbers, so the name's part is taken once for them.
+// A hash of what name_equal compares (the low 7 bits of all 12 bytes),
+// then folded with the extent number in key_hash: entries that chain hash
+// alike. Linking an entry looks up its name at three extent numbers, so
+// the name's part, a chain of multiplications, is taken once for them.
 std::uint64_t name_hash(NameKeyView key) {
-  const NameWords words = name_words(key);
-  const std::uint64_t hash = (words.low * WORD_MIX) ^ words.high;
-  return (hash ^ (hash >> 29)) * WORD_MIX;
+  std::uint64_t hash = FNV_OFFSET;
+  for (const std::uint8_t byte : key) hash = (hash ^ (byte & NAME_CHARACTER_BITS)) * FNV_PRIME;
+  return hash;
 }
 
 std::size_t key_hash(std::uint64_t name, std::int32_t ex) {
