@@ -1,14 +1,5 @@
 #include "commands/json_memory.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORLIX_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KORLIX_ASAN 1
-#endif
-
 #ifdef KORLIX_ASAN
 #include <sanitizer/asan_interface.h>
 #endif

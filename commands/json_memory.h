@@ -18,6 +18,17 @@
 #include <string>
 #include <vector>
 
+// KORLIX_ASAN: defined in a build with AddressSanitizer, whose pool poisons
+// what it holds (g++ says so with __SANITIZE_ADDRESS__, clang with
+// __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define KORLIX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORLIX_ASAN 1
+#endif
+#endif
+
 namespace korlix {
 
 // The run's pool of JSON memory.

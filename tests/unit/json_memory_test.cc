@@ -5,15 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORLIX_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KORLIX_TEST_ASAN 1
-#endif
-#ifdef KORLIX_TEST_ASAN
+#ifdef KORLIX_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -24,7 +16,7 @@ namespace {
 // see none of it, so the pool poisons a piece it takes back and unpoisons
 // it as it hands it out: a value read after it is freed is still caught.
 TEST(JsonMemory, APieceHandedBackIsPoisonedUntilHandedOutAgain) {
-#ifndef KORLIX_TEST_ASAN
+#ifndef KORLIX_ASAN
   GTEST_SKIP() << "only a build with AddressSanitizer poisons memory";
 #else
   JsonAllocator<std::uint64_t> allocator;
