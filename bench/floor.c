@@ -10,10 +10,14 @@
  *                                    of it to each file OUT (the floor of
  *                                    GET *.*: the same files, of the same
  *                                    sizes, that it writes)
- *   floor -a FOLDER                  read every file of the folder and of
- *                                    its subfolders, one at a time, each
- *                                    buffer freed before the next (the
- *                                    floor of a command over an archive)
+ *   floor -a FOLDER                  list every file of the folder and of
+ *                                    its subfolders, then read them one at
+ *                                    a time in the order of their paths'
+ *                                    bytes, each buffer freed before the
+ *                                    next (the floor of a command over an
+ *                                    archive, which reads in that order)
+ *   floor -l FOLDER                  the same, in the order the folders
+ *                                    list their files
  *   floor -n OUT SIZE INPUT [INPUT]...
  *                                    read every input, each into a buffer
  *                                    held to the end, then write one file
@@ -90,9 +94,34 @@ static int write_pieces(const unsigned char *image, size_t size, int count, char
   return 1;
 }
 
-/* Reads every regular file under folder, depth first, in the order the
- * folder lists them; 1 when every one was read in full. */
-static int read_folder(const char *folder) {
+/* The paths of the regular files under a folder, gathered before any is
+ * read. */
+struct path_list {
+  char **paths;
+  size_t count;
+  size_t room;
+};
+
+static int list_add(struct path_list *list, const char *path) {
+  if (list->count == list->room) {
+    size_t room = list->room > 0 ? 2 * list->room : 256;
+    char **grown = realloc(list->paths, room * sizeof *grown);
+    if (grown == NULL) return 0;
+    list->paths = grown;
+    list->room = room;
+  }
+  list->paths[list->count] = strdup(path);
+  return list->paths[list->count++] != NULL;
+}
+
+static void list_free(struct path_list *list) {
+  for (size_t i = 0; i < list->count; ++i) free(list->paths[i]);
+  free(list->paths);
+}
+
+/* Every regular file under folder, depth first, in the order the folder
+ * lists them; 1 when the whole tree could be listed. */
+static int list_folder(const char *folder, struct path_list *list) {
   DIR *listing = opendir(folder);
   if (listing == NULL) return 0;
   int ok = 1;
@@ -100,15 +129,34 @@ static int read_folder(const char *folder) {
   for (struct dirent *found = readdir(listing); found != NULL && ok; found = readdir(listing)) {
     if (strcmp(found->d_name, ".") == 0 || strcmp(found->d_name, "..") == 0) continue;
     if (snprintf(path, sizeof path, "%s/%s", folder, found->d_name) >= (int)sizeof path) ok = 0;
-    if (ok && found->d_type == DT_DIR) ok = read_folder(path);
-    if (ok && found->d_type == DT_REG) {
-      size_t size = 0;
-      unsigned char *bytes = load(path, &size);
-      ok = bytes != NULL;
-      free(bytes);
-    }
+    if (ok && found->d_type == DT_DIR) ok = list_folder(path, list);
+    if (ok && found->d_type == DT_REG) ok = list_add(list, path);
   }
   closedir(listing);
+  return ok;
+}
+
+static int by_bytes(const void *a, const void *b) {
+  return strcmp(*(char *const *)a, *(char *const *)b);
+}
+
+/* Reads every regular file under folder, one at a time, each buffer freed
+ * before the next; 1 when every one was read in full. With in_path_order,
+ * in the order of their paths' bytes, as korlix reads an archive: every
+ * path starts with the same folder and "/", so that is the order of the
+ * paths relative to it, '/' between their parts. Otherwise depth first, in
+ * the order the folders list them. */
+static int read_folder(const char *folder, int in_path_order) {
+  struct path_list list = {NULL, 0, 0};
+  int ok = list_folder(folder, &list);
+  if (ok && in_path_order) qsort(list.paths, list.count, sizeof *list.paths, by_bytes);
+  for (size_t i = 0; i < list.count && ok; ++i) {
+    size_t size = 0;
+    unsigned char *bytes = load(list.paths[i], &size);
+    ok = bytes != NULL;
+    free(bytes);
+  }
+  list_free(&list);
   return ok;
 }
 
@@ -147,7 +195,8 @@ static int make_new_image(int count, char **words) {
 }
 
 int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "-a") == 0) return read_folder(argv[2]) ? 0 : 1;
+  if (argc == 3 && strcmp(argv[1], "-a") == 0) return read_folder(argv[2], 1) ? 0 : 1;
+  if (argc == 3 && strcmp(argv[1], "-l") == 0) return read_folder(argv[2], 0) ? 0 : 1;
   if (argc > 1 && strcmp(argv[1], "-n") == 0) return make_new_image(argc - 2, argv + 2) ? 0 : 1;
   int writing = argc > 1 && strcmp(argv[1], "-w") == 0;
   int first = writing ? 2 : 1;

@@ -27,6 +27,7 @@ archive_rows() {
   local archive=arc-$ARCHIVE_IMAGES
   printf '%s\t%s\n' \
     "floor-archive" "bin/floor -a $archive" \
+    "floor-listed" "bin/floor -l $archive" \
     "DIR" "bin/korlix DIR $archive" \
     "CHECK" "bin/korlix CHECK $archive"
 }
@@ -68,6 +69,7 @@ judge_archives() {
   for label in "${ARCHIVE_COMMANDS[@]}"; do
     figure[$key/$label/factor]=$(calc "${figure[$key/$label/ms]} / ${figure[$key/floor-archive/ms]}")
     figure[$key/$label/time]=$(verdict "${figure[$key/$label/factor]}" "$TIME_ARCHIVE")
+    figure[$key/$label/listed_factor]=$(calc "${figure[$key/$label/ms]} / ${figure[$key/floor-listed/ms]}")
     low="" high=""
     for n in "${ARCHIVE_COUNTS[@]}"; do
       cost=$(((figure[one-$n/$label/ir] - figure[one-1/$label/ir]) / (n - 1)))
@@ -86,11 +88,16 @@ report_archives() {
   printf '\n## Archives (a folder of images, one process)\n\n'
   printf 'Time: DIR and CHECK over %s images (links to the full discs in turn, 100 to a\n' "$ARCHIVE_IMAGES"
   printf 'subfolder) against floor-archive, which reads every file of the folder in\n'
-  printf 'turn; medians of %s runs.\n\n' "$ARCHIVE_RUNS"
-  printf '| command | median ms | floor-archive ms | factor | target | verdict |\n|---|---:|---:|---:|---|---|\n'
+  printf 'turn in the order of their paths, as korlix does; medians of %s runs. Beside\n' "$ARCHIVE_RUNS"
+  printf 'it, not judged, floor-listed: the same reads in the order the folders list\n'
+  printf 'the files, where one file of the seven is often read twice running (see\n'
+  printf 'README).\n\n'
+  printf '| command | median ms | floor-archive ms | factor | target | verdict | floor-listed ms | factor over it |\n'
+  printf '|---|---:|---:|---:|---|---|---:|---:|\n'
   for label in "${ARCHIVE_COMMANDS[@]}"; do
-    printf '| %s | %s | %s | %sx | <= %sx | %s |\n' "$label" "${figure[$key/$label/ms]}" \
-      "${figure[$key/floor-archive/ms]}" "${figure[$key/$label/factor]}" "$TIME_ARCHIVE" "${figure[$key/$label/time]}"
+    printf '| %s | %s | %s | %sx | <= %sx | %s | %s | %sx |\n' "$label" "${figure[$key/$label/ms]}" \
+      "${figure[$key/floor-archive/ms]}" "${figure[$key/$label/factor]}" "$TIME_ARCHIVE" "${figure[$key/$label/time]}" \
+      "${figure[$key/floor-listed/ms]}" "${figure[$key/$label/listed_factor]}"
   done
   printf '\nInstructions per image (callgrind, whole process): archives of N links to\n'
   printf '%s; an image costs the archive of N less that of one image, over N - 1.\n' "$ARCHIVE_SLOPE_DISC"
