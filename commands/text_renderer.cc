@@ -33,14 +33,21 @@ void name_print(NameKeyView entry) {
   console_write_disc_bytes(shown);
 }
 
+// Room for the longest image line, so that it is built without growing.
+constexpr std::size_t IMAGE_LINE_ROOM = 64;
+
 // " + Disc image NN track, single sided (layout)": the reader's or the
 // writer's image, as a report or the writer states it.
+// Built by hand and written as one piece: an archive prints one for every
+// image.
 void print_image_line(ImageFormat format, std::int32_t tracks, std::int32_t sides) {
-  console_printf(" + Disc image %02d track, ", tracks);
-  console_write(sides > 1 ? "double" : "single");
-  console_write(" sided (");
-  console_write(format == ImageFormat::Raw ? "RAW disc dump" : "extended .DSK format");
-  console_write(")\n");
+  std::string line;
+  line.reserve(IMAGE_LINE_ROOM);
+  line += " + Disc image ";
+  append_decimal(line, tracks, 2);
+  line += sides > 1 ? " track, double sided (" : " track, single sided (";
+  line += format == ImageFormat::Raw ? "RAW disc dump)\n" : "extended .DSK format)\n";
+  console_write(line);
 }
 
 // What a warning or a problem says of a piece in each state but sound.
@@ -262,7 +269,12 @@ void TextRenderer::take(const DirSummary& record) {
   } else if (record.files == 1) {
     console_write("   1 file found.\n");
   } else {
-    console_printf("   %d files found.\n", record.files);
+    listing_line_.clear();
+    listing_line_ += "   ";
+    append_decimal(listing_line_, record.files);
+    listing_line_ += " files found.\n";
+    console_write(listing_line_);
+    listing_line_.clear();
   }
 }
 
@@ -364,14 +376,18 @@ void TextRenderer::take(const CheckedFile& record) {
 }
 
 void TextRenderer::take(const CheckSummary& record) {
-  write_check_lines();
+  // Built by hand and written with the disc's file lines, as they are: an
+  // archive prints one for every image.
   if (record.checked == 0) {
-    console_write(NO_FILES_FOUND);
-  } else if (record.checked == 1) {
-    console_printf("   1 file checked, %d damaged.\n", record.damaged);
+    check_lines_ += NO_FILES_FOUND;
   } else {
-    console_printf("   %d files checked, %d damaged.\n", record.checked, record.damaged);
+    check_lines_ += "   ";
+    append_decimal(check_lines_, record.checked);
+    check_lines_ += record.checked == 1 ? " file checked, " : " files checked, ";
+    append_decimal(check_lines_, record.damaged);
+    check_lines_ += " damaged.\n";
   }
+  write_check_lines();
 }
 
 void TextRenderer::take(const ExtractStart& record) {
