@@ -17,17 +17,27 @@
 namespace korlix {
 namespace {
 
-constexpr std::uint64_t FNV_OFFSET = 14695981039346656037u;
 constexpr std::uint64_t FNV_PRIME = 1099511628211u;
+// Odd 64-bit multipliers with their bits spread evenly (the golden ratio's,
+// and two of the finaliser of MurmurHash3).
+constexpr std::uint64_t LOW_WORD_MIX = 0x9E3779B97F4A7C15u;
+constexpr std::uint64_t HIGH_WORD_MIX = 0xC4CEB9FE1A85EC53u;
+constexpr std::uint64_t FINAL_MIX = 0xFF51AFD7ED558CCDu;
 
-// A hash of what name_equal compares (the low 7 bits of all 12 bytes),
-// then folded with the extent number in key_hash: entries that chain hash
-// alike. Linking an entry looks up its name at three extent numbers, so
-// the name's part, a chain of multiplications, is taken once for them.
+// A hash of what name_equal compares (the low 7 bits of all 12 bytes, as
+// its two words), then folded with the extent number in key_hash: entries
+// that chain hash alike. Linking an entry looks up its name at three
+// extent numbers, so the name's part is taken once for them. Each word is
+// multiplied on its own, side by side, and the sum is mixed again so that
+// every byte of either word reaches every bit: a byte-by-byte hash is a
+// chain of twelve multiplications, each waiting for the last, and it cost
+// more than the rest of linking an entry.
 std::uint64_t name_hash(NameKeyView key) {
-  std::uint64_t hash = FNV_OFFSET;
-  for (const std::uint8_t byte : key) hash = (hash ^ (byte & NAME_CHARACTER_BITS)) * FNV_PRIME;
-  return hash;
+  const NameWords words = name_words(key);
+  std::uint64_t hash = words.low * LOW_WORD_MIX + words.high * HIGH_WORD_MIX;
+  hash ^= hash >> 33;
+  hash *= FINAL_MIX;
+  return hash ^ (hash >> 33);
 }
 
 std::size_t key_hash(std::uint64_t name, std::int32_t ex) {
@@ -61,8 +71,11 @@ void links_reserve(Directory& dir) {
   dir.files.reserve(entries);
   dir.next_extent.reserve(entries);
   dir.next_same_key.reserve(entries);
-  // The entries were reserved first, so twice their number fits a size_t.
-  dir.name_index.assign(std::bit_ceil(std::max<std::size_t>(2 * entries, 1)), NameIndexSlot{});
+  // At most a quarter full, the index nearly always finds a key at its first
+  // place, so that linking one more entry costs the same however many came
+  // before it. The entries were reserved first, and each takes more than
+  // four bytes, so four times their number fits a size_t.
+  dir.name_index.assign(std::bit_ceil(std::max<std::size_t>(4 * entries, 1)), NameIndexSlot{});
 }
 
 // When the added entry is the first of its name and extent number, it is
