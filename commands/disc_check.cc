@@ -247,16 +247,26 @@ void add_data_problems(const DiscCheck& check, FileNumber file, bool with_pieces
   }
 }
 
+// The place in the table of sound sectors of the data area's first sector.
+std::int32_t data_area_first_place() {
+  const TrackSector first = block_sector(0, 0);
+  return sound_sector_place(first.track, first.sector);
+}
+
+// How many blocks of the data area have all their sectors within the
+// table's places. Blocks follow one another along the data area as their
+// sectors do along the places, so those blocks come first.
+std::int32_t blocks_within_table(const DiscCheck& check) {
+  return std::clamp((check.sound.places - data_area_first_place()) / SECTORS_PER_BLOCK, 0, check.data_blocks);
+}
+
 // The blocks of the data area outside the directory that one file alone
-// claims, with all their sectors sound, each with that file. Blocks follow
-// one another along the data area as their sectors do along the table's
-// places, so the blocks whose sectors all lie within the table's places
-// come first, and no block after them is clean. Into check.clean_blocks.
+// claims, with all their sectors sound, each with that file; no block past
+// those within the table is clean. Into check.clean_blocks.
 void find_clean_blocks(DiscCheck& check) {
   std::vector<FileNumber>& clean = check.clean_blocks;
-  const TrackSector first = block_sector(0, 0);
-  const std::int32_t first_place = sound_sector_place(first.track, first.sector);
-  const std::int32_t within = std::clamp((check.sound.places - first_place) / SECTORS_PER_BLOCK, 0, check.data_blocks);
+  const std::int32_t first_place = data_area_first_place();
+  const std::int32_t within = blocks_within_table(check);
   // Where every sector is sound and no block has two claimants, as on
   // nearly every disc, each block within reach is clean for the one file
   // that claims it, if any: the claims are the clean blocks.
@@ -279,6 +289,34 @@ void find_clean_blocks(DiscCheck& check) {
     if (std::all_of(sectors.begin(), sectors.end(), [](bool sound) { return sound; }))
       clean[static_cast<std::size_t>(block)] = claimants[0];
   }
+}
+
+// True when no live file of the check has a problem, as on nearly every
+// disc, told in one pass over the whole directory instead of file by file:
+// every place is sound and no block has two claimants (so the clean blocks
+// are the claims), no entry is left off the chains (so no extent is
+// missing), no entry of a chain records more than its blocks hold, and every
+// block of every list lies in the part of the data area whose sectors the
+// table holds, outside the directory. Each block a file's bytes reach is
+// then a clean block of that file. Blocks of a list past the file's bytes
+// are held to the same test, which only makes it the stricter.
+bool find_every_file_clean(const DiscCheck& check) {
+  if (!check.sound.every_place_sound || check.shared_blocks || !check.unchained.empty()) return false;
+  const auto within_blocks = static_cast<std::uint32_t>(blocks_within_table(check));
+  const auto directory_start = static_cast<std::uint32_t>(check.first_directory_block);
+  const auto directory_blocks = static_cast<std::uint32_t>(check.last_directory_block - check.first_directory_block);
+  bool off_the_clean_area = false;
+  // A negative block, read unsigned, lies beyond them too; so does one
+  // below the directory's first, read unsigned from it.
+  for (const std::int32_t block : check.lists.blocks) {
+    const auto number = static_cast<std::uint32_t>(block);
+    off_the_clean_area |= number >= within_blocks || number - directory_start <= directory_blocks;
+  }
+  if (off_the_clean_area) return false;
+  for (EntryIndex index{0}; index < EntryIndex{check.dir->entry_count}; ++index) {
+    if (dir_entry(check.dir, index)->rc() > MAX_EXTENT_RECORDS) return false;
+  }
+  return true;
 }
 
 // The lowest extent number above `after`, the last extent of a chain,
@@ -352,6 +390,7 @@ void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory
   check.sound.places = 0;
   check.sound.every_place_sound = false;
   check.clean_blocks.clear();
+  check.every_file_clean = false;
 }
 
 // Whether problem `a` comes before `b` in file order: by the first byte
@@ -372,6 +411,7 @@ bool in_file_order(const FileProblem& a, const FileProblem& b) {
 // keep the order they were found in.
 void sorted_problems(const DiscCheck& check, FileNumber file, bool with_pieces, std::vector<FileProblem>& problems) {
   problems.clear();
+  if (check.every_file_clean) return;
   const EntryIndex first = dir_nth_file(check.dir, file);
   if (first == EntryIndex::None) return;
   add_extent_problems(check, first, problems);
@@ -474,7 +514,10 @@ void disc_check_find_sound_sectors(DiscCheck& check) {
   image_find_sound_sectors(*check.image, check.sound);
   // A deleted file's blocks are shared with any live file that claims
   // them, whoever that is: only live files have clean blocks.
-  if (check.claiming == check.dir) find_clean_blocks(check);
+  if (check.claiming != check.dir) return;
+  // Where no file has a problem, no file needs the clean blocks either.
+  check.every_file_clean = find_every_file_clean(check);
+  if (!check.every_file_clean) find_clean_blocks(check);
 }
 
 std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file) {

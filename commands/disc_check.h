@@ -76,6 +76,10 @@ struct DiscCheck {
   // whose every sector is sound, with that file; None for every other
   // block. Such a block has nothing to say of that file. Empty until then.
   std::vector<FileNumber> clean_blocks;
+  // With them, for the live files: no file of the check has a problem (see
+  // find_every_file_clean in the source), and then clean_blocks stays empty,
+  // since no file asks it. False until then.
+  bool every_file_clean = false;
   // Room for the finding itself, kept with the check so that a check made
   // again for the next disc reuses it: each entry that a chain reaches.
   std::vector<std::uint8_t> chained;
