@@ -1,6 +1,7 @@
 #include "dosdir/directory.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <stdexcept>
 
@@ -211,8 +212,12 @@ std::int32_t dir_append_blocks(const Directory* dir, EntryIndex index, std::vect
     total_bytes += extent.records() * RECORD_BYTES;
     // Every used slot is taken as it stands, 0 included: the list mirrors the
     // entries, and its users decide what a block number means.
-    const std::int32_t used = extent.used_blocks();
-    for (std::int32_t slot = 0; slot < used; ++slot) blocks.push_back(extent.block(slot));
+    // All eight slots are read, a fixed count that needs no test of its
+    // own, and the used ones (at most eight) appended together.
+    std::array<std::int32_t, DIR_ENTRY_BLOCK_SLOTS> slots;
+    for (std::int32_t slot = 0; slot < DIR_ENTRY_BLOCK_SLOTS; ++slot)
+      slots[static_cast<std::size_t>(slot)] = extent.block(slot);
+    blocks.insert(blocks.end(), slots.begin(), slots.begin() + extent.used_blocks());
   }
   return total_bytes;
 }
