@@ -144,7 +144,7 @@ constexpr std::uint64_t in_turn_id(std::int32_t index) {
 // each sound as SOUND_ENTRY tells it. The Einstein formats its tracks so,
 // and every image of one lists them so: one comparison of each entry then
 // tells its id, its length and its status together.
-bool listed_in_turn(std::span<const std::uint8_t> track_info) {
+bool listed_in_turn(std::span<const std::uint8_t, HEADER_BLOCK_BYTES> track_info) {
   std::uint64_t differences = 0;
   for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
     const std::uint64_t entry = read_le64(track_info, sector_info_offset(index));
@@ -162,7 +162,7 @@ bool listed_in_turn(std::span<const std::uint8_t> track_info) {
 bool dsk_track_all_sound(const DiscImage& image, std::int64_t track_start, std::int32_t listed) {
   if (listed < SECTORS_PER_TRACK || !track_info_inside(image, track_start)) return false;
   if (std::int64_t{image.data_size} - track_start < HEADER_BLOCK_BYTES + TRACK_DATA_BYTES) return false;
-  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  const std::span<const std::uint8_t, HEADER_BLOCK_BYTES> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
   if (listed_in_turn(track_info)) return true;
   std::uint32_t ids = 0;
   for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
@@ -180,7 +180,8 @@ bool dsk_track_all_sound(const DiscImage& image, std::int64_t track_start, std::
 // with the sector's id places it, and it is sound when its bytes lie whole
 // in the file and its entry records no read error. One walk of the list
 // for the ten of them.
-void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32_t listed, std::span<bool> sound) {
+void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32_t listed,
+                    std::span<bool, SECTORS_PER_TRACK> sound) {
   if (!track_info_inside(image, track_start)) return;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
   std::array<bool, SECTORS_PER_TRACK> placed{};
@@ -201,7 +202,7 @@ void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32
 // written; true when all ten are sound. Nearly every track is found so at
 // once.
 bool find_track_sound(const DiscImage& image, std::int32_t track, std::int32_t listed,
-                      std::span<bool> track_sound) {
+                      std::span<bool, SECTORS_PER_TRACK> track_sound) {
   const std::int64_t start = direct_track_start(image, track);
   const bool dsk = image.format == ImageFormat::Dsk;
   // A RAW track's sectors lie one after another from its start.
@@ -273,16 +274,19 @@ void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
   // length, loads that wait for nothing but the memory, so that they
   // arrive together; the walk of the lists then finds the blocks at hand
   // instead of waiting for each in turn.
-  std::array<std::int32_t, TRACK_SIZE_ENTRIES> listed{};
-  if (image.format == ImageFormat::Dsk) {
+  // Only the image's own tracks are written and read (a RAW track has no
+  // list).
+  const bool dsk = image.format == ImageFormat::Dsk;
+  std::array<std::int32_t, TRACK_SIZE_ENTRIES> listed;
+  if (dsk) {
     for (std::int32_t track = 0; track < tracks; ++track)
       listed[static_cast<std::size_t>(track)] = dsk_listed_entries(image, direct_track_start(image, track));
   }
   bool every_place_sound = true;
   for (std::int32_t track = 0; track < tracks; ++track) {
-    const std::span<bool> track_sound =
-        std::span<bool>(table.sound).subspan(static_cast<std::size_t>(sound_sector_place(track, 0)), SECTORS_PER_TRACK);
-    if (!find_track_sound(image, track, listed[static_cast<std::size_t>(track)], track_sound))
+    const std::span<bool, SECTORS_PER_TRACK> track_sound =
+        std::span<bool>(table.sound).subspan(static_cast<std::size_t>(sound_sector_place(track, 0))).first<SECTORS_PER_TRACK>();
+    if (!find_track_sound(image, track, dsk ? listed[static_cast<std::size_t>(track)] : 0, track_sound))
       every_place_sound = false;
   }
   table.every_place_sound = every_place_sound;
