@@ -127,14 +127,14 @@ bool archive_failed(const ArchiveTally& tally) {
 }
 
 // Runs the command on one place of the archive under its "Image:" line.
+// The words are the caller's, kept from image to image.
 void run_one_image(CommandHandler handler, const ArgVector* args, const ArchiveItem& item, std::string& path,
-                   std::string* destination) {
+                   std::string* destination, ImageWords& image_words) {
   sink_put(ArchiveImage{path});
   if (item.unreadable_folder) {
     report_error("Cannot read folder '%s'", path.c_str(), ErrorClass::File);
     return;
   }
-  ImageWords image_words;
   set_image_words(image_words, args, path, destination);
   handler(&image_words.args, CommandMode::Run);
 }
@@ -145,13 +145,18 @@ bool run_images(const ArchiveCommand& command, const ArgVector* args, const std:
   const std::string_view folder = arg_get(args, IMAGE_WORD);
   ArchiveTally tally;
   ArchiveProgress progress = progress_begin();
+  // What each image needs made is made in the room the image before it
+  // left.
+  std::string path;
+  std::string destination;
+  ImageWords image_words;
   for (const ArchiveItem& item : items) {
-    std::string path = archive_item_path(folder, item.relative);
-    std::string destination;
+    archive_item_path_into(path, folder, item.relative);
+    destination.clear();
     if (folders != nullptr && !item.unreadable_folder)
       destination = extract_folder_word(*folders, item.relative);
     reset_run_status();
-    run_one_image(command.handler, args, item, path, folders != nullptr ? &destination : nullptr);
+    run_one_image(command.handler, args, item, path, folders != nullptr ? &destination : nullptr, image_words);
     sink_put(ArchiveImageEnd{run_failed() || nothing_matched() ? 2 : 0});
     tally_image(tally, run_failed(), nothing_matched());
     if (folders != nullptr && !item.unreadable_folder) extract_folder_done(*folders);

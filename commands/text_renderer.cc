@@ -33,17 +33,12 @@ void name_print(NameKeyView entry) {
   console_write_disc_bytes(shown);
 }
 
-// Room for the longest image line, so that it is built without growing.
-constexpr std::size_t IMAGE_LINE_ROOM = 64;
-
 // " + Disc image NN track, single sided (layout)": the reader's or the
 // writer's image, as a report or the writer states it.
-// Built by hand and written as one piece: an archive prints one for every
-// image.
-void print_image_line(ImageFormat format, std::int32_t tracks, std::int32_t sides) {
-  std::string line;
-  line.reserve(IMAGE_LINE_ROOM);
-  line += " + Disc image ";
+// Built by hand in `line` (whose room is kept) and written as one piece: an
+// archive prints one for every image.
+void print_image_line(std::string& line, ImageFormat format, std::int32_t tracks, std::int32_t sides) {
+  line = " + Disc image ";
   append_decimal(line, tracks, 2);
   line += sides > 1 ? " track, double sided (" : " track, single sided (";
   line += format == ImageFormat::Raw ? "RAW disc dump)\n" : "extended .DSK format)\n";
@@ -196,11 +191,11 @@ void append_size_and_verdict(std::string& line, std::int32_t bytes, CheckVerdict
 void TextRenderer::take(const OpenedImage& /*record*/) {}
 
 void TextRenderer::take(const ImageAnnounced& record) {
-  print_image_line(record.format, record.tracks, record.sides);
+  print_image_line(line_, record.format, record.tracks, record.sides);
 }
 
 void TextRenderer::take(const CreatedImage& record) {
-  print_image_line(record.format, record.tracks, record.sides);
+  print_image_line(line_, record.format, record.tracks, record.sides);
 }
 
 void TextRenderer::take(const ReaderWarning& record) {
@@ -418,9 +413,10 @@ void TextRenderer::take(const ExtractSummary& record) {
 }
 
 void TextRenderer::take(const ArchiveImage& record) {
-  console_write("Image: ");
-  console_write(record.path);
-  console_write("\n");
+  line_ = "Image: ";
+  line_ += record.path;
+  line_ += '\n';
+  console_write(line_);
 }
 
 // An image's section ends with its own last line; the status is the JSON

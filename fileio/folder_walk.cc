@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "base/ascii.h"
 #include "fileio/platform.h"
@@ -28,13 +29,23 @@ bool is_image_file_name(std::string_view name) {
 }
 
 std::string archive_item_path(std::string_view folder, std::string_view relative) {
-  std::string path(folder);
-  if (relative.empty()) return path;
+  std::string path;
+  archive_item_path_into(path, folder, relative);
+  return path;
+}
+
+void archive_item_path_into(std::string& path, std::string_view folder, std::string_view relative) {
+  path.assign(folder);
+  if (relative.empty()) return;
   const bool drive_designator = platform_has_drive_designators && !path.empty() && path.back() == ':';
   if (!path.empty() && !platform_is_separator(path.back()) && !drive_designator)
     path += platform_path_separator;
-  for (const char c : relative) path += c == '/' ? platform_path_separator : c;
-  return path;
+  const std::size_t start = path.size();
+  path.append(relative);
+  // The relative path has '/' between its parts; the path shown has the
+  // platform's separator.
+  if (platform_path_separator != '/')
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(start), path.end(), '/', platform_path_separator);
 }
 
 // The folders still to be read wait on a stack; the order of reading does
