@@ -188,6 +188,7 @@ FileStream* stream_replace_existing(const char* path) {
   if (!stream) return nullptr;
   FilePtr file = create_temporary_beside(stream->target, stream->unfinished, true);
   if (!file) return nullptr;
+  stream->written_beside = true;
   stream->file = file.release();
   return stream.release();
 }
@@ -198,6 +199,7 @@ FileStream* stream_create_beside(const char* path) {
   if (!stream) return nullptr;
   FilePtr file = create_temporary_beside(stream->target, stream->unfinished, false);
   if (!file) return nullptr;
+  stream->written_beside = true;
   stream->file = file.release();
   return stream.release();
 }
@@ -226,7 +228,7 @@ bool stream_finish(FileStream* stream) {
   if (!is_write_stream(stream)) return false;
   bool complete = close_written_file(*stream);
   if (!stream->unfinished.empty()) {
-    if (complete && stream->unfinished != stream->target) {
+    if (complete && stream->written_beside) {
       complete = platform_replace(stream->unfinished.c_str(), stream->target.c_str());
     }
     if (!complete) platform_remove(stream->unfinished.c_str());

@@ -64,6 +64,7 @@ struct FileStream {
   bool write_failed = false;      // write: the file system refused pending bytes
   std::string target;             // replacing write stream: the path it replaces
   std::string unfinished;         // replacing write stream: the file being written, removed unless finished
+  bool written_beside = false;    // unfinished is a new name beside the target, given the target's when finished
 };
 
 // Opens path for reading (mode bit 1 set) or writing (creates or empties the
