@@ -14,6 +14,13 @@ namespace {
 
 using TrackData = std::array<std::uint8_t, TRACK_DATA_BYTES>;
 
+// The bytes of a side that was not read: every one the blank byte.
+constexpr TrackData BLANK_TRACK = [] {
+  TrackData blank{};
+  blank.fill(BLANK_BYTE);
+  return blank;
+}();
+
 // A RAW dump carries no header, so its length is the only clue to its
 // geometry. The table ends in a null row.
 struct RawGeometry {
@@ -152,9 +159,13 @@ bool image_skip_bytes(DiscImage& image, std::int32_t count) {
 
 // Reads one side of linear track next_track: its Track-Info block into
 // track_info (DSK; null for RAW, whose tracks have none) and its data into
-// track_data, or past its data when track_data is null. True when the
-// whole track arrived.
-bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData* track_data) {
+// `side`, or past its data when side is null. True when the whole track
+// arrived. Where all 5120 bytes lie in a memory image the side points at
+// them there, which is what copying them would give: a directory is read
+// from four sectors of its cylinder, and the copy of the rest cost more
+// than reading them. Otherwise they are copied into the side's buffer,
+// whose bytes that the file does not reach stay blank.
+bool image_read_side(DiscImage& image, HeaderBlock* track_info, ImageSide* side) {
   std::int32_t data_length = TRACK_DATA_BYTES;
   if (track_info != nullptr) {
     if (image_read_bytes(&image, track_info->data(), HEADER_BLOCK_BYTES) < HEADER_BLOCK_BYTES) return false;
@@ -166,9 +177,18 @@ bool image_read_side(DiscImage& image, HeaderBlock* track_info, TrackData* track
   }
   // Passing over the data ends where reading it would, at the end of the
   // file when the file is short.
-  if (track_data == nullptr) return image_skip_bytes(image, data_length);
+  if (side == nullptr) return image_skip_bytes(image, data_length);
   const std::int32_t buffered = std::min(data_length, TRACK_DATA_BYTES);
-  if (image_read_bytes(&image, track_data->data(), buffered) != buffered) return false;
+  const bool whole_in_memory = !image.source && image.data != nullptr && image.read_position >= 0 &&
+                               image.data_size - image.read_position >= TRACK_DATA_BYTES;
+  if (buffered == TRACK_DATA_BYTES && whole_in_memory) {
+    side->bytes_in_place = image.data + image.read_position;
+    image.read_position += TRACK_DATA_BYTES;
+  } else {
+    side->bytes_in_place = nullptr;
+    side->track_data.fill(BLANK_BYTE);
+    if (image_read_bytes(&image, side->track_data.data(), buffered) != buffered) return false;
+  }
   // A longer track cannot fit the side buffer; passing over its excess
   // keeps the next track's Track-Info block under the cursor.
   return image_skip_bytes(image, data_length - buffered);
@@ -250,8 +270,10 @@ namespace {
 // it.
 void read_cylinder(DiscImage* image, bool keep_data) {
   if (image == nullptr) return;
+  // A side not read (the second of a one-sided disc, or one whose
+  // Track-Info block is missing) is blank.
   for (ImageSide& side : image->side) {
-    if (keep_data) side.track_data.fill(BLANK_BYTE);
+    if (keep_data) side.bytes_in_place = BLANK_TRACK.data();
     side.read_in_full = false;
   }
   // Linear tracks run two to a cylinder on a two-sided disc; any other
@@ -263,7 +285,7 @@ void read_cylinder(DiscImage* image, bool keep_data) {
   for (std::int32_t side = 0; side < (two_sides ? 2 : 1); ++side) {
     ImageSide& record = image->side[static_cast<std::size_t>(side)];
     record.read_in_full =
-        image_read_side(*image, dsk ? &record.track_info : nullptr, keep_data ? &record.track_data : nullptr);
+        image_read_side(*image, dsk ? &record.track_info : nullptr, keep_data ? &record : nullptr);
     if (!record.read_in_full) valid = false;
     ++image->next_track;
   }

@@ -17,8 +17,19 @@ namespace korlix {
 struct ImageSide {
   HeaderBlock track_info{};                               // as read, or the standard block
   std::array<std::uint8_t, TRACK_DATA_BYTES> track_data{};  // entry i of the list at i x 512
+  // The side's bytes when they are not in track_data: the memory image's
+  // own, where the reader found the side's 5120 bytes whole in it, or a
+  // blank track for a side that was not read. Null: track_data holds them
+  // (the writer's sides, and a side read short or through a stream).
+  const std::uint8_t* bytes_in_place = nullptr;
   bool read_in_full = false;  // the last image_read_cylinder read this side whole
 };
+
+// The 5120 bytes of a side of the loaded cylinder, entry i of its list at
+// i x 512, wherever they are.
+inline const std::uint8_t* side_bytes(const ImageSide& side) {
+  return side.bytes_in_place != nullptr ? side.bytes_in_place : side.track_data.data();
+}
 
 struct DiscImage {
   FileStreamPtr source;               // read stream (or the writer's stream); null in memory

@@ -232,7 +232,7 @@ const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cy
   if (image != nullptr) {
     const ImageSide& side = image->side[place.side];
     const std::int32_t index = side_list_index(side, place.sector_id);
-    if (index >= 0) return side.track_data.data() + static_cast<std::size_t>(index) * SECTOR_BYTES;
+    if (index >= 0) return side_bytes(side) + static_cast<std::size_t>(index) * SECTOR_BYTES;
   }
   sink_put(ReaderWarning{ReaderWarningKind::SectorNotFound, reported_cylinder, place.sector_id});
   return blank_sector();

@@ -35,10 +35,10 @@ std::string describe(const std::uint8_t* sector) {
 std::string describe_side(const ImageSide& side) {
   std::vector<std::string> sectors;
   for (std::int32_t i = 0; i < SECTORS_PER_TRACK; ++i)
-    sectors.push_back(describe(&side.track_data[i * SECTOR_BYTES]));
+    sectors.push_back(describe(side_bytes(side) + i * SECTOR_BYTES));
   if (std::all_of(sectors.begin(), sectors.end(), [](const std::string& s) { return s == "blank"; }))
     return "blank";
-  const std::string track = "T" + std::to_string(side.track_data[0]);
+  const std::string track = "T" + std::to_string(side_bytes(side)[0]);
   bool whole_track = true;
   for (std::int32_t i = 0; i < SECTORS_PER_TRACK; ++i)
     whole_track &= sectors[i] == track + "/S" + std::to_string(i);
