@@ -306,8 +306,9 @@ bool find_every_file_clean(const DiscCheck& check) {
   const auto directory_start = static_cast<std::uint32_t>(check.first_directory_block);
   const auto directory_blocks = static_cast<std::uint32_t>(check.last_directory_block - check.first_directory_block);
   bool off_the_clean_area = false;
-  // A negative block, read unsigned, lies beyond them too; so does one
-  // below the directory's first, read unsigned from it.
+  // Read unsigned, a negative block lies beyond the clean blocks, and a
+  // block below the directory's first, less that first, wraps round far
+  // past the directory's blocks.
   for (const std::int32_t block : check.lists.blocks) {
     const auto number = static_cast<std::uint32_t>(block);
     off_the_clean_area |= number >= within_blocks || number - directory_start <= directory_blocks;
