@@ -41,7 +41,8 @@ deb=$out/korlix_${version}_$(dpkg --print-architecture).deb
 dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for file in ./usr/bin/korlix ./usr/share/man/man1/korlix.1.gz \
-            ./usr/share/doc/korlix/copyright ./usr/share/doc/korlix/changelog.gz; do
+            ./usr/share/doc/korlix/copyright ./usr/share/doc/korlix/changelog.gz \
+            ./usr/share/doc/korlix/json.md ./usr/share/doc/korlix/korlix.schema.json; do
   grep -qx "$file" <<<"$contents" || { echo "the package lacks $file" >&2; exit 1; }
 done
 

@@ -1,8 +1,10 @@
 # Installation and the Debian package.
 #
 #   cmake --install BUILD [--prefix DIR]   korlix to bin/, korlix.1.gz to
-#                                          share/man/man1/, copyright and
-#                                          changelog.gz to share/doc/korlix/,
+#                                          share/man/man1/, copyright,
+#                                          changelog.gz, json.md and
+#                                          korlix.schema.json to
+#                                          share/doc/korlix/,
 #                                          a static build's lintian override
 #                                          to share/lintian/overrides/
 #   cpack --config BUILD/CPackConfig.cmake korlix_<version>_<arch>.deb
@@ -70,6 +72,10 @@ korlix_gzip(${KORLIX_CHANGELOG} ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/korlix.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The -json format's description and its schema, which the man page names
+# at this place. They stay uncompressed: a script reads the schema as it is.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/json.md ${PROJECT_SOURCE_DIR}/docs/korlix.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

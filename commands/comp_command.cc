@@ -134,11 +134,11 @@ EntryIndex matching_file_index(const Directory* dir, const DirEntry& entry) {
   return dir_find_same_name(dir, entry.key());
 }
 
-// Hands on the files of `from` that `other` lacks. Said only when `other`
-// holds files at all: against an empty directory there is nothing to tell.
+// Hands on the files of `from` that `other` lacks. An empty `other` lacks
+// them all: a blank disc, or one whose directory could not be read, is not
+// the same as a disc that holds files.
 void report_files_only_in(const Directory* from, const Directory* other, CompFinding finding,
                           SectionTally& tally) {
-  if (dir_file_count(other) == 0) return;
   for (FileNumber n{0}; n < FileNumber{dir_file_count(from)}; ++n) {
     const DirEntry& entry = *dir_entry(from, dir_nth_file(from, n));
     if (matching_file_index(other, entry) != EntryIndex::None) continue;

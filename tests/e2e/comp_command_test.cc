@@ -166,9 +166,16 @@ TEST_F(CompCommand, DirectoryDifferences) {
        " + Directory contents differ\n"
        "   -  A?[2J   .??   exists in image1 only\n"
        "   -  B       .COM  exists in image2 only\n"},
-      // Against an empty directory there is nothing to tell, either way.
-      {"image 2 empty", {disc_file("A", "COM", contents)}, {}, SAME_DIRECTORY},
-      {"image 1 empty", {}, {disc_file("A", "COM", contents)}, SAME_DIRECTORY},
+      // A blank disc is not the same as one that holds files, either way;
+      // two blank discs are.
+      {"image 2 empty", {disc_file("A", "COM", contents), disc_file("B", "COM", contents)}, {},
+       " + Directory contents differ\n"
+       "   -  A       .COM  exists in image1 only\n"
+       "   -  B       .COM  exists in image1 only\n"},
+      {"image 1 empty", {}, {disc_file("A", "COM", contents)},
+       " + Directory contents differ\n"
+       "   -  A       .COM  exists in image2 only\n"},
+      {"both empty", {}, {}, SAME_DIRECTORY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -339,7 +346,10 @@ TEST_F(CompDamaged, ImageCutInsideTheSystemTracks) {
             "  + Warning track 1 is invalid (and has been reset)\n"
             "  + Warning track 2 is invalid (and has been reset)\n" +
                 SAME_GEOMETRY + "  + Warning track 1 is invalid (and has been reset)\n" +
-                " + DOS sectors are different\n" + dos_lines + SAME_DIRECTORY);
+                " + DOS sectors are different\n" + dos_lines +
+                // The directory track is gone, so image 2 holds no file.
+                " + Directory contents differ\n"
+                "   -  A       .COM  exists in image1 only\n");
 }
 
 // Blocks beyond the disc read as blank pieces, each announced: image 1's

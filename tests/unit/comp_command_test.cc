@@ -110,5 +110,35 @@ TEST(CompCommandRecords, DifferencesOfEverySectionWithBothImagesFacts) {
             (std::vector<OpenedImage>{{image1, ImageFormat::Dsk, 40, 1}, {image2, ImageFormat::Raw, 80, 1}}));
 }
 
+// A blank disc holds none of the other disc's files, in either order, and
+// the section says so in its count, which -json gives as not the same.
+TEST(CompCommandRecords, BlankDiscLacksEveryFileOfTheOther) {
+  DiscBuilder full;
+  full.add_file(disc_file("A", "COM", numbered_bytes(600, 1)));
+  full.add_file(disc_file("B", "DAT", {}));
+  const ScratchDir scratch;
+  const std::string full_path = full.write(scratch / "full.dsk", ImageFormat::Dsk).string();
+  const std::string blank_path = DiscBuilder().write(scratch / "blank.img", ImageFormat::Raw).string();
+  struct Case {
+    std::string image1, image2;
+    CompFinding finding;
+  };
+  const Case cases[] = {
+      {full_path, blank_path, CompFinding::OnlyInImage1},
+      {blank_path, full_path, CompFinding::OnlyInImage2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image1);
+    const RecordLog log;
+    run_in_process(cmd_comp, {"COMP", c.image1, c.image2});
+    const std::vector<CompDifference> differences = log.all<CompDifference>();
+    EXPECT_EQ(differences, (std::vector<CompDifference>{finding(CompSection::Directory, c.finding, "A       COM"),
+                                                        finding(CompSection::Directory, c.finding, "B       DAT")}));
+    const std::vector<CompSectionEnd> ends = log.all<CompSectionEnd>();
+    ASSERT_EQ(ends.size(), 3u) << "no file is in both, so no file section";
+    EXPECT_EQ(ends[2], section_end(CompSection::Directory, 2));
+  }
+}
+
 }  // namespace
 }  // namespace korlix::testing
