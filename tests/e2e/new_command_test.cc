@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,60 @@ TEST_F(NewCommand, SystemTracksComeFromTheSystemDisc) {
     EXPECT_EQ(read_bytes(scratch / "boot.dsk"), expected.build(ImageFormat::Dsk));
     EXPECT_EQ(run_korlix({"DIR", "boot.dsk"}, scratch.path()).output, "   No files found.\n");
   }
+}
+
+// The new image's layout follows its name in all three commands: .img and
+// .raw (any case) a RAW dump, .dsk a DSK image, any other name a DSK image
+// or, with -raw, a RAW dump; -raw with a .dsk name is refused after the
+// name is found free, and nothing is made. The image is the blank disc
+// (or the system disc copied, with the file put) in the layout named.
+TEST_F(NewCommand, TheLayoutFollowsTheName) {
+  system_disc().write(scratch / "system.dsk", ImageFormat::Dsk);
+  write_bytes(scratch / "hello.com", numbered_bytes(700, 5));
+  struct Case {
+    std::string name;
+    bool raw_option;
+    std::optional<ImageFormat> layout;  // none: refused
+  };
+  const std::vector<Case> cases = {
+      {"a.IMG", false, ImageFormat::Raw}, {"b.Raw", false, ImageFormat::Raw},  {"c.dsk", false, ImageFormat::Dsk},
+      {"d.DSK", false, ImageFormat::Dsk}, {"e.other", false, ImageFormat::Dsk}, {"f", false, ImageFormat::Dsk},
+      {"g.img", true, ImageFormat::Raw},  {"h.RAW", true, ImageFormat::Raw},   {"i.dsk", true, std::nullopt},
+      {"j.Dsk", true, std::nullopt},      {"k.other", true, ImageFormat::Raw}, {"l", true, ImageFormat::Raw},
+  };
+  for (const std::string command : {"NEW", "PUT", "COPY"}) {
+    for (const Case& c : cases) {
+      const std::string name = command + "-" + c.name;
+      SCOPED_TRACE(name + (c.raw_option ? " with -raw" : ""));
+      std::vector<std::string> words = {command, name};
+      if (command == "PUT") words = {command, "system.dsk", "hello.com", name};
+      if (command == "COPY") words = {command, "system.dsk", name};
+      if (c.raw_option) words.insert(words.begin(), "-raw");
+      const RunResult run = run_korlix(words, scratch.path());
+      if (!c.layout) {
+        EXPECT_EQ(run.output, halted("Syntax", "Disc image '" + name +
+                                                   "' is named as a DSK image, but -raw asks for a RAW dump"));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_FALSE(fs::exists(scratch / name));
+        continue;
+      }
+      std::string lines = *c.layout == ImageFormat::Raw ? NEW_RAW_LINE : NEW_DSK_LINE;
+      if (command == "PUT") lines += "Putting:  HELLO   .COM (hello.com)\n   Put 1 file.\n";
+      EXPECT_EQ(run.output, lines);
+      EXPECT_EQ(run.status, 0);
+      // Where PUT places the file is not this test's; its layout is.
+      const Bytes expected = (command == "NEW" ? DiscBuilder() : system_disc()).build(*c.layout);
+      const Bytes made = read_bytes(scratch / name);
+      if (command == "PUT") {
+        EXPECT_EQ(made.size(), expected.size());
+      } else {
+        EXPECT_EQ(made, expected);
+      }
+    }
+  }
+  // A name that is taken is told first, with -raw and .dsk too.
+  const RunResult taken = run_korlix({"-raw", "NEW", "system.dsk"}, scratch.path());
+  EXPECT_EQ(taken.output, halted("File", "Disc image 'system.dsk' already exists"));
 }
 
 struct Refusal {
