@@ -48,6 +48,7 @@ class RecordSink {
   virtual void take(const PutSkipped& record) = 0;
   virtual void take(const FilePut& record) = 0;
   virtual void take(const PutSummary& record) = 0;
+  virtual void take(const ImageMade& record) = 0;
 };
 
 // The sink of the run, or null while none is installed: then records are

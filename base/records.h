@@ -437,6 +437,16 @@ struct PutSummary {
   bool operator==(const PutSummary&) const = default;
 };
 
+// The last of a NEW, PUT or COPY run whose new image has its name: the
+// image is made. When the run named losses (what the new image could not
+// hold as the source recorded it), the image was made without them.
+struct ImageMade {
+  std::string path;  // as typed
+  bool losses_named = false;
+
+  bool operator==(const ImageMade&) const = default;
+};
+
 // Any one record, for a sink that keeps what it is handed (the tests' log,
 // the fuzzer's) and reads it back by kind.
 using AnyRecord =
@@ -444,6 +454,6 @@ using AnyRecord =
                  DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
                  DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
                  ExtractEnd, ExtractSummary, ArchiveImage, ArchiveImageEnd, ArchiveSummary, CopyLoss,
-                 PutSkipped, FilePut, PutSummary>;
+                 PutSkipped, FilePut, PutSummary, ImageMade>;
 
 }  // namespace korlix

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "base/report.h"
-#include "base/settings.h"
 #include "commands/commands.h"
 #include "commands/handler_common.h"
 #include "commands/image_copy.h"
@@ -19,16 +18,19 @@ constexpr CommandText COPY_TEXT = {
     "   <image>        Einstein disc image file\n"
     "   <new image>    Einstein disc image file to be made\n"
     "\n"
-    "The new image is an extended .DSK image, or a RAW dump with -raw (which holds\n"
-    "40 tracks on one side, 80 on one or 80 on two). A DSK track of Einstein\n"
-    "sectors alone is copied byte for byte, with its missing sectors and read\n"
-    "errors; anything the new image cannot hold (sectors that are not Einstein\n"
-    "sectors, a sector cut short, a RAW dump's missing or unreadable sector) is\n"
-    "named, and the exit status is then 2. An existing file is never written over.\n"
+    "The new image is a RAW dump when its name ends in .IMG or .RAW (a RAW dump\n"
+    "holds 40 tracks on one side, 80 on one or 80 on two), an extended .DSK image\n"
+    "when it ends in .DSK, and otherwise an extended .DSK image, or a RAW dump\n"
+    "with -raw (which a .DSK name refuses). A DSK track of Einstein sectors alone\n"
+    "is copied byte for byte, with its missing sectors and read errors; anything\n"
+    "the new image cannot hold (sectors that are not Einstein sectors, a sector\n"
+    "cut short, a RAW dump's missing or unreadable sector) is named, the image is\n"
+    "made without it, and the exit status is then 2. An existing file is never\n"
+    "written over.\n"
     "\n"
     "Examples:\n"
     "  KORLIX COPY backup.img backup.dsk\n"
-    "  KORLIX -raw COPY backup.dsk backup.img\n",
+    "  KORLIX COPY backup.dsk backup.img\n",
 };
 
 constexpr std::int32_t NEW_IMAGE_WORD = 2;
@@ -41,19 +43,15 @@ void copy_disc(ArgVector* args) {
     report_error("No new disc image name supplied", nullptr, ErrorClass::Syntax);
     return;
   }
-  if (!new_image_name_free(new_path)) return;
+  ImageFormat layout = ImageFormat::Dsk;
+  if (!new_image_name(new_path, &layout)) return;
   DiscImagePtr source(image_open(image_path, true));
-  if (!source) return;
-  const ImageFormat format = raw_mode != 0 ? ImageFormat::Raw : ImageFormat::Dsk;
-  if (format == ImageFormat::Raw && !image_raw_can_hold(image_tracks(*source), image_sides(*source))) {
-    report_error("A RAW dump cannot hold the geometry of '%s'", image_path, ErrorClass::File);
-    return;
-  }
-  ImageCopy copy = copy_image(source.get(), format);
+  if (!source || !new_image_holds(layout, *source, image_path)) return;
+  ImageCopy copy = copy_image(source.get(), layout);
   DiscImagePtr image = new_image_start(copy, new_path);
   if (!image) return;
   report_copy_losses(copy);
-  new_image_complete(image.get(), std::move(copy), new_path, nullptr);
+  if (new_image_complete(image.get(), std::move(copy), new_path, nullptr)) new_image_made(copy, new_path);
 }
 
 }  // namespace

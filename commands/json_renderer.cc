@@ -228,6 +228,7 @@ void JsonRenderer::take(const CreatedImage& record) {
   json_put_text(created, "path", record.path);
   put_geometry(created, record.format, record.tracks, record.sides);
   object_["created"] = std::move(created);
+  object_["made"] = false;  // until the image has its name
 }
 
 void JsonRenderer::take(const ReaderWarning& record) {
@@ -372,6 +373,8 @@ void JsonRenderer::take(const FilePut& record) {
 }
 
 void JsonRenderer::take(const PutSummary& record) { object_["put_count"] = record.files; }
+
+void JsonRenderer::take(const ImageMade& /*record*/) { object_["made"] = true; }
 
 void JsonRenderer::take(const ErrorReport& record) {
   Json error = object_with_room(3);

@@ -61,6 +61,7 @@ class JsonRenderer final : public RecordSink {
   void take(const PutSkipped& record) override;
   void take(const FilePut& record) override;
   void take(const PutSummary& record) override;
+  void take(const ImageMade& record) override;
 
   // The object as it stands (tests and the fuzzer read it in memory).
   const Json& object() const { return object_; }

@@ -25,12 +25,14 @@ constexpr CommandText NEW_TEXT = {
     "Every sector of the new disc holds 0xE5, so its directory is empty. With a\n"
     "system image (itself 40 track, single sided) the new disc's first two tracks,\n"
     "from which the machine boots, are copied sector for sector from it. The new\n"
-    "image is an extended .DSK image, or a RAW dump with -raw. An existing file is\n"
-    "never written over.\n"
+    "image is a RAW dump when its name ends in .IMG or .RAW, an extended .DSK\n"
+    "image when it ends in .DSK, and otherwise an extended .DSK image, or a RAW\n"
+    "dump with -raw (which a .DSK name refuses). An existing file is never written\n"
+    "over.\n"
     "\n"
     "Examples:\n"
     "  KORLIX NEW blank.dsk\n"
-    "  KORLIX -raw NEW boot.img system.dsk\n",
+    "  KORLIX NEW boot.img system.dsk\n",
 };
 
 constexpr std::int32_t SYSTEM_WORD = 2;
@@ -57,15 +59,18 @@ bool holds_no_file(const Directory* dir, DiscImage* /*image*/) { return dir_file
 
 void make_new_disc(ArgVector* args) {
   const char* new_path = image_word(args);
-  if (new_path == nullptr || !new_image_name_free(new_path)) return;
-  ImageCopy disc = blank_disc(raw_mode != 0 ? ImageFormat::Raw : ImageFormat::Dsk);
+  ImageFormat layout = ImageFormat::Dsk;
+  if (new_path == nullptr || !new_image_name(new_path, &layout)) return;
+  ImageCopy disc = blank_disc(layout);
   if (const char* system_path = arg_get(args, SYSTEM_WORD)) {
     DiscImagePtr system(image_open(system_path, true));
     if (!system || !source_is_standard_disc(*system, system_path) || !take_system_tracks(system.get(), system_path, disc))
       return;
   }
   DiscImagePtr image = new_image_start(disc, new_path);
-  if (image) new_image_complete(image.get(), std::move(disc), new_path, holds_no_file);
+  if (image && new_image_complete(image.get(), std::move(disc), new_path, holds_no_file)) {
+    new_image_made(disc, new_path);
+  }
 }
 
 }  // namespace

@@ -1,18 +1,48 @@
 #include "commands/new_image.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/record_sink.h"
 #include "base/report.h"
+#include "base/settings.h"
 #include "fileio/platform.h"
 
 namespace korlix {
 
-bool new_image_name_free(const char* path) {
+namespace {
+
+bool ends_with_ignoring_case(std::string_view name, std::string_view ending) {
+  return name.size() >= ending.size() && equal_ignoring_case(name.substr(name.size() - ending.size()), ending);
+}
+
+}  // namespace
+
+bool new_image_name(const char* path, ImageFormat* layout) {
   // The link itself counts: writing through one would write elsewhere.
-  if (platform_path_kind(path) == PathKind::Missing) return true;
-  report_error("Disc image '%s' already exists", path, ErrorClass::File);
+  if (platform_path_kind(path) != PathKind::Missing) {
+    report_error("Disc image '%s' already exists", path, ErrorClass::File);
+    return false;
+  }
+  // The name says what the file holds, to every program that opens it: a
+  // RAW dump named .dsk (or a DSK image named .img) would be opened as the
+  // other layout by whatever the user gives it to next.
+  const std::string_view name = path;
+  const bool raw_name = ends_with_ignoring_case(name, ".img") || ends_with_ignoring_case(name, ".raw");
+  const bool dsk_name = ends_with_ignoring_case(name, ".dsk");
+  if (dsk_name && raw_mode != 0) {
+    report_error("Disc image '%s' is named as a DSK image, but -raw asks for a RAW dump", path, ErrorClass::Syntax);
+    return false;
+  }
+  *layout = raw_name || (!dsk_name && raw_mode != 0) ? ImageFormat::Raw : ImageFormat::Dsk;
+  return true;
+}
+
+bool new_image_holds(ImageFormat layout, const DiscImage& source, const char* source_path) {
+  if (layout != ImageFormat::Raw || image_raw_can_hold(image_tracks(source), image_sides(source))) return true;
+  report_error("A RAW dump cannot hold the geometry of '%s'", source_path, ErrorClass::File);
   return false;
 }
 
@@ -53,6 +83,10 @@ bool new_image_complete(DiscImage* image, ImageCopy&& copy, const char* path, co
     return false;
   }
   return image_publish(image);
+}
+
+void new_image_made(const ImageCopy& copy, const char* path) {
+  sink_put(ImageMade{path != nullptr ? path : "", !copy.losses.empty()});
 }
 
 }  // namespace korlix

@@ -10,9 +10,20 @@
 
 namespace korlix {
 
-// True when nothing has the name, not even a dangling link; otherwise
-// false after "Disc image '%s' already exists".
-bool new_image_name_free(const char* path);
+// The checks of a new image's name, in their order, and the layout it
+// asks for in `layout`: nothing may have the name, not even a dangling
+// link (else "Disc image '%s' already exists"); a name ending in .img or
+// .raw (any case) makes a RAW dump, .dsk an extended DSK image, any other
+// name an extended DSK image, or a RAW dump with -raw. A .dsk name with
+// -raw is refused: "Disc image '%s' is named as a DSK image, but -raw asks
+// for a RAW dump". False after the report.
+bool new_image_name(const char* path, ImageFormat* layout);
+
+// True when a new image of `layout` holds the geometry of the source image
+// at `source_path`; otherwise false after "A RAW dump cannot hold the
+// geometry of '%s'" (a RAW dump holds 40 tracks on one side, 80 on one or
+// 80 on two).
+bool new_image_holds(ImageFormat layout, const DiscImage& source, const char* source_path);
 
 // True for a 40-track single-sided disc, the one layout whose directory
 // NEW and PUT know where to put; otherwise false after "Disc image '%s' is
@@ -28,10 +39,15 @@ DiscImagePtr new_image_start(const ImageCopy& copy, const char* path);
 using ReadBackCheck = std::function<bool(const Directory* dir, DiscImage* image)>;
 
 // Writes the copy's file (handed on to the writer, not copied: the copy
-// holds no bytes afterwards), reads the image back (the writer compares its
+// holds no bytes afterwards, only its losses), reads the image back (the writer compares its
 // bytes; here its directory is loaded, printing nothing, and handed to
 // `matches` when given) and gives it its name. False after "Cannot create
 // disc image '%s'"; no file is left then.
 bool new_image_complete(DiscImage* image, ImageCopy&& copy, const char* path, const ReadBackCheck& matches);
+
+// The last of a run whose new image has its name, after all the command
+// says of it: the image is made, and when the run named any of the copy's
+// losses, the last line says it was made without them.
+void new_image_made(const ImageCopy& copy, const char* path);
 
 }  // namespace korlix

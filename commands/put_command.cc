@@ -35,8 +35,10 @@ constexpr CommandText PUT_TEXT = {
     "to 8 characters and an extension of 0 to 3, of A-Z, 0-9 and !#$%&'()-@^_`{}~.\n"
     "A name that does not fit is refused, never cut. The last record of a file is\n"
     "filled up with 0x1A, so -text GET gives a text file back exactly. <image>\n"
-    "stays as it is; the new image is an extended .DSK image, or a RAW dump with\n"
-    "-raw. An existing file is never written over.\n"
+    "stays as it is. The new image is a RAW dump when its name ends in .IMG or\n"
+    ".RAW, an extended .DSK image when it ends in .DSK, and otherwise an extended\n"
+    ".DSK image, or a RAW dump with -raw (which a .DSK name refuses). An existing\n"
+    "file is never written over.\n"
     "\n"
     "Examples:\n"
     "  KORLIX PUT system.dsk hello.com hello.dsk\n"
@@ -389,7 +391,8 @@ void put_files(ArgVector* args) {
     report_error("No new disc image name supplied", nullptr, ErrorClass::Syntax);
     return;
   }
-  if (!new_image_name_free(run.new_path)) return;
+  ImageFormat layout = ImageFormat::Dsk;
+  if (!new_image_name(run.new_path, &layout)) return;
   DirectoryPtr dir;
   DiscImagePtr source;
   if (!open_image_directory(run.image_path, &dir, &source, false)) return;
@@ -397,7 +400,7 @@ void put_files(ArgVector* args) {
   run.data_blocks = dir->data_blocks;
   if (!files_may_be_put(run, dir.get(), source.get())) return;
 
-  ImageCopy copy = copy_image(source.get(), raw_mode != 0 ? ImageFormat::Raw : ImageFormat::Dsk);
+  ImageCopy copy = copy_image(source.get(), layout);
   for (const PutFile& file : run.files) {
     write_file_blocks(copy, file);
     fill_entries(run, file);
@@ -413,6 +416,7 @@ void put_files(ArgVector* args) {
   };
   if (new_image_complete(image.get(), std::move(copy), run.new_path, matches)) {
     sink_put(PutSummary{static_cast<std::int32_t>(run.files.size())});
+    new_image_made(copy, run.new_path);
   }
 }
 

@@ -459,6 +459,15 @@ void TextRenderer::take(const FilePut& record) {
   console_write(")\n");
 }
 
+// An image made without what the lines above name says so last, so that
+// a status of 2 is not read as a run that left nothing.
+void TextRenderer::take(const ImageMade& record) {
+  if (!record.losses_named) return;
+  console_write("   '");
+  console_write(record.path);
+  console_write("' was made without what is named above.\n");
+}
+
 void TextRenderer::take(const PutSummary& record) {
   if (record.files == 1) {
     console_write("   Put 1 file.\n");

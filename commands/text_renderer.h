@@ -54,6 +54,7 @@ class TextRenderer final : public RecordSink {
   void take(const PutSkipped& record) override;
   void take(const FilePut& record) override;
   void take(const PutSummary& record) override;
+  void take(const ImageMade& record) override;
 
  private:
   // "  + Track TT, sector SS" and the piece's verdict; nothing for a sound

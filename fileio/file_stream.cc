@@ -97,20 +97,30 @@ std::size_t folder_part_length(const std::string& path) {
 
 // A new hidden file in the folder of `target` (when `replacing`, with
 // target's permission bits from the start); its path goes to `created`.
-FilePtr create_temporary_beside(const std::string& target, std::string& created, bool replacing) {
+// When none can be made, `failure` (unless null) receives why the last
+// attempt failed.
+FilePtr create_temporary_beside(const std::string& target, std::string& created, bool replacing,
+                                SystemError* failure) {
   const std::string folder = target.substr(0, folder_part_length(target));
   for (std::int32_t attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
     std::string candidate = folder + ".korlix-" + std::to_string(next_temporary_number++) + ".tmp";
     // A copy that replaces a file is made with that file's permission bits;
     // a file that is new takes the umask's, as any new file does.
     FilePtr file(replacing ? platform_create_replacement(candidate.c_str(), target.c_str())
-                           : platform_create_new(candidate.c_str()));
+                           : platform_create_new(candidate.c_str(), failure));
     if (file) {
       created = std::move(candidate);
       return file;
     }
   }
   return nullptr;
+}
+
+// Marks a write stream as failed by the call just made, keeping the first
+// reason the system gave.
+void note_write_failure(FileStream& stream) {
+  stream.write_failed = true;
+  if (stream.failure.code == 0) stream.failure = platform_last_error();
 }
 
 // Closes the file of a write stream after handing on what is pending. True
@@ -120,6 +130,7 @@ bool close_written_file(FileStream& stream) {
   stream_flush(&stream);
   // fclose reports what the file system could not finish, too.
   const bool closed = std::fclose(stream.file) == 0;
+  if (!closed) note_write_failure(stream);
   stream.file = nullptr;
   return closed && !stream.write_failed;
 }
@@ -162,7 +173,7 @@ FileStream* stream_create_new(const char* path) {
   if (path == nullptr || *path == '\0') return nullptr;
   std::unique_ptr<FileStream> stream = unopened_write_stream(path);
   if (!stream) return nullptr;
-  FilePtr file(platform_create_new(path));
+  FilePtr file(platform_create_new(path, nullptr));
   if (!file) return nullptr;
   stream->unfinished = stream->target;
   stream->file = file.release();
@@ -186,18 +197,18 @@ FileStream* stream_replace_existing(const char* path) {
   if (path == nullptr || *path == '\0' || platform_path_kind(path) != PathKind::File) return nullptr;
   std::unique_ptr<FileStream> stream = unopened_write_stream(path);
   if (!stream) return nullptr;
-  FilePtr file = create_temporary_beside(stream->target, stream->unfinished, true);
+  FilePtr file = create_temporary_beside(stream->target, stream->unfinished, true, nullptr);
   if (!file) return nullptr;
   stream->written_beside = true;
   stream->file = file.release();
   return stream.release();
 }
 
-FileStream* stream_create_beside(const char* path) {
+FileStream* stream_create_beside(const char* path, SystemError* failure) {
   if (path == nullptr || *path == '\0') return nullptr;
   std::unique_ptr<FileStream> stream = unopened_write_stream(path);
   if (!stream) return nullptr;
-  FilePtr file = create_temporary_beside(stream->target, stream->unfinished, false);
+  FilePtr file = create_temporary_beside(stream->target, stream->unfinished, false, failure);
   if (!file) return nullptr;
   stream->written_beside = true;
   stream->file = file.release();
@@ -214,7 +225,7 @@ bool stream_complete(FileStream* stream) {
 bool stream_publish(FileStream* stream) {
   if (!is_write_stream(stream) || stream->file != nullptr || stream->write_failed || stream->unfinished.empty())
     return false;
-  if (!platform_rename_new(stream->unfinished.c_str(), stream->target.c_str())) {
+  if (!platform_rename_new(stream->unfinished.c_str(), stream->target.c_str(), &stream->failure)) {
     platform_remove(stream->unfinished.c_str());
     stream->unfinished.clear();
     stream->write_failed = true;
@@ -261,11 +272,13 @@ void stream_flush(FileStream* stream) {
   const std::size_t pending = static_cast<std::size_t>(stream->fill);
   // The pending bytes are handed on in one piece; if the file system takes
   // fewer, they are gone, and the stream remembers that it lost data.
-  if (std::fwrite(stream->buffer.get(), 1, pending, stream->file) != pending) stream->write_failed = true;
+  if (std::fwrite(stream->buffer.get(), 1, pending, stream->file) != pending) note_write_failure(*stream);
   stream->fill = 0;
 }
 
 bool stream_write_failed(const FileStream* stream) { return stream != nullptr && stream->write_failed; }
+
+SystemError stream_failure(const FileStream* stream) { return stream == nullptr ? SystemError{} : stream->failure; }
 
 std::int32_t stream_size(const FileStream* stream) { return stream == nullptr ? 0 : stream->size; }
 
@@ -331,7 +344,7 @@ void stream_write_at_once(FileStream* stream, const std::uint8_t* source, std::i
     return;
   }
   const auto length = static_cast<std::size_t>(count);
-  if (std::fwrite(source, 1, length, stream->file) != length) stream->write_failed = true;
+  if (std::fwrite(source, 1, length, stream->file) != length) note_write_failure(*stream);
 }
 
 void stream_write_string(FileStream* stream, const char* text) {
@@ -423,19 +436,26 @@ bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std
   return true;
 }
 
-bool file_holds(const char* path, std::span<const std::uint8_t> bytes) {
+bool file_holds(const char* path, std::span<const std::uint8_t> bytes, SystemError* failure) {
   if (path == nullptr) return false;
   std::int64_t length = -1;
   const FilePtr file(platform_open_read_sized(path, length));
-  if (!file) return false;
+  if (!file) {
+    if (failure != nullptr) *failure = platform_last_error();
+    return false;
+  }
   if (length <= 0 || length > LONGEST_FILE || static_cast<std::uint64_t>(length) != bytes.size()) return false;
   // One piece's buffer, reused: reading the file whole would touch as many
   // fresh pages again as the bytes compared with.
   std::array<std::uint8_t, READ_BACK_PIECE> piece;
   for (std::size_t done = 0; done < bytes.size();) {
     const std::size_t wanted = std::min(piece.size(), bytes.size() - done);
-    if (std::fread(piece.data(), 1, wanted, file.get()) != wanted ||
-        !std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(wanted),
+    if (std::fread(piece.data(), 1, wanted, file.get()) != wanted) {
+      // A file that ends early is no failure of the system's.
+      if (failure != nullptr && std::ferror(file.get()) != 0) *failure = platform_last_error();
+      return false;
+    }
+    if (!std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(wanted),
                     bytes.begin() + static_cast<std::ptrdiff_t>(done))) {
       return false;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "fileio/platform.h"
 
 namespace korlix {
 
@@ -62,6 +63,7 @@ struct FileStream {
   std::int32_t fill = 0;          // read: valid bytes; write: pending bytes
   std::int32_t capacity = 0;      // length of buffer
   bool write_failed = false;      // write: the file system refused pending bytes
+  SystemError failure{};          // write: why, as the system told it the first time (0: it told nothing)
   std::string target;             // replacing write stream: the path it replaces
   std::string unfinished;         // replacing write stream: the file being written, removed unless finished
   bool written_beside = false;    // unfinished is a new name beside the target, given the target's when finished
@@ -103,9 +105,10 @@ bool stream_finish(FileStream* stream);
 // A write stream for a new file to be called path, written first under a
 // temporary name of its own, created exclusively in the same folder; path
 // itself is not touched until stream_publish. Null when no temporary file
-// can be created or memory is short. Release with stream_close, which
-// removes the temporary file unless it was published.
-FileStream* stream_create_beside(const char* path);
+// can be created (then `failure`, unless null, receives why) or memory is
+// short. Release with stream_close, which removes the temporary file unless
+// it was published.
+FileStream* stream_create_beside(const char* path, SystemError* failure);
 // Hands every pending byte of a write stream to its file and closes the
 // file, which keeps its temporary name. True when every byte put arrived
 // and the close succeeded.
@@ -124,6 +127,9 @@ void stream_flush(FileStream* stream);
 // True once a flush of the write stream lost bytes (disc full, device
 // error). Flush before asking to learn the fate of every byte put so far.
 bool stream_write_failed(const FileStream* stream);
+// Why a write stream failed, as the system told it the first time a write,
+// the close or the rename of stream_publish failed; 0 when it told nothing.
+SystemError stream_failure(const FileStream* stream);
 std::int32_t stream_size(const FileStream* stream);
 bool stream_at_end(const FileStream* stream);
 std::uint8_t stream_get_byte(FileStream* stream);
@@ -162,11 +168,12 @@ bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, 
 bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std::int64_t& whole_length);
 // True when the file at path holds exactly `bytes`, no more and no fewer,
 // read back in pieces of READ_BACK_PIECE bytes into one buffer rather than
-// whole. False for a missing, unreadable, empty or 2 GiB+ file. (32 KiB:
-// each page of the buffer costs a fault once, each piece a read; for a
-// 200 KiB image a larger buffer costs more in faults than it saves.)
+// whole. False for a missing, unreadable, empty or 2 GiB+ file; where the
+// system refused the open or a read, `failure` (unless null) receives why.
+// (32 KiB: each page of the buffer costs a fault once, each piece a read;
+// for a 200 KiB image a larger buffer costs more in faults than it saves.)
 inline constexpr std::int32_t READ_BACK_PIECE = 32768;
-bool file_holds(const char* path, std::span<const std::uint8_t> bytes);
+bool file_holds(const char* path, std::span<const std::uint8_t> bytes, SystemError* failure);
 bool file_exists(const char* path);
 bool is_directory(const char* path);
 

@@ -24,6 +24,24 @@ inline std::FILE* platform_unbuffered(std::FILE* file) {
   return file;
 }
 
+// Why a system call failed, in the system's own terms: errno on POSIX, a
+// Win32 error code on Windows; 0 when no call failed (memory ran short, or
+// the failure was found by comparing, not told by the system).
+struct SystemError {
+  std::int32_t code = 0;
+  bool operator==(const SystemError&) const = default;
+};
+
+// The error of the C library call that failed last in this thread, read at
+// once after it. On Windows the C runtime keeps the Win32 code behind its
+// own error number (_doserrno); a write that the disc took only in part has
+// none, and is told as a full disc.
+SystemError platform_last_error();
+// The system's text for an error, for the end of a message: strerror's on
+// POSIX, the system's message on Windows (as UTF-8, without its line end).
+// Empty for no error.
+std::string platform_error_text(SystemError error);
+
 // Opens an existing regular file for binary reading. A FIFO, a device or a
 // folder is not opened (null), and opening never waits for a writer.
 std::FILE* platform_open_read(const char* path);
@@ -35,8 +53,9 @@ std::FILE* platform_open_read_sized(const char* path, std::int64_t& length);
 // are followed and a device is opened as such).
 std::FILE* platform_open_write(const char* path);
 // Creates path as a new file for binary writing. Null when anything, even a
-// dangling link, already has that name, or it cannot be created.
-std::FILE* platform_create_new(const char* path);
+// dangling link, already has that name, or it cannot be created; then
+// `failure`, unless null, receives why.
+std::FILE* platform_create_new(const char* path, SystemError* failure);
 // Creates path as platform_create_new does, for a copy that is to take the
 // place of the regular file `replaced`: on POSIX it has replaced's
 // permission bits (mode & 0777, never set-user-id, set-group-id or sticky)
@@ -51,8 +70,9 @@ bool platform_remove(const char* path);
 
 // Gives the file `from` the name `to` only when nothing has that name: a
 // file that appeared under it meanwhile is never replaced. False when the
-// rename cannot be made; then `from` keeps its name.
-bool platform_rename_new(const char* from, const char* to);
+// rename cannot be made; then `from` keeps its name, and `failure`, unless
+// null, receives why.
+bool platform_rename_new(const char* from, const char* to, SystemError* failure);
 
 // Length of an open file in bytes, or -1 when it cannot be told. Leaves the
 // file's place at its start.

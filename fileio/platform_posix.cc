@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ const char platform_path_separator = '/';
 const bool platform_has_drive_designators = false;
 
 namespace {
+
+// Hands the error of the call that just failed to the caller that asked.
+void tell_failure(SystemError* failure) {
+  if (failure != nullptr) *failure = platform_last_error();
+}
 
 // A stream over an open descriptor, which it then owns; on failure the
 // descriptor is closed.
@@ -77,7 +83,11 @@ int open_regular_file(const char* path, std::int64_t& length) {
   if (descriptor < 0) return -1;
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    // Another kind of file is refused here, not by the system: no error
+    // of an earlier call is left for platform_last_error to tell.
+    const int reason = S_ISREG(status.st_mode) ? errno : 0;
     close(descriptor);
+    errno = reason;
     return -1;
   }
   length = static_cast<std::int64_t>(status.st_size);
@@ -85,6 +95,13 @@ int open_regular_file(const char* path, std::int64_t& length) {
 }
 
 }  // namespace
+
+SystemError platform_last_error() { return SystemError{errno}; }
+
+std::string platform_error_text(SystemError error) {
+  if (error.code == 0) return std::string();
+  return std::strerror(error.code);
+}
 
 std::FILE* platform_open_read_sized(const char* path, std::int64_t& length) {
   std::int64_t measured = -1;
@@ -108,7 +125,11 @@ std::FILE* platform_open_write(const char* path) { return platform_unbuffered(st
 // O_CLOEXEC. A file that did not exist is no terminal, so O_NOCTTY has
 // nothing to do. Opened by name rather than over a descriptor: fdopen would
 // ask the system for the descriptor's flags again for every file written.
-std::FILE* platform_create_new(const char* path) { return platform_unbuffered(std::fopen(path, "wbxe")); }
+std::FILE* platform_create_new(const char* path, SystemError* failure) {
+  std::FILE* file = std::fopen(path, "wbxe");
+  if (file == nullptr) tell_failure(failure);
+  return platform_unbuffered(file);
+}
 
 // The copy is made with the old file's bits, so that it is never open to
 // anyone the old file was closed to, not even while empty; the umask may
@@ -139,14 +160,22 @@ bool platform_remove(const char* path) { return path != nullptr && std::remove(p
 // A file system that does not offer it (EINVAL) or a kernel without it
 // (ENOSYS) gets link, which also fails for a name that is taken, and then
 // unlink of the old name.
-bool platform_rename_new(const char* from, const char* to) {
+bool platform_rename_new(const char* from, const char* to, SystemError* failure) {
   if (from == nullptr || to == nullptr) return false;
   if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-  if (link(from, to) != 0) return false;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    tell_failure(failure);
+    return false;
+  }
+  if (link(from, to) != 0) {
+    tell_failure(failure);
+    return false;
+  }
   if (unlink(from) == 0) return true;
   // Both names hold the file: the new one goes again, so that the caller's
-  // failure leaves only the file it will remove.
+  // failure leaves only the file it will remove. The reason is the first
+  // unlink's.
+  tell_failure(failure);
   unlink(to);
   return false;
 }

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,18 +127,55 @@ FolderItem folder_item(const std::wstring& folder, const WIN32_FIND_DATAW& found
   return item;
 }
 
+// Hands an error to the caller that asked.
+void tell_failure(SystemError* failure, SystemError error) {
+  if (failure != nullptr) *failure = error;
+}
+
+SystemError win32_error(DWORD code) { return SystemError{static_cast<std::int32_t>(code)}; }
+
 }  // namespace
+
+SystemError platform_last_error() {
+  // The C runtime finds a short write itself, without a Win32 error.
+  if (errno == ENOSPC) return win32_error(ERROR_DISK_FULL);
+  return win32_error(_doserrno);
+}
+
+// The message in the user's language; its line end (and any other control
+// character, which a message has no business holding) does not reach the
+// report.
+std::string platform_error_text(SystemError error) {
+  if (error.code == 0) return std::string();
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error.code), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::wstring wide = length != 0 && message != nullptr ? std::wstring(message, length) : std::wstring();
+  if (message != nullptr) LocalFree(message);
+  for (wchar_t& c : wide) {
+    if (c < 0x20) c = L' ';
+  }
+  while (!wide.empty() && wide.back() == L' ') wide.pop_back();
+  if (wide.empty()) return "error " + std::to_string(static_cast<std::uint32_t>(error.code));
+  return wide_to_utf8(wide);
+}
 
 // Only a file on a disc is read: a console, a printer port, the NUL device
 // or a pipe is not a disc image (a folder does not open at all).
 std::FILE* platform_open_read(const char* path) {
   const std::wstring wide = wide_path(path);
   if (wide.empty()) return nullptr;
+  _doserrno = 0;
+  errno = 0;
   std::FILE* file = _wfopen(wide.c_str(), L"rb");
   if (file == nullptr) return nullptr;
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
     std::fclose(file);
+    // Refused here, not by the system: nothing for platform_last_error.
+    _doserrno = 0;
+    errno = 0;
     return nullptr;
   }
   return platform_unbuffered(file);
@@ -149,20 +188,32 @@ std::FILE* platform_open_write(const char* path) {
 }
 
 // _O_EXCL makes the name the caller's alone: it fails for any existing name.
-std::FILE* platform_create_new(const char* path) {
+std::FILE* platform_create_new(const char* path, SystemError* failure) {
   const std::wstring wide = wide_path(path);
-  if (wide.empty()) return nullptr;
+  if (wide.empty()) {
+    tell_failure(failure, win32_error(ERROR_INVALID_NAME));
+    return nullptr;
+  }
+  // Cleared first, so that the code read on failure is this call's.
+  _doserrno = 0;
+  errno = 0;
   const int descriptor = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) {
+    tell_failure(failure, platform_last_error());
+    return nullptr;
+  }
   std::FILE* file = _fdopen(descriptor, "wb");
-  if (file == nullptr) _close(descriptor);
+  if (file == nullptr) {
+    tell_failure(failure, platform_last_error());
+    _close(descriptor);
+  }
   return platform_unbuffered(file);
 }
 
 // A read-only file is never replaced, and Windows keeps no other bits that
 // a copy could take over.
 std::FILE* platform_create_replacement(const char* path, const char* /*replaced*/) {
-  return platform_create_new(path);
+  return platform_create_new(path, nullptr);
 }
 
 bool platform_replace(const char* from, const char* to) {
@@ -178,9 +229,11 @@ bool platform_remove(const char* path) {
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails for a name that is taken.
-bool platform_rename_new(const char* from, const char* to) {
+bool platform_rename_new(const char* from, const char* to, SystemError* failure) {
   if (from == nullptr || to == nullptr) return false;
-  return MoveFileExW(utf8_to_wide(from).c_str(), utf8_to_wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  if (MoveFileExW(utf8_to_wide(from).c_str(), utf8_to_wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0) return true;
+  tell_failure(failure, win32_error(GetLastError()));
+  return false;
 }
 
 std::FILE* platform_open_read_sized(const char* path, std::int64_t& length) {

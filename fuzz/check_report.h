@@ -48,6 +48,7 @@ class RunRecords final : public RecordSink {
   void take(const PutSkipped& record) override { keep(record); }
   void take(const FilePut& record) override { keep(record); }
   void take(const PutSummary& record) override { keep(record); }
+  void take(const ImageMade& record) override { keep(record); }
 
   std::vector<AnyRecord> records;
 

@@ -62,9 +62,10 @@ using Handler = void (*)(korlix::ArgVector*, korlix::CommandMode);
 constexpr char IMAGE_NAME[] = "image.dsk";
 constexpr char FIXED_NAME[] = "fixed.dsk";
 constexpr char OUT_NAME[] = "out";
-// The PC files PUT puts, and the new images PUT and COPY make.
+// The PC files PUT puts, and the new images PUT and COPY make: a name
+// without an extension, which makes a DSK image, or a RAW dump with -raw.
 constexpr char PUT_FOLDER[] = "put";
-constexpr char NEW_NAME[] = "new.dsk";
+constexpr char NEW_NAME[] = "new";
 // A destination folder that GET must make, with its parent, first.
 constexpr char MADE_FOLDER[] = "made/deeper";
 

@@ -129,6 +129,7 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::PutSkipped& record) override { render(record); }
   void take(const korlix::FilePut& record) override { render(record); }
   void take(const korlix::PutSummary& record) override { render(record); }
+  void take(const korlix::ImageMade& record) override { render(record); }
 };
 
 // Every problem of every file lies within the file's bytes. `check` has

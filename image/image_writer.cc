@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/memory.h"
 #include "base/record_sink.h"
 #include "base/report.h"
+#include "fileio/platform.h"
 #include "image/disc_image.h"
 
 namespace korlix {
@@ -19,9 +21,12 @@ namespace {
 
 // The one report of a new image that could not be made, whatever step
 // failed: the user knows the image by the path given, never by the
-// temporary file's.
-void report_cannot_create(const char* path) {
-  report_error("Cannot create disc image '%s'", path, ErrorClass::File);
+// temporary file's. Where a system call failed, the system's reason ends
+// it; a file read back wrong has none to give.
+void report_cannot_create(const char* path, SystemError failure) {
+  std::string message = "Cannot create disc image '%s'";
+  if (failure.code != 0) message += ": " + platform_error_text(failure);
+  report_error(message.c_str(), path, ErrorClass::File);
 }
 
 const char* target_path(const DiscImage& image) {
@@ -69,9 +74,9 @@ void image_write_side(DiscImage& image, const ImageSide& side) {
 // and opens the bytes kept for the write: the file was just found to hold
 // exactly them. A RAW dump of a length the reader does not take (only the
 // disc builder makes them, for tests) is compared byte for byte alone.
-bool reads_back_as_written(const DiscImage& image) {
+bool reads_back_as_written(const DiscImage& image, SystemError* failure) {
   const SinkSilence silence;
-  if (!file_holds(image.source->unfinished.c_str(), image.written)) return false;
+  if (!file_holds(image.source->unfinished.c_str(), image.written, failure)) return false;
   const bool readable =
       image.format == ImageFormat::Dsk || image_raw_can_hold(image_tracks(image), image_sides(image));
   if (!readable) return true;
@@ -118,9 +123,10 @@ DiscImage* image_create_sized(const char* path, ImageFormat format, std::int32_t
   image->planned_length = planned_length(*image);
   // The line says what is being made; a failure to make it follows it.
   sink_put(CreatedImage{path != nullptr ? path : "", format, tracks, sides});
-  if (path != nullptr) image->source.reset(stream_create_beside(path));
+  SystemError failure;
+  if (path != nullptr) image->source.reset(stream_create_beside(path, &failure));
   if (!image->source) {
-    report_cannot_create(path);
+    report_cannot_create(path, failure);
     return nullptr;
   }
   if (format == ImageFormat::Dsk) write_bytes(*image, image->disk_info);
@@ -189,8 +195,11 @@ bool image_finish(DiscImage* image) {
     stream_write_at_once(image->source.get(), image->written.data(),
                          static_cast<std::int32_t>(image->written.size()));
   }
-  if (!stream_complete(image->source.get()) || !complete || !reads_back_as_written(*image)) {
-    report_cannot_create(target_path(*image));
+  // The file as written, or else as read back, tells why it failed.
+  const bool written = stream_complete(image->source.get());
+  SystemError failure = stream_failure(image->source.get());
+  if (!written || !complete || !reads_back_as_written(*image, &failure)) {
+    report_cannot_create(target_path(*image), failure);
     return false;
   }
   image->read_back = true;
@@ -210,7 +219,7 @@ const char* image_new_file(const DiscImage& image) {
 bool image_publish(DiscImage* image) {
   if (image == nullptr || !image->source) return false;
   if (!stream_publish(image->source.get())) {
-    report_cannot_create(target_path(*image));
+    report_cannot_create(target_path(*image), stream_failure(image->source.get()));
     return false;
   }
   return true;

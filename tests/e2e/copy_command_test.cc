@@ -3,6 +3,8 @@
 // the refusals.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,6 +30,11 @@ DiscBuilder files_disc() {
   disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
   disc.add_file(disc_file("NOTES", "TXT", numbered_bytes(300, 2)));
   return disc;
+}
+
+// The last line of a run that named what the new image could not hold.
+std::string made_without(const std::string& path) {
+  return "   '" + path + "' was made without what is named above.\n";
 }
 
 class CopyCommand : public ::testing::Test {
@@ -70,7 +77,8 @@ TEST_F(CopyCommand, DamageIsKeptInDskAndNamedInRaw) {
   made = run({"-raw", "COPY", "damaged.dsk", "copy.img"});
   EXPECT_EQ(made.output, NEW_RAW_LINE +
                              "  + Track 02, sector 05 is missing from the disc image\n"
-                             "  + Track 03, sector 01 was recorded with a read error\n");
+                             "  + Track 03, sector 01 was recorded with a read error\n" +
+                             made_without("copy.img"));
   EXPECT_EQ(made.status, 2);
   EXPECT_TRUE(fs::exists(scratch / "copy.img"));
 }
@@ -87,7 +95,8 @@ TEST_F(CopyCommand, WhatADskCopyCannotKeepIsNamed) {
   const RunResult made = run({"COPY", "odd.dsk", "copy.dsk"});
   EXPECT_EQ(made.output, NEW_DSK_LINE +
                              " + Track 05 holds sectors that are not Einstein sectors; they are not copied\n"
-                             "  + Track 39, sector 09 is missing from the disc image\n");
+                             "  + Track 39, sector 09 is missing from the disc image\n" +
+                             made_without("copy.dsk"));
   EXPECT_EQ(made.status, 2);
   EXPECT_EQ(run({"DIR", "copy.dsk"}).output, run({"DIR", "odd.dsk"}).output);
 
@@ -105,7 +114,7 @@ TEST_F(CopyCommand, WhatADskCopyCannotKeepIsNamed) {
     lines += "  + Track 05, sector 0" + std::to_string(sector) + " is missing from the disc image\n";
   }
   const RunResult before_start = run({"COPY", "negative.dsk", "negative_copy.dsk"});
-  EXPECT_EQ(before_start.output, lines);
+  EXPECT_EQ(before_start.output, lines + made_without("negative_copy.dsk"));
   EXPECT_EQ(before_start.status, 2);
 }
 
@@ -124,7 +133,8 @@ TEST_F(CopyCommand, SampleDiscsReadTheSameFromTheirCopies) {
       if (damaged && raw) {
         EXPECT_EQ(made.output, NEW_RAW_LINE +
                                    "  + Track 02, sector 08 was recorded with a read error\n"
-                                   "  + Track 04, sector 01 is missing from the disc image\n");
+                                   "  + Track 04, sector 01 is missing from the disc image\n" +
+                                   made_without(copy));
         EXPECT_EQ(made.status, 2);
         continue;
       }
@@ -135,6 +145,58 @@ TEST_F(CopyCommand, SampleDiscsReadTheSameFromTheirCopies) {
       }
       expect_copy_prints_the_same(samples / sample, copy, scratch.path());
     }
+  }
+}
+
+// Every run that names a loss ends with the line that says the image was
+// made without it, in either layout and for PUT as for COPY (after its
+// summary); a run that names none, or whose image is not made, has no such
+// line. -json says "made" either way.
+TEST_F(CopyCommand, AnImageMadeWithLossesSaysSoLast) {
+  Bytes damaged = files_disc().build(ImageFormat::Dsk);
+  dsk_drop_sector(damaged, 30, 5);
+  write_bytes(scratch / "damaged.dsk", damaged);
+  Bytes foreign = files_disc().build(ImageFormat::Dsk);
+  foreign[dsk_track_offset(foreign, 30) + 24 + 8 * 3 + 2] = 0x41;  // sector 3 of track 30 gets id 0x41
+  write_bytes(scratch / "foreign.dsk", foreign);
+  write_bytes(scratch / "hello.com", numbered_bytes(700, 5));
+  const std::string missing = "  + Track 30, sector 05 is missing from the disc image\n";
+  const std::string not_einstein = " + Track 30 holds sectors that are not Einstein sectors; they are not copied\n";
+  const std::string put = "Putting:  HELLO   .COM (hello.com)\n   Put 1 file.\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {{"COPY", "damaged.dsk", "a.dsk"}, NEW_DSK_LINE},  // a DSK keeps the missing sector missing
+      {{"COPY", "damaged.dsk", "b.img"}, NEW_RAW_LINE + missing + made_without("b.img")},
+      {{"COPY", "foreign.dsk", "c.dsk"}, NEW_DSK_LINE + not_einstein + made_without("c.dsk")},
+      {{"COPY", "foreign.dsk", "d.raw"}, NEW_RAW_LINE + "  + Track 30, sector 03 is missing from the disc image\n" +
+                                             made_without("d.raw")},
+      {{"PUT", "damaged.dsk", "hello.com", "e.img"}, NEW_RAW_LINE + missing + put + made_without("e.img")},
+      {{"PUT", "foreign.dsk", "hello.com", "f.dsk"}, NEW_DSK_LINE + not_einstein + put + made_without("f.dsk")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    const RunResult made = run(c.words);
+    EXPECT_EQ(made.output, c.output);
+    EXPECT_EQ(made.status, c.output == NEW_DSK_LINE ? 0 : 2);
+    EXPECT_TRUE(fs::exists(scratch / c.words.back()));
+  }
+  const nlohmann::json lossy = nlohmann::json::parse(run({"-json", "COPY", "damaged.dsk", "g.img"}).output);
+  EXPECT_EQ(lossy["made"], true);
+  EXPECT_EQ(lossy["losses"].size(), 1U);
+  const nlohmann::json sound = nlohmann::json::parse(run({"-json", "COPY", "damaged.dsk", "h.dsk"}).output);
+  EXPECT_EQ(sound["made"], true);
+  EXPECT_FALSE(sound.contains("losses"));
+  const nlohmann::json unmade = nlohmann::json::parse(run({"-json", "COPY", "damaged.dsk", "none/i.img"}).output);
+  EXPECT_EQ(unmade["made"], false);
+  // Losses named, and then the image not made: no line says it was.
+  if (!korlix_is_windows_build()) {
+    const RunResult limited = run_korlix_after("ulimit -f 64", {"COPY", "damaged.dsk", "j.img"}, scratch.path());
+    EXPECT_EQ(limited.output, NEW_RAW_LINE + missing + halted("File", "Cannot create disc image 'j.img': File too large"));
+    EXPECT_EQ(limited.status, 2);
+    EXPECT_FALSE(fs::exists(scratch / "j.img"));
   }
 }
 
@@ -156,6 +218,10 @@ TEST_F(CopyCommand, RefusalsWriteNothing) {
       {{"COPY", "none.dsk", "new.dsk"}, halted("File", "Cannot open disc image 'none.dsk'")},
       {{"-raw", "COPY", "double40.dsk", "new.img"},
        halted("File", "A RAW dump cannot hold the geometry of 'double40.dsk'")},
+      // A RAW name asks for a RAW dump without -raw too.
+      {{"COPY", "double40.dsk", "new.img"}, halted("File", "A RAW dump cannot hold the geometry of 'double40.dsk'")},
+      {{"-raw", "COPY", "double40.dsk", "new.dsk"},
+       halted("Syntax", "Disc image 'new.dsk' is named as a DSK image, but -raw asks for a RAW dump")},
   };
   // Under wine a dangling link of the Linux file system is no file at all
   // (Windows' own links are files), so that case is the POSIX build's.

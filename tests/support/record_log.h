@@ -49,6 +49,7 @@ class RecordLog final : public RecordSink {
   void take(const PutSkipped& record) override { records.emplace_back(record); }
   void take(const FilePut& record) override { records.emplace_back(record); }
   void take(const PutSummary& record) override { records.emplace_back(record); }
+  void take(const ImageMade& record) override { records.emplace_back(record); }
 
   // The records of one kind, in the order they came.
   template <class Record>

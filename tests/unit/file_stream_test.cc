@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -222,9 +223,12 @@ TEST_F(FileStreamTest, RefusedWriteIsRemembered) {
   const auto bytes = numbered_bytes(100, 0);
   stream_write(stream.get(), bytes.data(), 100);
   EXPECT_FALSE(stream_write_failed(stream.get()));  // still pending
+  EXPECT_EQ(stream_failure(stream.get()), SystemError{});
   stream_flush(stream.get());
   EXPECT_TRUE(stream_write_failed(stream.get()));
   EXPECT_EQ(stream->fill, 0);
+  EXPECT_EQ(stream_failure(stream.get()), SystemError{ENOSPC});
+  EXPECT_EQ(platform_error_text(stream_failure(stream.get())), "No space left on device");
 }
 
 // ---------------------------------------------------------------------------
@@ -253,6 +257,32 @@ class FileSizeLimit {
   rlimit old_limit_{};
   void (*old_handler_)(int) = nullptr;
 };
+
+// A new file's stream that cannot be made says why, as does a write that
+// meets a file-size limit and the rename of a file whose name was taken.
+TEST_F(FileStreamTest, StreamsBesideTheirTargetTellWhyTheyFailed) {
+  SystemError failure;
+  EXPECT_EQ(FileStreamPtr(stream_create_beside(path("missing/new.dsk").c_str(), &failure)), nullptr);
+  EXPECT_EQ(failure, SystemError{ENOENT});
+
+  const auto bytes = numbered_bytes(4096, 1);
+  FileStreamPtr stream(stream_create_beside(path("big.dsk").c_str(), &failure));
+  ASSERT_NE(stream, nullptr);
+  {
+    const FileSizeLimit limit(1024);
+    stream_write_at_once(stream.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_FALSE(stream_complete(stream.get()));
+  }
+  EXPECT_EQ(stream_failure(stream.get()), SystemError{EFBIG});
+
+  stream.reset(stream_create_beside(path("taken.dsk").c_str(), &failure));
+  ASSERT_NE(stream, nullptr);
+  stream_write(stream.get(), bytes.data(), 10);
+  ASSERT_TRUE(stream_complete(stream.get()));
+  write_bytes(path("taken.dsk"), bytes);
+  EXPECT_FALSE(stream_publish(stream.get()));
+  EXPECT_EQ(stream_failure(stream.get()), SystemError{EEXIST});
+}
 
 // Writes `bytes` through a replacing stream for `file`, finished or (when
 // `finish` is false) abandoned; returns what stream_finish said.
@@ -553,22 +583,22 @@ TEST_F(FileHelpersTest, FileHoldsComparesEveryPieceAndTheLength) {
   const std::size_t length = 2 * READ_BACK_PIECE + 100;
   const std::vector<std::uint8_t> meant = numbered_bytes(length, 7);
   const std::string file = make_file("f.bin", meant);
-  EXPECT_TRUE(file_holds(file.c_str(), meant));
+  EXPECT_TRUE(file_holds(file.c_str(), meant, nullptr));
   const std::size_t changed_at[] = {0, READ_BACK_PIECE - 1, READ_BACK_PIECE, length - 1};
   for (const std::size_t at : changed_at) {
     SCOPED_TRACE(at);
     std::vector<std::uint8_t> other = meant;
     other[at] ^= 1;
-    EXPECT_FALSE(file_holds(file.c_str(), other));
+    EXPECT_FALSE(file_holds(file.c_str(), other, nullptr));
   }
-  EXPECT_FALSE(file_holds(file.c_str(), std::span(meant).first(length - 1)));
+  EXPECT_FALSE(file_holds(file.c_str(), std::span(meant).first(length - 1), nullptr));
   std::vector<std::uint8_t> longer = meant;
   longer.push_back(0);
-  EXPECT_FALSE(file_holds(file.c_str(), longer));
-  EXPECT_FALSE(file_holds(make_file("empty", {}).c_str(), {}));
-  EXPECT_FALSE(file_holds(path("missing").c_str(), meant));
-  EXPECT_FALSE(file_holds(scratch_.path().string().c_str(), meant));
-  EXPECT_FALSE(file_holds(nullptr, meant));
+  EXPECT_FALSE(file_holds(file.c_str(), longer, nullptr));
+  EXPECT_FALSE(file_holds(make_file("empty", {}).c_str(), {}, nullptr));
+  EXPECT_FALSE(file_holds(path("missing").c_str(), meant, nullptr));
+  EXPECT_FALSE(file_holds(scratch_.path().string().c_str(), meant, nullptr));
+  EXPECT_FALSE(file_holds(nullptr, meant, nullptr));
 }
 
 TEST_F(FileHelpersTest, FileLoadFailsWhenMemoryIsShort) {

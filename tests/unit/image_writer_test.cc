@@ -203,8 +203,10 @@ std::vector<std::string> folder_names(const std::filesystem::path& folder) {
 
 const std::string DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
 
-std::string cannot_create(const std::string& path) {
-  return "*** KORLIX HALTED ***\nFile Error -> Cannot create disc image '" + path + "'\n";
+// The report, with the system's reason where a system call failed.
+std::string cannot_create(const std::string& path, const std::string& reason = "") {
+  return "*** KORLIX HALTED ***\nFile Error -> Cannot create disc image '" + path + "'" +
+         (reason.empty() ? "" : ": " + reason) + "\n";
 }
 
 // A 40-track disc of blank cylinders, written but not finished.
@@ -226,7 +228,7 @@ TEST(ImageWriterCreate, FailuresAreReportedAndLeaveNothingOpen) {
   const SinkScope installed(renderer);
   ::testing::internal::CaptureStdout();
   DiscImagePtr image(image_create(unreachable.c_str(), ImageFormat::Dsk, 40, 10));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), DSK_LINE + cannot_create(unreachable));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), DSK_LINE + cannot_create(unreachable, "No such file or directory"));
   EXPECT_EQ(image, nullptr);
 
   const std::string path = (folder / "disc.dsk").string();
@@ -280,14 +282,15 @@ TEST(ImageWriterCreate, PublishingNeverReplacesAFile) {
   discbuilder::write_bytes(path, Bytes{'x'});
   EXPECT_FALSE(image_publish(image.get()));
   image.reset();
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), DSK_LINE + cannot_create(path));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), DSK_LINE + cannot_create(path, "File exists"));
   EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"disc.dsk"});
   EXPECT_EQ(discbuilder::read_bytes(path), Bytes{'x'});
 }
 
 // Fewer or more bytes than the geometry and the table declare, or a write
 // that the file system refuses (here a file-size limit, the signal of which
-// is ignored as korlix ignores it), fail at image_finish and leave nothing.
+// is ignored as korlix ignores it), fail at image_finish and leave nothing;
+// only the write the system refused has a reason to give.
 TEST(ImageWriterCreate, ImagesNotWrittenInFullAreRefused) {
   TextRenderer renderer;
   const SinkScope installed(renderer);
@@ -314,7 +317,7 @@ TEST(ImageWriterCreate, ImagesNotWrittenInFullAreRefused) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(" + Disc image 02 track, single sided (extended .DSK format)\n") +
                                                           cannot_create(path) +
                                                           " + Disc image 02 track, single sided (extended .DSK format)\n" +
-                                                          cannot_create(path) + DSK_LINE + cannot_create(path));
+                                                          cannot_create(path) + DSK_LINE + cannot_create(path, "File too large"));
   EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{});
 }
 

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -174,13 +176,24 @@ TEST_F(PlatformPaths, OnlyRegularFilesOpenForReading) {
   }
 }
 
+// A name that is taken, whatever takes it, and a folder that is not there
+// refuse the file, each with the system's reason.
 TEST_F(PlatformPaths, NewFileOnlyUnderAFreeName) {
-  for (const char* name : {"file", "link", "dangling", "folder", "fifo", "missing/x"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(FilePtr(platform_create_new(at(name).c_str())), nullptr);
+  const struct {
+    const char* name;
+    std::int32_t reason;
+  } cases[] = {{"file", EEXIST}, {"link", EEXIST},   {"dangling", EEXIST},
+               {"folder", EEXIST}, {"fifo", EEXIST}, {"missing/x", ENOENT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SystemError failure;
+    EXPECT_EQ(FilePtr(platform_create_new(at(c.name).c_str(), &failure)), nullptr);
+    EXPECT_EQ(failure, SystemError{c.reason});
   }
+  EXPECT_EQ(platform_error_text(SystemError{ENOENT}), "No such file or directory");
+  EXPECT_EQ(platform_error_text(SystemError{}), "");
   EXPECT_FALSE(fs::exists(at("absent")));  // the dangling link was not followed
-  const FilePtr created(platform_create_new(at("new").c_str()));
+  const FilePtr created(platform_create_new(at("new").c_str(), nullptr));
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(std::fputs("new", created.get()), 1);
 }
@@ -288,12 +301,14 @@ TEST_F(PlatformTest, RenameNewNeverReplaces) {
   fs::create_symlink(scratch_ / "nowhere", scratch_ / "link");
   for (const char* taken : {"file", "folder", "link"}) {
     SCOPED_TRACE(taken);
-    EXPECT_FALSE(platform_rename_new(path("from").c_str(), path(taken).c_str()));
+    SystemError failure;
+    EXPECT_FALSE(platform_rename_new(path("from").c_str(), path(taken).c_str(), &failure));
+    EXPECT_EQ(failure, SystemError{EEXIST});
     EXPECT_EQ(read_bytes(path("from")), numbered_bytes(10, 1));
   }
   EXPECT_EQ(read_bytes(path("file")), numbered_bytes(10, 2));
   EXPECT_FALSE(fs::exists(scratch_ / "nowhere"));
-  EXPECT_TRUE(platform_rename_new(path("from").c_str(), path("new").c_str()));
+  EXPECT_TRUE(platform_rename_new(path("from").c_str(), path("new").c_str(), nullptr));
   EXPECT_FALSE(fs::exists(scratch_ / "from"));
   EXPECT_EQ(read_bytes(path("new")), numbered_bytes(10, 1));
 }

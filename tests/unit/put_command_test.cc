@@ -71,7 +71,7 @@ TEST(PutCommandRecords, EachFileWithItsBlocksAndEntries) {
   // The folder is read before the image is made; the files are told after
   // its geometry line, the count once it is written and named.
   EXPECT_EQ(kinds(log), (std::vector<std::size_t>{kind<PutSkipped>(), kind<CreatedImage>(), kind<FilePut>(),
-                                                  kind<FilePut>(), kind<FilePut>(), kind<PutSummary>()}));
+                                                  kind<FilePut>(), kind<FilePut>(), kind<PutSummary>(), kind<ImageMade>()}));
 }
 
 // A refusal tells no file and no count: nothing was put.
