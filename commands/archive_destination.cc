@@ -3,6 +3,8 @@
 #include "commands/archive_destination.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/report.h"
 #include "fileio/file_stream.h"
@@ -22,21 +24,57 @@ std::string lexical_parent(std::string path) {
   return path;
 }
 
-// The path itself when something has that name, else the nearest of its
-// parents that exists; "." when none of them does. The parts cut off do
-// not exist, so none of them is a link that cutting could misread.
-std::string nearest_existing(std::string path) {
-  while (!path.empty() && platform_path_kind(path.c_str()) == PathKind::Missing) path = lexical_parent(path);
-  return path.empty() ? "." : path;
+// The last part of a path that lexical_parent cut off, without the
+// separators after it.
+std::string cut_part(const std::string& path, std::size_t parent_length) {
+  std::string part = path.substr(parent_length);
+  while (!part.empty() && platform_is_separator(part.back())) part.pop_back();
+  return part;
 }
 
-// True when `path`, or the nearest parent of it that exists, is the
-// archive folder or lies within it. The climb goes through "..", never by
+// An existing path that stands for the folder `path` names once the folders
+// missing on the way are made: the path itself when something has that
+// name, else the nearest of its parents that exists ("." when none does).
+// The parts cut off do not exist, so none of them is a link that cutting
+// could misread; they are made as plain folders, so a ".." among them goes
+// back to the folder before it, or above the existing parent. What follows
+// such a ".." may exist ("new/../arc" is "arc" once "new" is made), so the
+// path without the ".." is looked at again.
+std::string existing_stand_in(std::string path) {
+  for (;;) {
+    std::vector<std::string> cut;  // the missing parts, the last first
+    while (!path.empty() && platform_path_kind(path.c_str()) == PathKind::Missing) {
+      std::string parent = lexical_parent(path);
+      cut.push_back(cut_part(path, parent.size()));
+      path = std::move(parent);
+    }
+    if (path.empty()) path = ".";
+    std::vector<std::string> made;  // the parts still to be made, in order
+    bool climbed = false;
+    for (auto part = cut.rbegin(); part != cut.rend(); ++part) {
+      if (*part == "..") {
+        climbed = true;
+        if (made.empty()) {
+          path = archive_item_path(path, "..");
+        } else {
+          made.pop_back();
+        }
+      } else if (!part->empty() && *part != ".") {
+        made.push_back(*part);
+      }
+    }
+    if (!climbed) return path;
+    for (const std::string& part : made) path = archive_item_path(path, part);
+  }
+}
+
+// True when the folder `path` names, once made, is the archive folder or
+// lies within it. The climb goes through "..", never by
 // cutting the text, so links and other spellings of the archive are seen.
 bool lies_inside(const std::string& path, const char* archive) {
   FileIdentity archive_identity;
   if (!platform_file_identity(archive, &archive_identity)) return false;
-  std::string probe = nearest_existing(path);
+  std::string probe = existing_stand_in(path);
   FileIdentity identity;
   if (!platform_file_identity(probe.c_str(), &identity)) return false;
   for (std::int32_t depth = 0; depth < MAX_FOLDER_DEPTH; ++depth) {

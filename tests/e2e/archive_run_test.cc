@@ -333,6 +333,9 @@ TEST_F(ArchiveRun, GetRefusesADestinationThatIsNoFolderOrLiesInsideTheArchive) {
       {{"GET", "arc", "*.*", "arc/new/deeper"}, "", inside("arc/new/deeper")},
       {{"GET", "arc", "*.*", "into_arc/x"}, "", inside("into_arc/x")},
       {{"GET", "arc/A", "*.*", "arc/A/deep/.."}, "", inside("arc/A/deep/..")},
+      // Folders yet to be made, and a ".." that leaves them.
+      {{"GET", "arc", "*.*", "new/../arc/x"}, "", inside("new/../arc/x")},
+      {{"GET", "arc/A", "*.*", "arc/new/../../arc/A/x"}, "", inside("arc/new/../../arc/A/x")},
       {{"GET", "..", "*.*"}, "arc", inside(".")},
       {{"GET", "..", "*.*", "."}, "arc/Sides", inside(".")},
       {{"GET", "arc"}, "", halted("Syntax", "No <source> file(s) specified")},
