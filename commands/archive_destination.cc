@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/report.h"
@@ -68,17 +69,14 @@ std::string existing_stand_in(std::string path) {
   }
 }
 
-// True when the folder `path` names, once made, is the archive folder or
-// lies within it. The climb goes through "..", never by
-// cutting the text, so links and other spellings of the archive are seen.
-bool lies_inside(const std::string& path, const char* archive) {
-  FileIdentity archive_identity;
-  if (!platform_file_identity(archive, &archive_identity)) return false;
-  std::string probe = existing_stand_in(path);
+// True when the existing path `probe` is one of `folders` or lies within
+// one. The climb goes through "..", never by cutting the text, so links and
+// other spellings of the folders are seen.
+bool within_any(std::string probe, const IdentitySet& folders) {
   FileIdentity identity;
-  if (!platform_file_identity(probe.c_str(), &identity)) return false;
+  if (folders.empty() || !platform_file_identity(probe.c_str(), &identity)) return false;
   for (std::int32_t depth = 0; depth < MAX_FOLDER_DEPTH; ++depth) {
-    if (identity == archive_identity) return true;
+    if (folders.contains(identity)) return true;
     probe = archive_item_path(probe, "..");
     FileIdentity parent;
     // The root is its own parent.
@@ -86,6 +84,30 @@ bool lies_inside(const std::string& path, const char* archive) {
     identity = parent;
   }
   return false;
+}
+
+// True when the folder `path` names, once made, is the archive folder or
+// lies within it.
+bool lies_inside(const std::string& path, const char* archive) {
+  FileIdentity archive_identity;
+  if (!platform_file_identity(archive, &archive_identity)) return false;
+  return within_any(existing_stand_in(path), IdentitySet{archive_identity});
+}
+
+// The folders whose files an archive run reads: the archive folder, and
+// for each image that is a link the folder holding the file it leads to.
+// An image that is no link lies in a folder of the archive, which the
+// archive's own identity covers.
+IdentitySet folders_read(const ExtractFolders& folders, const std::vector<ArchiveItem>& items) {
+  IdentitySet read;
+  FileIdentity identity;
+  if (platform_file_identity(folders.archive.c_str(), &identity)) read.insert(identity);
+  for (const ArchiveItem& item : items) {
+    if (!item.link || item.unreadable_folder) continue;
+    const std::string path = archive_item_path(folders.archive, item.relative);
+    if (platform_holding_folder_identity(path.c_str(), &identity)) read.insert(identity);
+  }
+  return read;
 }
 
 // The image's path without its extension: "A/B.DSK" gives "A/B".
@@ -132,7 +154,8 @@ bool folder_taken(ExtractFolders& folders, const std::string& relative) {
 bool extract_folders_begin(ExtractFolders& folders, const char* destination_word, const char* archive) {
   folders.archive = archive;
   folders.destination = destination_word != nullptr ? destination_word : "";
-  const char* shown = destination_word != nullptr ? destination_word : ".";
+  folders.shown = destination_word != nullptr ? destination_word : ".";
+  const char* shown = folders.shown.c_str();
   if (destination_word != nullptr && !is_directory(destination_word) &&
       platform_path_kind(destination_word) != PathKind::Missing) {
     report_error("Destination '%s' is not a folder", shown, ErrorClass::Syntax);
@@ -154,6 +177,27 @@ void extract_folders_plan(ExtractFolders& folders, const std::vector<ArchiveItem
       if (folders.taken.insert(parent).second) folders.holding.push_back(parent);
     }
   }
+}
+
+bool extract_folders_check(ExtractFolders& folders, const std::vector<ArchiveItem>& items) {
+  const IdentitySet read = folders_read(folders, items);
+  // Images side by side share the existing folder their folders stand on:
+  // each is climbed from once.
+  std::unordered_map<std::string, bool> reaches_read;
+  for (const ArchiveItem& item : items) {
+    if (item.unreadable_folder) continue;
+    for (const std::string& form : {without_extension(item.relative), item.relative}) {
+      const std::string stand_in = existing_stand_in(archive_item_path(folders.destination, form));
+      const auto [known, fresh] = reaches_read.try_emplace(stand_in, false);
+      if (fresh) known->second = within_any(stand_in, read);
+      if (known->second) {
+        report_error("Destination '%s' would put files inside the folder being read", folders.shown.c_str(),
+                     ErrorClass::Syntax);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 std::string extract_folder_word(ExtractFolders& folders, const std::string& relative) {

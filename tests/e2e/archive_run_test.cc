@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Words = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
 
 // The archive's images in the order of the bytes of their paths ('.'
 // before '/', capitals before small letters). "locked" is a folder korlix
@@ -347,6 +348,75 @@ TEST_F(ArchiveRun, GetRefusesADestinationThatIsNoFolderOrLiesInsideTheArchive) {
     EXPECT_EQ(result.output, c.expected);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(tree(scratch_.path()), before);
+  }
+}
+
+// What an archive run reads: the archive's own images, and the files its
+// links lead to.
+struct ReadPlaces {
+  std::vector<fs::path> files;
+  std::vector<Bytes> bytes;
+};
+
+ReadPlaces snapshot(const std::vector<fs::path>& files) {
+  ReadPlaces places{files, {}};
+  for (const fs::path& file : files) places.bytes.push_back(read_bytes(file));
+  return places;
+}
+
+// Before anything is written, no image's folder may be, or lie inside, the
+// archive or a folder that holds the file a linked image leads to. Each
+// case would once have written there: GAMES.DSK holds a file OTHER.DSK,
+// which replaced the image beside it.
+TEST_F(ArchiveRun, GetRefusesImageFoldersInsideWhatItReads) {
+  const fs::path games = scratch_ / "out" / "GAMES";
+  fs::create_directories(games);
+  DiscBuilder disc;
+  disc.add_file(disc_file("HELLO", "COM", numbered_bytes(300, 1)));
+  disc.add_file(disc_file("OTHER", "DSK", numbered_bytes(128, 2)));
+  disc.write(games / "GAMES.DSK", ImageFormat::Dsk);
+  write_builder_disc(games / "OTHER.DSK", ImageFormat::Dsk, 6);
+  // An archive of links to images kept elsewhere.
+  for (const char* folder : {"store", "kept/raw", "links"}) fs::create_directories(scratch_ / folder);
+  disc.write(scratch_ / "store" / "GAMES.DSK", ImageFormat::Dsk);
+  write_builder_disc(scratch_ / "kept" / "raw" / "OTHER.img", ImageFormat::Raw, 7);
+  fs::create_symlink("../store/GAMES.DSK", scratch_ / "links" / "GAMES.DSK");
+  fs::create_symlink("../kept/raw/OTHER.img", scratch_ / "links" / "OTHER.DSK");
+  const ReadPlaces read = snapshot({games / "GAMES.DSK", games / "OTHER.DSK", scratch_ / "store" / "GAMES.DSK",
+                                    scratch_ / "kept" / "raw" / "OTHER.img"});
+  const auto would_put = [](const std::string& word) {
+    return halted("Syntax", "Destination '" + word + "' would put files inside the folder being read");
+  };
+  struct Case {
+    Words words;
+    std::string cwd;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // out/GAMES/ is the archive itself.
+      {{"GET", "out/GAMES", "*.*", "out"}, "", would_put("out")},
+      {{"GET", "GAMES", "*.*"}, "out", would_put(".")},
+      {{"DELGET", "out/GAMES", "*.*", "out/GAMES/.."}, "", would_put("out/GAMES/..")},
+      // store/GAMES/ lies inside the folder of one link's target,
+      // kept/raw/OTHER/ inside that of the other.
+      {{"GET", "links", "*.*", "store"}, "", would_put("store")},
+      {{"GET", "../links", "*.*"}, "store", would_put(".")},
+      {{"DELGET", "links", "*.*", "kept/../kept/raw"}, "", would_put("kept/../kept/raw")},
+      {{"-json", "GET", "links", "*.*", "store"},
+       "",
+       R"({"format":"korlix/1","command":"GET","image":{"path":"links"},"warnings":[],"errors":[{"class":)"
+       R"("Syntax","message":"Destination 'store' would put files inside the folder being read"}],"status":2})"
+       "\n"},
+  };
+  const std::set<std::string> before = tree(scratch_.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cwd + ": " + c.words[1] + (c.words.size() > 3 ? " " + c.words.back() : ""));
+    const RunResult result = run_korlix(c.words, scratch_ / c.cwd);
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(tree(scratch_.path()), before);
+    for (std::size_t i = 0; i < read.files.size(); ++i)
+      EXPECT_EQ(read_bytes(read.files[i]), read.bytes[i]) << read.files[i];
   }
 }
 
