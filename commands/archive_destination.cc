@@ -149,7 +149,39 @@ bool folder_taken(ExtractFolders& folders, const std::string& relative) {
          holding_identities(folders).contains(identity);
 }
 
+// The images of the archive run under way, for is_archive_image; their
+// files are found when a name GET would write is first found taken.
+struct ImagesInUse {
+  const ExtractFolders* folders = nullptr;
+  const std::vector<ArchiveItem>* items = nullptr;
+  IdentitySet files;
+  bool identified = false;
+};
+ImagesInUse images_in_use;
+
 }  // namespace
+
+ArchiveImagesInUse::ArchiveImagesInUse(const ExtractFolders& folders, const std::vector<ArchiveItem>& items) {
+  images_in_use = ImagesInUse{&folders, &items, {}, false};
+}
+
+ArchiveImagesInUse::~ArchiveImagesInUse() { images_in_use = ImagesInUse{}; }
+
+bool is_archive_image(const char* path) {
+  ImagesInUse& in_use = images_in_use;
+  if (in_use.items == nullptr) return false;
+  if (!in_use.identified) {
+    for (const ArchiveItem& item : *in_use.items) {
+      if (item.unreadable_folder) continue;
+      const std::string image = archive_item_path(in_use.folders->archive, item.relative);
+      FileIdentity identity;
+      if (platform_file_identity(image.c_str(), &identity)) in_use.files.insert(identity);
+    }
+    in_use.identified = true;
+  }
+  FileIdentity identity;
+  return platform_file_identity(path, &identity) && in_use.files.contains(identity);
+}
 
 bool extract_folders_begin(ExtractFolders& folders, const char* destination_word, const char* archive) {
   folders.archive = archive;

@@ -62,4 +62,20 @@ std::string extract_folder_word(ExtractFolders& folders, const std::string& rela
 // with them as files.
 void extract_folder_done(ExtractFolders& folders);
 
+// While it lives, is_archive_image answers for the images of one archive
+// run; the folders and the list are the caller's and outlive it.
+class ArchiveImagesInUse {
+ public:
+  ArchiveImagesInUse(const ExtractFolders& folders, const std::vector<ArchiveItem>& items);
+  ~ArchiveImagesInUse();
+  ArchiveImagesInUse(const ArchiveImagesInUse&) = delete;
+  ArchiveImagesInUse& operator=(const ArchiveImagesInUse&) = delete;
+};
+
+// True when `path` (a link followed) is the file of one of the images of
+// the archive run under way, found as files, so that a hard link or another
+// spelling of an image counts; false outside an archive run. GET and DELGET
+// replace none of them.
+bool is_archive_image(const char* path);
+
 }  // namespace korlix

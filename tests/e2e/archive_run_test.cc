@@ -420,6 +420,58 @@ TEST_F(ArchiveRun, GetRefusesImageFoldersInsideWhatItReads) {
   }
 }
 
+// No file of the run's images is replaced, wherever the destination is:
+// here names in an image's folder that are hard links to the image being
+// read and to another image of the archive.
+TEST_F(ArchiveRun, GetNeverReplacesTheFileOfAnImageOfTheArchive) {
+  const fs::path two = scratch_ / "two";
+  fs::create_directories(two);
+  DiscBuilder first;
+  first.add_file(disc_file("HELLO", "COM", numbered_bytes(300, 1)));
+  first.add_file(disc_file("NOTE", "TXT", numbered_bytes(128, 2)));
+  first.add_file(disc_file("NEW", "BAS", numbered_bytes(128, 3)));
+  first.write(two / "A.DSK", ImageFormat::Dsk);
+  DiscBuilder second;
+  second.add_file(disc_file("ONE", "TXT", numbered_bytes(128, 4)));
+  second.write(two / "B.DSK", ImageFormat::Dsk);
+  const ReadPlaces read = snapshot({two / "A.DSK", two / "B.DSK"});
+  fs::create_directories(scratch_ / "out" / "A");
+  std::error_code error;
+  fs::create_hard_link(two / "B.DSK", scratch_ / "out" / "A" / "HELLO.COM", error);
+  if (error) GTEST_SKIP() << "no hard links here";
+  fs::create_hard_link(two / "A.DSK", scratch_ / "out" / "A" / "NOTE.TXT");
+  const RunResult result = run_korlix({"GET", "two", "*.*", "out"}, scratch_.path());
+  EXPECT_EQ(result.output,
+            "Image: two/A.DSK\n"
+            "Getting:  HELLO   .COM (out/A/HELLO.COM)\n"
+            " + Refusing to overwrite a disc image of the archive\n"
+            "Getting:  NOTE    .TXT (out/A/NOTE.TXT)\n"
+            " + Refusing to overwrite the disc image\n"
+            "Getting:  NEW     .BAS (out/A/NEW.BAS)\n"
+            "   Extracted 1 file.\n"
+            "Image: two/B.DSK\n"
+            "Getting:  ONE     .TXT (out/B/ONE.TXT)\n"
+            "   Extracted 1 file.\n"
+            "   2 images, 1 with errors.\n");
+  EXPECT_EQ(result.status, 2);
+  for (std::size_t i = 0; i < read.files.size(); ++i)
+    EXPECT_EQ(read_bytes(read.files[i]), read.bytes[i]) << read.files[i];
+  // The names still lead to the images, not to new files.
+  EXPECT_TRUE(fs::equivalent(scratch_ / "out" / "A" / "HELLO.COM", two / "B.DSK"));
+  EXPECT_TRUE(fs::equivalent(scratch_ / "out" / "A" / "NOTE.TXT", two / "A.DSK"));
+  EXPECT_EQ(read_bytes(scratch_ / "out" / "A" / "NEW.BAS"), numbered_bytes(128, 3));
+  EXPECT_EQ(read_bytes(scratch_ / "out" / "B" / "ONE.TXT"), numbered_bytes(128, 4));
+  // The refusal's outcome under -json, on the image's line.
+  const RunResult json = run_korlix({"-json", "GET", "two", "hello.com", "out"}, scratch_.path());
+  EXPECT_EQ(json.output.substr(0, json.output.find('\n') + 1),
+            R"({"format":"korlix/1","command":"GET","image":{"path":"two/A.DSK","layout":"dsk","tracks":40,)"
+            R"("sides":1},"warnings":[],"errors":[],"extracted":[{"name":"HELLO","ext":"COM",)"
+            R"("name_hex":"0048454c4c4f202020434f4d","path":"out/A/HELLO.COM","problems":[],"pieces":[],)"
+            R"("outcome":"is_an_archive_image","written":false}],"extracted_count":0,"status":2})"
+            "\n");
+  EXPECT_TRUE(fs::equivalent(scratch_ / "out" / "A" / "HELLO.COM", two / "B.DSK"));
+}
+
 }  // namespace
 }  // namespace korlix::testing
 
