@@ -149,8 +149,10 @@ bool folder_taken(ExtractFolders& folders, const std::string& relative) {
          holding_identities(folders).contains(identity);
 }
 
-// The images of the archive run under way, for is_archive_image; their
-// files are found when a name GET would write is first found taken.
+// The images of the archive run under way, for is_archive_image: the run
+// is a layer over GET's handler, which takes only its words, so the run
+// names its images here while it lasts. Their files are found when a name
+// GET would write is first found taken.
 struct ImagesInUse {
   const ExtractFolders* folders = nullptr;
   const std::vector<ArchiveItem>* items = nullptr;
@@ -211,7 +213,7 @@ void extract_folders_plan(ExtractFolders& folders, const std::vector<ArchiveItem
   }
 }
 
-bool extract_folders_check(ExtractFolders& folders, const std::vector<ArchiveItem>& items) {
+bool extract_folders_check(const ExtractFolders& folders, const std::vector<ArchiveItem>& items) {
   const IdentitySet read = folders_read(folders, items);
   // Images side by side share the existing folder their folders stand on:
   // each is climbed from once.

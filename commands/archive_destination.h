@@ -49,7 +49,7 @@ void extract_folders_plan(ExtractFolders& folders, const std::vector<ArchiveItem
 // folder that holds the file a linked image leads to: files written there
 // could replace images, or be read as images. False after the refusal's
 // report.
-bool extract_folders_check(ExtractFolders& folders, const std::vector<ArchiveItem>& items);
+bool extract_folders_check(const ExtractFolders& folders, const std::vector<ArchiveItem>& items);
 
 // The destination word for the image at `relative`: its folder under the
 // destination, ending in a separator. The folder is the image's path
