@@ -336,6 +336,7 @@ struct EntryProblem {
 enum class ExtractOutcome : std::int32_t {
   Written,          // the PC file holds the file at its recorded length
   IsTheImage,       // the path is the image's own file: refused
+  IsAnArchiveImage, // the path is the file of another image of the archive being read: refused
   NotOpened,        // the PC file could not be opened for writing
   NotWrittenWhole,  // a write or the close failed
 };

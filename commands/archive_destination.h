@@ -33,6 +33,7 @@ struct ExtractFolders {
   IdentitySet holding_identities;    // those of `holding`, found when first needed
   bool holding_identified = false;
   std::string current;  // the folder of the image being read
+  std::string shown;    // the destination as its refusals name it: as typed, or "."
 };
 
 // Checks the destination once, before the first image: it must be a folder
@@ -42,6 +43,13 @@ bool extract_folders_begin(ExtractFolders& folders, const char* destination_word
 
 // Notes the archive's folders that hold images, from the archive's list.
 void extract_folders_plan(ExtractFolders& folders, const std::vector<ArchiveItem>& items);
+
+// Checks, before anything is written, that no image's folder (either form
+// extract_folder_word may give it) is or lies inside the archive or a
+// folder that holds the file a linked image leads to: files written there
+// could replace images, or be read as images. False after the refusal's
+// report.
+bool extract_folders_check(const ExtractFolders& folders, const std::vector<ArchiveItem>& items);
 
 // The destination word for the image at `relative`: its folder under the
 // destination, ending in a separator. The folder is the image's path
@@ -53,5 +61,21 @@ std::string extract_folder_word(ExtractFolders& folders, const std::string& rela
 // Notes the folders the image's run made, so later images are compared
 // with them as files.
 void extract_folder_done(ExtractFolders& folders);
+
+// While it lives, is_archive_image answers for the images of one archive
+// run; the folders and the list are the caller's and outlive it.
+class ArchiveImagesInUse {
+ public:
+  ArchiveImagesInUse(const ExtractFolders& folders, const std::vector<ArchiveItem>& items);
+  ~ArchiveImagesInUse();
+  ArchiveImagesInUse(const ArchiveImagesInUse&) = delete;
+  ArchiveImagesInUse& operator=(const ArchiveImagesInUse&) = delete;
+};
+
+// True when `path` (a link followed) is the file of one of the images of
+// the archive run under way, found as files, so that a hard link or another
+// spelling of an image counts; false outside an archive run. GET and DELGET
+// replace none of them.
+bool is_archive_image(const char* path);
 
 }  // namespace korlix

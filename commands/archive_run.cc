@@ -185,8 +185,11 @@ bool run_archive(const ArchiveCommand& command, const ArgVector* args) {
     sink_put(ArchiveSummary{});
     return command.use == ArchiveUse::Check;  // nothing was checked
   }
-  if (command.use == ArchiveUse::Extract) extract_folders_plan(folders, items);
-  return run_images(command, args, items, command.use == ArchiveUse::Extract ? &folders : nullptr);
+  if (command.use != ArchiveUse::Extract) return run_images(command, args, items, nullptr);
+  extract_folders_plan(folders, items);
+  if (!extract_folders_check(folders, items)) return true;
+  const ArchiveImagesInUse in_use(folders, items);
+  return run_images(command, args, items, &folders);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "base/settings.h"
+#include "commands/archive_destination.h"
 #include "commands/commands.h"
 #include "commands/disc_check.h"
 #include "commands/file_sectors.h"
@@ -112,9 +113,14 @@ FileStreamPtr open_pc_file(ExtractRun& run, const std::string& path, ExtractOutc
     if (FileStream* created = stream_create_new(path.c_str())) return FileStreamPtr(created);
   }
   // The image is wholly in memory, but writing over its file would still
-  // change it on disc: an image is never changed.
+  // change it on disc: an image is never changed, nor is any other image of
+  // the archive being read.
   if (platform_same_file(path.c_str(), run.image_path)) {
     *out_refused = ExtractOutcome::IsTheImage;
+    return nullptr;
+  }
+  if (is_archive_image(path.c_str())) {
+    *out_refused = ExtractOutcome::IsAnArchiveImage;
     return nullptr;
   }
   if (from_disc) return FileStreamPtr(stream_replace_existing(path.c_str()));

@@ -130,6 +130,7 @@ const char* outcome_word(ExtractOutcome outcome) {
   switch (outcome) {
     case ExtractOutcome::Written: return "written";
     case ExtractOutcome::IsTheImage: return "is_the_image";
+    case ExtractOutcome::IsAnArchiveImage: return "is_an_archive_image";
     case ExtractOutcome::NotOpened: return "not_opened";
     case ExtractOutcome::NotWrittenWhole: return "not_written_whole";
   }

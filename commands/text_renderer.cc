@@ -397,6 +397,9 @@ void TextRenderer::take(const ExtractEnd& record) {
   switch (record.outcome) {
     case ExtractOutcome::Written: break;
     case ExtractOutcome::IsTheImage: console_write(" + Refusing to overwrite the disc image\n"); break;
+    case ExtractOutcome::IsAnArchiveImage:
+      console_write(" + Refusing to overwrite a disc image of the archive\n");
+      break;
     case ExtractOutcome::NotOpened: console_write(" + Could not open file for writing\n"); break;
     case ExtractOutcome::NotWrittenWhole: console_write(" + Could not write the whole file\n"); break;
   }

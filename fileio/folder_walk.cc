@@ -66,7 +66,7 @@ std::vector<ArchiveItem> folder_list_images(std::string_view folder) {
       if (item.kind == FolderItemKind::Folder && !item.link) {
         pending.push_back(join_relative(relative, item.name));
       } else if (item.kind == FolderItemKind::File && is_image_file_name(item.name)) {
-        found.push_back({join_relative(relative, item.name), false});
+        found.push_back({join_relative(relative, item.name), false, item.link});
       }
     }
   }

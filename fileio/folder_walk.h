@@ -12,6 +12,7 @@ namespace korlix {
 struct ArchiveItem {
   std::string relative;  // path from the archive folder, '/' between parts; "" for the folder itself
   bool unreadable_folder = false;
+  bool link = false;  // the image's name is a symbolic link (on Windows any reparse point)
 };
 
 // True for a name ending in ".dsk", ".img" or ".raw", in any case.

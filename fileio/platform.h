@@ -170,6 +170,11 @@ struct FileIdentity {
 // when there is none.
 bool platform_file_identity(const char* path, FileIdentity* identity);
 
+// The identity of the folder that holds the file path names, every link on
+// the way followed: for a link, the folder of the file it leads to at last,
+// wherever that is. False when there is no such file.
+bool platform_holding_folder_identity(const char* path, FileIdentity* identity);
+
 // One name in a folder and what it is: a regular file, a folder or anything
 // else, a link followed; `link` when the name itself is a symbolic link (on
 // Windows any reparse point).

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -327,6 +328,20 @@ bool platform_file_identity(const char* path, FileIdentity* identity) {
   identity->volume = static_cast<std::uint64_t>(status.st_dev);
   identity->file = static_cast<std::uint64_t>(status.st_ino);
   return true;
+}
+
+// realpath answers the file's own absolute path, every link and ".." on
+// the way resolved; the part before its last '/' is then the folder that
+// holds the file ("/" for a file at the root).
+bool platform_holding_folder_identity(const char* path, FileIdentity* identity) {
+  if (path == nullptr || identity == nullptr) return false;
+  const std::unique_ptr<char, void (*)(void*)> resolved(realpath(path, nullptr), std::free);
+  if (resolved == nullptr) return false;
+  std::string folder(resolved.get());
+  const std::size_t last = folder.rfind('/');
+  if (last == std::string::npos) return false;
+  folder.erase(last == 0 ? 1 : last);
+  return platform_file_identity(folder.c_str(), identity);
 }
 
 bool platform_list_folder(const char* path, std::vector<FolderItem>& items) {

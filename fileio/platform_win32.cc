@@ -65,6 +65,20 @@ class FileHandle {
   HANDLE handle_;
 };
 
+// The identity of what the wide path names, links followed; false when
+// there is none.
+bool identity_of(const std::wstring& path, FileIdentity* identity) {
+  const HANDLE handle = open_handle(path);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 // COM1-COM9 and LPT1-LPT9.
 bool is_numbered_device(std::string_view stem) {
   if (stem.size() != 4 || stem[3] < '1' || stem[3] > '9') return false;
@@ -388,17 +402,31 @@ bool platform_same_file(const char* a, const char* b) {
 
 bool platform_file_identity(const char* path, FileIdentity* identity) {
   if (path == nullptr || identity == nullptr) return false;
-  const HANDLE handle =
-      CreateFileW(utf8_to_wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return identity_of(utf8_to_wide(path), identity);
+}
+
+// The system names the file a handle reaches, reparse points followed, as
+// "\\?\C:\folder\file"; the part before its last '\' is the folder that
+// holds it (with its '\' kept after a drive's ':', which names the root).
+bool platform_holding_folder_identity(const char* path, FileIdentity* identity) {
+  constexpr DWORD FINAL_NAME = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  if (path == nullptr || identity == nullptr) return false;
+  const HANDLE handle = open_handle(wide_path(path));
   if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), FINAL_NAME);
+  if (length >= name.size()) {
+    // Too short: the answer is the room needed, its terminator included.
+    name.resize(length);
+    length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), FINAL_NAME);
+  }
   CloseHandle(handle);
-  if (!known) return false;
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
+  if (length == 0 || length >= name.size()) return false;
+  name.resize(length);
+  const std::size_t last = name.rfind(L'\\');
+  if (last == std::wstring::npos) return false;
+  name.erase(last > 0 && name[last - 1] == L':' ? last + 1 : last);
+  return identity_of(name, identity);
 }
 
 // FindFirstFileW lists a folder through a pattern; "." and ".." come with

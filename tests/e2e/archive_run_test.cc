@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Words = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
 
 // The archive's images in the order of the bytes of their paths ('.'
 // before '/', capitals before small letters). "locked" is a folder korlix
@@ -333,6 +334,9 @@ TEST_F(ArchiveRun, GetRefusesADestinationThatIsNoFolderOrLiesInsideTheArchive) {
       {{"GET", "arc", "*.*", "arc/new/deeper"}, "", inside("arc/new/deeper")},
       {{"GET", "arc", "*.*", "into_arc/x"}, "", inside("into_arc/x")},
       {{"GET", "arc/A", "*.*", "arc/A/deep/.."}, "", inside("arc/A/deep/..")},
+      // Folders yet to be made, and a ".." that leaves them.
+      {{"GET", "arc", "*.*", "new/../arc/x"}, "", inside("new/../arc/x")},
+      {{"GET", "arc/A", "*.*", "arc/new/../../arc/A/x"}, "", inside("arc/new/../../arc/A/x")},
       {{"GET", "..", "*.*"}, "arc", inside(".")},
       {{"GET", "..", "*.*", "."}, "arc/Sides", inside(".")},
       {{"GET", "arc"}, "", halted("Syntax", "No <source> file(s) specified")},
@@ -345,6 +349,127 @@ TEST_F(ArchiveRun, GetRefusesADestinationThatIsNoFolderOrLiesInsideTheArchive) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(tree(scratch_.path()), before);
   }
+}
+
+// What an archive run reads: the archive's own images, and the files its
+// links lead to.
+struct ReadPlaces {
+  std::vector<fs::path> files;
+  std::vector<Bytes> bytes;
+};
+
+ReadPlaces snapshot(const std::vector<fs::path>& files) {
+  ReadPlaces places{files, {}};
+  for (const fs::path& file : files) places.bytes.push_back(read_bytes(file));
+  return places;
+}
+
+// Before anything is written, no image's folder may be, or lie inside, the
+// archive or a folder that holds the file a linked image leads to. Each
+// case would once have written there: GAMES.DSK holds a file OTHER.DSK,
+// which replaced the image beside it.
+TEST_F(ArchiveRun, GetRefusesImageFoldersInsideWhatItReads) {
+  const fs::path games = scratch_ / "out" / "GAMES";
+  fs::create_directories(games);
+  DiscBuilder disc;
+  disc.add_file(disc_file("HELLO", "COM", numbered_bytes(300, 1)));
+  disc.add_file(disc_file("OTHER", "DSK", numbered_bytes(128, 2)));
+  disc.write(games / "GAMES.DSK", ImageFormat::Dsk);
+  write_builder_disc(games / "OTHER.DSK", ImageFormat::Dsk, 6);
+  // An archive of links to images kept elsewhere.
+  for (const char* folder : {"store", "kept/raw", "links"}) fs::create_directories(scratch_ / folder);
+  disc.write(scratch_ / "store" / "GAMES.DSK", ImageFormat::Dsk);
+  write_builder_disc(scratch_ / "kept" / "raw" / "OTHER.img", ImageFormat::Raw, 7);
+  fs::create_symlink("../store/GAMES.DSK", scratch_ / "links" / "GAMES.DSK");
+  fs::create_symlink("../kept/raw/OTHER.img", scratch_ / "links" / "OTHER.DSK");
+  const ReadPlaces read = snapshot({games / "GAMES.DSK", games / "OTHER.DSK", scratch_ / "store" / "GAMES.DSK",
+                                    scratch_ / "kept" / "raw" / "OTHER.img"});
+  const auto would_put = [](const std::string& word) {
+    return halted("Syntax", "Destination '" + word + "' would put files inside the folder being read");
+  };
+  struct Case {
+    Words words;
+    std::string cwd;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // out/GAMES/ is the archive itself.
+      {{"GET", "out/GAMES", "*.*", "out"}, "", would_put("out")},
+      {{"GET", "GAMES", "*.*"}, "out", would_put(".")},
+      {{"DELGET", "out/GAMES", "*.*", "out/GAMES/.."}, "", would_put("out/GAMES/..")},
+      // store/GAMES/ lies inside the folder of one link's target,
+      // kept/raw/OTHER/ inside that of the other.
+      {{"GET", "links", "*.*", "store"}, "", would_put("store")},
+      {{"GET", "../links", "*.*"}, "store", would_put(".")},
+      {{"DELGET", "links", "*.*", "kept/../kept/raw"}, "", would_put("kept/../kept/raw")},
+      {{"-json", "GET", "links", "*.*", "store"},
+       "",
+       R"({"format":"korlix/1","command":"GET","image":{"path":"links"},"warnings":[],"errors":[{"class":)"
+       R"("Syntax","message":"Destination 'store' would put files inside the folder being read"}],"status":2})"
+       "\n"},
+  };
+  const std::set<std::string> before = tree(scratch_.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cwd + ": " + c.words[1] + (c.words.size() > 3 ? " " + c.words.back() : ""));
+    const RunResult result = run_korlix(c.words, scratch_ / c.cwd);
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(tree(scratch_.path()), before);
+    for (std::size_t i = 0; i < read.files.size(); ++i)
+      EXPECT_EQ(read_bytes(read.files[i]), read.bytes[i]) << read.files[i];
+  }
+}
+
+// No file of the run's images is replaced, wherever the destination is:
+// here names in an image's folder that are hard links to the image being
+// read and to another image of the archive.
+TEST_F(ArchiveRun, GetNeverReplacesTheFileOfAnImageOfTheArchive) {
+  const fs::path two = scratch_ / "two";
+  fs::create_directories(two);
+  DiscBuilder first;
+  first.add_file(disc_file("HELLO", "COM", numbered_bytes(300, 1)));
+  first.add_file(disc_file("NOTE", "TXT", numbered_bytes(128, 2)));
+  first.add_file(disc_file("NEW", "BAS", numbered_bytes(128, 3)));
+  first.write(two / "A.DSK", ImageFormat::Dsk);
+  DiscBuilder second;
+  second.add_file(disc_file("ONE", "TXT", numbered_bytes(128, 4)));
+  second.write(two / "B.DSK", ImageFormat::Dsk);
+  const ReadPlaces read = snapshot({two / "A.DSK", two / "B.DSK"});
+  fs::create_directories(scratch_ / "out" / "A");
+  std::error_code error;
+  fs::create_hard_link(two / "B.DSK", scratch_ / "out" / "A" / "HELLO.COM", error);
+  if (error) GTEST_SKIP() << "no hard links here";
+  fs::create_hard_link(two / "A.DSK", scratch_ / "out" / "A" / "NOTE.TXT");
+  const RunResult result = run_korlix({"GET", "two", "*.*", "out"}, scratch_.path());
+  EXPECT_EQ(result.output,
+            "Image: two/A.DSK\n"
+            "Getting:  HELLO   .COM (out/A/HELLO.COM)\n"
+            " + Refusing to overwrite a disc image of the archive\n"
+            "Getting:  NOTE    .TXT (out/A/NOTE.TXT)\n"
+            " + Refusing to overwrite the disc image\n"
+            "Getting:  NEW     .BAS (out/A/NEW.BAS)\n"
+            "   Extracted 1 file.\n"
+            "Image: two/B.DSK\n"
+            "Getting:  ONE     .TXT (out/B/ONE.TXT)\n"
+            "   Extracted 1 file.\n"
+            "   2 images, 1 with errors.\n");
+  EXPECT_EQ(result.status, 2);
+  for (std::size_t i = 0; i < read.files.size(); ++i)
+    EXPECT_EQ(read_bytes(read.files[i]), read.bytes[i]) << read.files[i];
+  // The names still lead to the images, not to new files.
+  EXPECT_TRUE(fs::equivalent(scratch_ / "out" / "A" / "HELLO.COM", two / "B.DSK"));
+  EXPECT_TRUE(fs::equivalent(scratch_ / "out" / "A" / "NOTE.TXT", two / "A.DSK"));
+  EXPECT_EQ(read_bytes(scratch_ / "out" / "A" / "NEW.BAS"), numbered_bytes(128, 3));
+  EXPECT_EQ(read_bytes(scratch_ / "out" / "B" / "ONE.TXT"), numbered_bytes(128, 4));
+  // The refusal's outcome under -json, on the image's line.
+  const RunResult json = run_korlix({"-json", "GET", "two", "hello.com", "out"}, scratch_.path());
+  EXPECT_EQ(json.output.substr(0, json.output.find('\n') + 1),
+            R"({"format":"korlix/1","command":"GET","image":{"path":"two/A.DSK","layout":"dsk","tracks":40,)"
+            R"("sides":1},"warnings":[],"errors":[],"extracted":[{"name":"HELLO","ext":"COM",)"
+            R"("name_hex":"0048454c4c4f202020434f4d","path":"out/A/HELLO.COM","problems":[],"pieces":[],)"
+            R"("outcome":"is_an_archive_image","written":false}],"extracted_count":0,"status":2})"
+            "\n");
+  EXPECT_TRUE(fs::equivalent(scratch_ / "out" / "A" / "HELLO.COM", two / "B.DSK"));
 }
 
 }  // namespace

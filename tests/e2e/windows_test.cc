@@ -327,6 +327,21 @@ TEST_F(WindowsBuild, ArchiveShowsBackslashPathsAndFoldersIgnoreCase) {
             halted("Syntax", "Destination 'arc\\sub' lies inside the folder being read"));
 }
 
+// An image's folder that would be the archive itself, under another case
+// or through "..", is refused before anything is written.
+TEST_F(WindowsBuild, ArchiveGetRefusesImageFoldersInsideTheArchive) {
+  fs::create_directories(scratch / "games" / "GAMES");
+  put_disc({{"GAMES", "DSK"}}, "games/GAMES/GAMES.DSK");
+  const Bytes image = read_bytes(scratch / "games" / "GAMES" / "GAMES.DSK");
+  for (const std::string& destination : {std::string("GAMES"), std::string("new\\..\\Games")}) {
+    SCOPED_TRACE(destination);
+    EXPECT_EQ(run({"GET", "games\\GAMES", "*.*", destination}).output,
+              halted("Syntax", "Destination '" + destination + "' would put files inside the folder being read"));
+    EXPECT_EQ(folder_files(scratch / "games" / "GAMES"), (std::map<std::string, Bytes>{{"GAMES.DSK", image}}));
+    EXPECT_FALSE(fs::exists(scratch / "new"));
+  }
+}
+
 // NEW, PUT and COPY take '\\' paths and a drive with no separator after it
 // ("Z:", whose current folder under wine is the scratch folder): the new
 // image's temporary file is made in the folder the path names, and the

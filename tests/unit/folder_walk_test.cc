@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> relative_paths(const std::vector<ArchiveItem>& items) {
   std::vector<std::string> paths;
   for (const ArchiveItem& item : items)
-    paths.push_back(item.relative + (item.unreadable_folder ? " (unreadable)" : ""));
+    paths.push_back(item.relative + (item.unreadable_folder ? " (unreadable)" : "") + (item.link ? " (link)" : ""));
   return paths;
 }
 
@@ -60,7 +60,7 @@ TEST(FolderWalk, ListsImagesAtEveryDepthInByteOrder) {
   fs::create_symlink("../A/x.dsk", arc / "b" / "image_link.dsk");
   fs::create_symlink("missing.dsk", arc / "b" / "dangling.dsk");
   const std::vector<std::string> expected = {
-      "A-1.dsk", "A.DSK", "A.IMG", "A/deep/er/y.RAW", "A/x.dsk", "a.dsk", "b/Z.Dsk", "b/image_link.dsk",
+      "A-1.dsk", "A.DSK", "A.IMG", "A/deep/er/y.RAW", "A/x.dsk", "a.dsk", "b/Z.Dsk", "b/image_link.dsk (link)",
   };
   EXPECT_EQ(relative_paths(folder_list_images(arc.string())), expected);
   EXPECT_EQ(relative_paths(folder_list_images((arc / "empty").string())), std::vector<std::string>{});

@@ -57,6 +57,44 @@ TEST_F(PlatformTest, SameFileHoweverSpelled) {
   EXPECT_TRUE(platform_same_file(a.c_str(), path("link.img").c_str()));
 }
 
+// The folder that holds the file a path leads to at last, through links
+// and other spellings; a folder's holder is its parent.
+TEST_F(PlatformTest, HoldingFolderOfWhatAPathLeadsTo) {
+  fs::create_directories(scratch_ / "store" / "deep");
+  write_bytes(path("store/deep/a.img"), numbered_bytes(10, 0));
+  fs::create_symlink("store/deep/a.img", scratch_ / "link.img");
+  fs::create_symlink("link.img", scratch_ / "link_to_link.img");
+  fs::create_directory_symlink("store", scratch_ / "store_link");
+  fs::create_symlink("../../link.img", scratch_ / "store" / "deep" / "back.img");
+  fs::create_symlink("missing.img", scratch_ / "dangling.img");
+  FileIdentity deep;
+  FileIdentity store;
+  ASSERT_TRUE(platform_file_identity(path("store/deep").c_str(), &deep));
+  ASSERT_TRUE(platform_file_identity(path("store").c_str(), &store));
+  const struct {
+    const char* name;
+    const FileIdentity* holder;  // null: none
+  } cases[] = {
+      {"store/deep/a.img", &deep},      {"link.img", &deep},        {"link_to_link.img", &deep},
+      {"store_link/deep/a.img", &deep}, {"store/deep/back.img", &deep}, {"store/../store/deep", &store},
+      {"dangling.img", nullptr},        {"missing.img", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileIdentity holder;
+    EXPECT_EQ(platform_holding_folder_identity(path(c.name).c_str(), &holder), c.holder != nullptr);
+    if (c.holder != nullptr) {
+      EXPECT_EQ(holder, *c.holder);
+    }
+  }
+  FileIdentity root;
+  FileIdentity holder;
+  ASSERT_TRUE(platform_file_identity("/", &root));
+  EXPECT_TRUE(platform_holding_folder_identity("/", &holder));
+  EXPECT_EQ(holder, root);
+  EXPECT_FALSE(platform_holding_folder_identity(nullptr, &holder));
+}
+
 TEST(PlatformNames, UnsafeCharactersAndReservedNames) {
   struct CharCase {
     char c;
