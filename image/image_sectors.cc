@@ -22,6 +22,8 @@ std::array<std::uint8_t, SECTOR_BYTES> run_blank_sector{};
 struct ListedSector {
   std::int64_t offset;  // in the file, where its data begins
   bool read_error;      // its status registers record a failed read
+  std::uint8_t status1;
+  std::uint8_t status2;
 };
 
 // True when the status registers of the Track-Info list entry at `entry`
@@ -46,7 +48,9 @@ std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t
   for (std::int32_t index = 0; index < listed; ++index) {
     const std::size_t entry = sector_info_offset(index);
     if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) {
-      return ListedSector{offset, records_read_error(track_info, entry)};
+      return ListedSector{offset, records_read_error(track_info, entry),
+                          read_u8(track_info, entry + SECTOR_INFO_STATUS1),
+                          read_u8(track_info, entry + SECTOR_INFO_STATUS2)};
     }
     offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
   }
@@ -260,6 +264,8 @@ SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, st
   if (!listed) return {blank_sector(), SectorSource::Blank, false};
   SectorLookup found = sector_bytes(*image, listed->offset);
   found.read_error = listed->read_error;
+  found.status1 = listed->status1;
+  found.status2 = listed->status2;
   return found;
 }
 
