@@ -31,14 +31,15 @@ constexpr OptionSpec korlix_options[] = {
 // Row order is the order of every command list and of the full help's
 // sections; COMP and COMPARE share a handler in adjacent rows, so the full
 // help shows them as one section. CHECK and the commands that make discs
-// (NEW, PUT, COPY), the newest, stand last, so the older lists keep their
+// (NEW, PUT, COPY, MERGE), the newest, stand last, so the older lists keep their
 // order. Each row's count of parameters is that of its handler's parameter
-// line.
+// line, MERGE's the most its "..." lets in: sixteen reads and the new image.
 constexpr CommandEntry command_table[] = {
     {"MAP", cmd_map, 1},       {"COMP", cmd_comp, 2},   {"COMPARE", cmd_comp, 2},
     {"DIR", cmd_dir, 2},       {"GET", cmd_get, 3},     {"DELDIR", cmd_deldir, 2},
     {"DELGET", cmd_delget, 3}, {"CHECK", cmd_check, 2}, {"NEW", cmd_new, 2},
-    {"PUT", cmd_put, 3},       {"COPY", cmd_copy, 2},   {nullptr, nullptr, 0},
+    {"PUT", cmd_put, 3},       {"COPY", cmd_copy, 2},   {"MERGE", cmd_merge, 17},
+    {nullptr, nullptr, 0},
 };
 
 namespace {

@@ -16,7 +16,7 @@ struct CommandEntry {
   std::int32_t most_parameters;
 };
 
-// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, NEW, PUT, COPY, then
+// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, NEW, PUT, COPY, MERGE, then
 // the null row.
 extern const CommandEntry command_table[];
 

@@ -130,6 +130,13 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::FilePut& record) override { render(record); }
   void take(const korlix::PutSummary& record) override { render(record); }
   void take(const korlix::ImageMade& record) override { render(record); }
+  void take(const korlix::MergeRead& record) override { render(record); }
+  void take(const korlix::MergeDuplicate& record) override { render(record); }
+  void take(const korlix::MergedSector& record) override { render(record); }
+  void take(const korlix::MergeSummary& record) override { render(record); }
+  void take(const korlix::MergedFile& record) override { render(record); }
+  void take(const korlix::ReadDirectoryOnly& record) override { render(record); }
+  void take(const korlix::ReadAgain& record) override { render(record); }
 };
 
 // Every problem of every file lies within the file's bytes. `check` has
