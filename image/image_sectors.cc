@@ -209,6 +209,10 @@ bool find_track_sound(const DiscImage& image, std::int32_t track, std::int32_t l
                       std::span<bool, SECTORS_PER_TRACK> track_sound) {
   const std::int64_t start = direct_track_start(image, track);
   const bool dsk = image.format == ImageFormat::Dsk;
+  if (dsk && image_track_size(image, track) == 0) {
+    std::fill(track_sound.begin(), track_sound.end(), false);
+    return false;
+  }
   // A RAW track's sectors lie one after another from its start.
   const bool all_sound = dsk ? dsk_track_all_sound(image, start, listed)
                              : recorded_whole(image, start) &&
@@ -260,6 +264,9 @@ SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, st
   const bool dsk = image->format == ImageFormat::Dsk;
   const std::int64_t track_start = direct_track_start(*image, linear_track);
   if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
+  // A track of size 0 is not in the file; where it would start, the next
+  // track starts.
+  if (image_track_size(*image, linear_track) == 0) return {blank_sector(), SectorSource::Blank, false};
   const std::optional<ListedSector> listed = dsk_find_listed(*image, track_start, sector);
   if (!listed) return {blank_sector(), SectorSource::Blank, false};
   SectorLookup found = sector_bytes(*image, listed->offset);
