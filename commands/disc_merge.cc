@@ -37,7 +37,9 @@ bool marked(CopyState state) { return state == CopyState::ReadError; }
 
 void count_outcome(MergeSummary& summary, const SectorVote& vote) {
   switch (vote.outcome) {
-    case MergeOutcome::Sound: ++(vote.sound_in_every_copy ? summary.sound_in_every_read : summary.mended); break;
+    case MergeOutcome::Sound:
+      ++(vote.sound_in_every_copy ? summary.sound_in_every_read : summary.mended);
+      break;
     case MergeOutcome::Contested: ++summary.contested; break;
     case MergeOutcome::Unconfirmed: ++summary.unconfirmed; break;
     case MergeOutcome::ReadError: ++summary.read_error; break;
@@ -91,8 +93,8 @@ std::vector<std::int32_t> entry_slots(const DiscCheck& check, const DiscMerge& m
       const TrackSector where = block_sector((slot / per_sector) * SECTOR_BYTES, check.first_directory_block);
       const std::int32_t place = place_of(merge, where);
       const std::uint8_t* bytes = place >= 0 ? merge.sectors[static_cast<std::size_t>(place)].bytes : nullptr;
-      if (bytes != nullptr &&
-          std::memcmp(bytes + (slot % per_sector) * DIR_ENTRY_BYTES, entry.bytes.data(), DIR_ENTRY_BYTES) == 0)
+      if (bytes != nullptr && std::memcmp(bytes + (slot % per_sector) * DIR_ENTRY_BYTES, entry.bytes.data(),
+                                          DIR_ENTRY_BYTES) == 0)
         break;
     }
     slots.push_back(slot++);
@@ -218,8 +220,9 @@ std::vector<MergedFile> merged_files(const DiscCheck& check, const DiscMerge& me
     merged.verdict = file_verdict(merged.problems, merged.bytes);
     const std::vector<std::int32_t> places = file_places(check, merge, slots, file);
     for (const ReadSectors& read : reads) {
-      const bool whole = std::all_of(places.begin(), places.end(),
-                                     [&](std::int32_t place) { return read_holds_merged(merge, read, place); });
+      const bool whole = std::all_of(places.begin(), places.end(), [&](std::int32_t place) {
+        return read_holds_merged(merge, read, place);
+      });
       if (whole) merged.whole_in.push_back(read.number);
     }
     files.push_back(std::move(merged));

@@ -126,7 +126,8 @@ bool open_reads(const std::vector<const char*>& paths, std::vector<OpenedRead>& 
     read.sectors = read_sectors(read.image.get(), number, std::min(linear, TRACK_SIZE_ENTRIES));
     for (OpenedRead& earlier : reads) {
       if (earlier.same_as != 0 || image_tracks(*earlier.image) != image_tracks(image) ||
-          image_sides(*earlier.image) != image_sides(image) || !reads_hold_the_same(earlier.sectors, read.sectors))
+          image_sides(*earlier.image) != image_sides(image) ||
+          !reads_hold_the_same(earlier.sectors, read.sectors))
         continue;
       read.same_as = earlier.sectors.number;
       fold_same_read(earlier.sectors, read.sectors);
@@ -154,7 +155,8 @@ bool reads_can_merge(const std::vector<OpenedRead>& reads, ImageFormat layout) {
     for (std::size_t b = a + 1; b < reads.size(); ++b) {
       if (reads[a].same_as != 0 || reads[b].same_as != 0) continue;
       if (reads_of_one_disc(reads[a].sectors, reads[b].sectors)) continue;
-      report_two("Disc images '", reads[a].path, "' and '", reads[b].path, "' do not look like reads of one disc");
+      report_two("Disc images '", reads[a].path, "' and '", reads[b].path,
+                 "' do not look like reads of one disc");
       return false;
     }
   }
@@ -228,12 +230,14 @@ void merge_discs(ArgVector* args) {
   const DiscMerge merge = merge_reads(counted, image_tracks(first), image_sides(first));
   ImageCopy dsk = copy_from_sectors(ImageFormat::Dsk, merge.tracks, merge.sides, merge.sectors);
   const MergedDirectory found = find_merged_directory(dsk, merge, reads);
-  ImageCopy copy = layout == ImageFormat::Dsk ? std::move(dsk)
-                                              : copy_from_sectors(layout, merge.tracks, merge.sides, merge.sectors);
+  ImageCopy copy = layout == ImageFormat::Dsk
+                       ? std::move(dsk)
+                       : copy_from_sectors(layout, merge.tracks, merge.sides, merge.sectors);
   // A RAW dump cannot say that a sector is not to be trusted, nor that it
   // is missing: each such sector is a loss, named once, by its line.
   if (layout == ImageFormat::Raw) {
-    for (const MergedSector& named : merge.named) copy.losses.push_back({CopyLossKind::Piece, named.where, PieceStatus::ReadError});
+    for (const MergedSector& named : merge.named)
+      copy.losses.push_back({CopyLossKind::Piece, named.where, PieceStatus::ReadError});
   }
   DiscImagePtr image = new_image_start(copy, new_path);
   if (!image) return;

@@ -10,8 +10,8 @@ namespace {
 
 bool holds_bytes(const SectorCopy& copy) { return copy.state != CopyState::Missing && copy.bytes != nullptr; }
 
-// The copies of `state`... that hold the same bytes as copy `index`,
-// among those `counted` lets in.
+// How many of the copies that `counted` lets in hold the bytes of copy
+// `index`.
 template <typename Counted>
 std::int32_t copies_holding(std::span<const SectorCopy> copies, std::size_t index, Counted counted) {
   std::int32_t count = 0;
@@ -36,8 +36,8 @@ std::int32_t most_held(std::span<const SectorCopy> copies, Counted counted, bool
     const std::int32_t count = copies_holding(copies, index, counted);
     // A value that is not one byte repeated beats one that is, whatever
     // their counts; otherwise the larger count, the earlier copy on a tie.
-    const bool better = best < 0 || (best_repeated && !repeated) ||
-                        (repeated == best_repeated && count > best_count);
+    const bool better =
+        best < 0 || (best_repeated && !repeated) || (repeated == best_repeated && count > best_count);
     if (better) {
       best = static_cast<std::int32_t>(index);
       best_count = count;
@@ -49,7 +49,9 @@ std::int32_t most_held(std::span<const SectorCopy> copies, Counted counted, bool
 }
 
 bool is_sound(const SectorCopy& copy) { return copy.state == CopyState::Sound && copy.bytes != nullptr; }
-bool is_unmarked(const SectorCopy& copy) { return copy.state == CopyState::Unmarked && copy.bytes != nullptr; }
+bool is_unmarked(const SectorCopy& copy) {
+  return copy.state == CopyState::Unmarked && copy.bytes != nullptr;
+}
 bool is_unsure(const SectorCopy& copy) {
   return (copy.state == CopyState::Unmarked || copy.state == CopyState::ReadError) && copy.bytes != nullptr;
 }
