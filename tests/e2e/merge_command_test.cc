@@ -222,8 +222,7 @@ TEST_F(MergeCommand, JsonGivesEveryReadSectorAndFile) {
 struct MixCase {
   const char* name;
   std::vector<std::pair<std::string, Bytes>> reads;
-  std::string read_lines;  // under the "Read" lines, which each case has
-  std::string merged;      // after the geometry line
+  std::string output;
   std::int32_t status;
 };
 
@@ -239,10 +238,28 @@ Bytes dsk_with_error(std::int32_t track, std::int32_t sector) {
   return dsk;
 }
 
+// files_disc on two sides, NOTES.TXT's sector (linear track 03, sector 06)
+// recorded with a read error, and one of free space (track 05, sector 02)
+// with a read error too, or left out.
+Bytes two_sided_with_errors(bool free_sector_recorded) {
+  DiscBuilder disc(40, 2);
+  disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
+  disc.add_file(disc_file("NOTES", "TXT", numbered_bytes(300, 2)));
+  Bytes dsk = disc.build(ImageFormat::Dsk);
+  dsk_set_sector_status(dsk, 3, 6, 0x20, 0x20);
+  if (free_sector_recorded) {
+    dsk_set_sector_status(dsk, 5, 2, 0x20, 0x20);
+  } else {
+    dsk_drop_sector(dsk, 5, 2);
+  }
+  return dsk;
+}
+
 std::vector<MixCase> mix_cases() {
   const Bytes dsk = files_disc().build(ImageFormat::Dsk);
   const Bytes raw = files_disc().build(ImageFormat::Raw);
   const std::string all_sound =
+      NEW_DSK_LINE +
       "   Merged 1 reads of 400 sectors: 400 sound in every read, 0 mended, 0 contested, 0 unconfirmed, 0 "
       "with a "
       "read error, 0 missing.\n"
@@ -251,27 +268,28 @@ std::vector<MixCase> mix_cases() {
   return {
       {"the DSK and the RAW of one read count once, whichever comes first",
        {{"a.dsk", dsk}, {"a.img", raw}},
-       "  + Read 2 holds the same sectors as read 1: it counts once\n",
-       all_sound,
+       "Read 1: a.dsk\nRead 2: a.img\n  + Read 2 holds the same sectors as read 1: it counts once\n" +
+           all_sound,
        0},
       {"the RAW first",
        {{"a.img", raw}, {"a.dsk", dsk}},
-       "  + Read 2 holds the same sectors as read 1: it counts once\n",
-       all_sound,
+       "Read 1: a.img\nRead 2: a.dsk\n  + Read 2 holds the same sectors as read 1: it counts once\n" +
+           all_sound,
        0},
       // The RAW dump's zeros are a fill, and never outvote the bytes the
       // DSK read recorded with its error.
       {"a RAW read's filled sector beside a DSK read's read error",
        {{"e.dsk", dsk_with_error(3, 6)}, {"z.img", zero_filled_raw(3, 6)}},
-       "",
-       "  + Track 03, sector 06 is sound in no read: taken with its read error from read 1\n"
-       "   Merged 2 reads of 400 sectors: 399 sound in every read, 0 mended, 0 contested, 0 unconfirmed, 1 "
-       "with a "
-       "read error, 0 missing.\n"
-       " +  GAME    .COM  whole (whole in read 1, 2)\n"
-       " +  NOTES   .TXT  DAMAGED (whole in no read)\n"
-       "   - Bytes 0-383: track 03, sector 06 was recorded with a read error\n"
-       "   Read again for files: tracks 03\n",
+       "Read 1: e.dsk\nRead 2: z.img\n" + NEW_DSK_LINE +
+           "  + Track 03, sector 06 is sound in no read: taken with its read error from read 1\n"
+           "   Merged 2 reads of 400 sectors: 399 sound in every read, 0 mended, 0 contested, 0 unconfirmed, "
+           "1 "
+           "with a "
+           "read error, 0 missing.\n"
+           " +  GAME    .COM  whole (whole in read 1, 2)\n"
+           " +  NOTES   .TXT  DAMAGED (whole in no read)\n"
+           "   - Bytes 0-383: track 03, sector 06 was recorded with a read error\n"
+           "   Read again for files: tracks 03\n",
        2},
       // Two RAW reads confirm each other where they agree, but not on a
       // fill they share, nor where they differ, where a fill (the 0xE5 of
@@ -285,17 +303,67 @@ std::vector<MixCase> mix_cases() {
            std::fill(disc.sector(3, 6).begin(), disc.sector(3, 6).end(), 0);
            return disc.build(ImageFormat::Raw);
          }()}},
-       "",
-       "  + Track 03, sector 06 rests on copies that do not confirm it: taken from read 1\n"
-       "  + Track 06, sector 00 rests on copies that do not confirm it: taken from read 2\n"
-       "   Merged 2 reads of 400 sectors: 398 sound in every read, 0 mended, 0 contested, 2 unconfirmed, 0 "
+       "Read 1: z.img\nRead 2: y.img\n" + NEW_DSK_LINE +
+           "  + Track 03, sector 06 rests on copies that do not confirm it: taken from read 1\n"
+           "  + Track 06, sector 00 rests on copies that do not confirm it: taken from read 2\n"
+           "   Merged 2 reads of 400 sectors: 398 sound in every read, 0 mended, 0 contested, 2 unconfirmed, "
+           "0 "
+           "with a "
+           "read error, 0 missing.\n"
+           " +  GAME    .COM  whole (whole in read 1, 2)\n"
+           " +  NOTES   .TXT  DAMAGED (whole in no read)\n"
+           "   - Bytes 0-383: track 03, sector 06 was recorded with a read error\n"
+           "   Read again for files: tracks 03\n"
+           "   Read again for free space only: tracks 06\n",
+       2},
+      // The disc was written between reads: read 3 holds a file the others
+      // lack. Reads 1 and 2 count once, and a tie goes to the earlier read,
+      // whose directory sector the new image holds, marked.
+      {"a file in one read's directory alone",
+       {{"a.dsk", dsk},
+        {"b.img", raw},
+        {"c.dsk",
+         [] {
+           DiscBuilder disc = files_disc();
+           disc.add_file(disc_file("EXTRA", "BIN", numbered_bytes(1500, 3)));
+           return disc.build(ImageFormat::Dsk);
+         }()}},
+       "Read 1: a.dsk\nRead 2: b.img\n  + Read 2 holds the same sectors as read 1: it counts once\nRead 3: "
+       "c.dsk\n" +
+           NEW_DSK_LINE +
+           "  + Track 02, sector 00 differs between sound reads: taken from read 1, as 1 of 2 sound reads "
+           "hold it\n"
+           "  + Track 04, sector 00 differs between sound reads: taken from read 1, as 1 of 2 sound reads "
+           "hold it\n"
+           "  + Track 04, sector 01 differs between sound reads: taken from read 1, as 1 of 2 sound reads "
+           "hold it\n"
+           "  + Track 04, sector 02 differs between sound reads: taken from read 1, as 1 of 2 sound reads "
+           "hold it\n"
+           "   Merged 2 reads of 400 sectors: 396 sound in every read, 0 mended, 4 contested, 0 unconfirmed, "
+           "0 with "
+           "a read error, 0 missing.\n"
+           " + Directory sector 0 (track 02, sector 00) was recorded with a read error\n"
+           " +  GAME    .COM  whole (whole in read 1)\n"
+           " +  NOTES   .TXT  whole (whole in read 1)\n"
+           " +  EXTRA   .BIN is in read 3's directory only\n"
+           "   Read again for files: tracks 02\n"
+           "   Read again for free space only: tracks 04\n",
+       2},
+      // On two sides each track is named with its cylinder and side.
+      {"a two-sided disc",
+       {{"d1.dsk", two_sided_with_errors(true)}, {"d2.dsk", two_sided_with_errors(false)}},
+       "Read 1: d1.dsk\nRead 2: d2.dsk\n"
+       " + Disc image 40 track, double sided (extended .DSK format)\n"
+       "  + Track 03, sector 06 is sound in no read: taken with its read error from read 1\n"
+       "  + Track 05, sector 02 is sound in no read: taken with its read error from read 1\n"
+       "   Merged 2 reads of 800 sectors: 798 sound in every read, 0 mended, 0 contested, 0 unconfirmed, 2 "
        "with a "
        "read error, 0 missing.\n"
        " +  GAME    .COM  whole (whole in read 1, 2)\n"
        " +  NOTES   .TXT  DAMAGED (whole in no read)\n"
        "   - Bytes 0-383: track 03, sector 06 was recorded with a read error\n"
-       "   Read again for files: tracks 03\n"
-       "   Read again for free space only: tracks 06\n",
+       "   Read again for files: tracks 03 (cylinder 1, side 1)\n"
+       "   Read again for free space only: tracks 05 (cylinder 2, side 1)\n",
        2},
   };
 }
@@ -304,16 +372,14 @@ TEST_F(MergeCommand, ReadsOfEachLayoutMerge) {
   for (const MixCase& c : mix_cases()) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> words = {"MERGE"};
-    std::string lines;
-    for (std::size_t read = 0; read < c.reads.size(); ++read) {
-      write_bytes(scratch / c.reads[read].first, c.reads[read].second);
-      words.push_back(c.reads[read].first);
-      lines += "Read " + std::to_string(read + 1) + ": " + c.reads[read].first + "\n";
+    for (const auto& [name, bytes] : c.reads) {
+      write_bytes(scratch / name, bytes);
+      words.push_back(name);
     }
     fs::remove(scratch / "new.dsk");
     words.push_back("new.dsk");
     const RunResult merged = run(words);
-    EXPECT_EQ(merged.output, lines + c.read_lines + NEW_DSK_LINE + c.merged);
+    EXPECT_EQ(merged.output, c.output);
     EXPECT_EQ(merged.status, c.status);
   }
 }
