@@ -107,7 +107,9 @@ TEST(SectorVote, EachRuleDecidesItsCases) {
     const SectorVote vote = vote_sector(copies);
     EXPECT_EQ(vote.outcome, c.outcome);
     EXPECT_EQ(vote.chosen, c.chosen);
-    if (c.outcome == MergeOutcome::Contested) EXPECT_EQ(vote.holders, c.holders);
+    if (c.outcome == MergeOutcome::Contested) {
+      EXPECT_EQ(vote.holders, c.holders);
+    }
     EXPECT_EQ(vote.sound_in_every_copy, c.sound_in_every_copy);
   }
 }
