@@ -138,8 +138,13 @@ HeldSector sound_sector(const DiscBuilder& disc, std::int32_t track, std::int32_
 // one left out.
 TEST_F(MergeCommand, ThreeDamagedReadsMergeIntoTheBestOfEach) {
   write_three_reads();
+  std::vector<Bytes> reads;
+  for (const char* read : {"r1.dsk", "r2.dsk", "r3.dsk"}) reads.push_back(read_bytes(scratch / read));
   const RunResult merged = run({"MERGE", "r1.dsk", "r2.dsk", "r3.dsk", "best.dsk"});
   EXPECT_EQ(merged.output, THREE_READS_LINES + NEW_DSK_LINE + THREE_READS_SECTORS + THREE_READS_FILES);
+  EXPECT_EQ(read_bytes(scratch / "r1.dsk"), reads[0]);
+  EXPECT_EQ(read_bytes(scratch / "r2.dsk"), reads[1]);
+  EXPECT_EQ(read_bytes(scratch / "r3.dsk"), reads[2]);
   EXPECT_EQ(merged.status, 2);
   const Bytes best = read_bytes(scratch / "best.dsk");
   const DiscBuilder disc = files_disc();
@@ -349,6 +354,27 @@ std::vector<MixCase> mix_cases() {
            "   Read again for files: tracks 02\n"
            "   Read again for free space only: tracks 04\n",
        2},
+      // A track that also holds other sectors is named under its read;
+      // only its Einstein sectors are read, and the other read mends the
+      // one whose id was taken.
+      {"a track with a sector that is not an Einstein sector",
+       {{"odd.dsk",
+         [] {
+           Bytes odd = files_disc().build(ImageFormat::Dsk);
+           odd[dsk_track_offset(odd, 5) + 24 + 8 * 3 + 2] = 0x41;  // sector 3 of track 5 gets id 0x41
+           return odd;
+         }()},
+        {"a.dsk", dsk}},
+       "Read 1: odd.dsk\n"
+       " + Track 05 holds sectors that are not Einstein sectors; they are not copied\n"
+       "Read 2: a.dsk\n" +
+           NEW_DSK_LINE +
+           "   Merged 2 reads of 400 sectors: 399 sound in every read, 1 mended, 0 contested, 0 unconfirmed, "
+           "0 with "
+           "a read error, 0 missing.\n"
+           " +  GAME    .COM  whole (whole in read 1, 2)\n"
+           " +  NOTES   .TXT  whole (whole in read 1, 2)\n",
+       0},
       // On two sides each track is named with its cylinder and side.
       {"a two-sided disc",
        {{"d1.dsk", two_sided_with_errors(true)}, {"d2.dsk", two_sided_with_errors(false)}},
