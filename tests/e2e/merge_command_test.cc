@@ -475,7 +475,13 @@ TEST_F(MergeCommand, RefusalsWriteNothing) {
     for (const std::string& word : c.words) words += word + " ";
     SCOPED_TRACE(words);
     const RunResult refused = run(c.words);
-    EXPECT_EQ(refused.output, c.output);
+    // The Windows build names a missing folder in the system's own words.
+    const std::size_t reason = c.output.find("': No such file or directory\n");
+    if (korlix_is_windows_build() && reason != std::string::npos) {
+      EXPECT_EQ(refused.output.substr(0, reason + 3), c.output.substr(0, reason + 3));
+    } else {
+      EXPECT_EQ(refused.output, c.output);
+    }
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(folder_names(scratch.path()), before);
   }

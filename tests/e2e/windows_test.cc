@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
@@ -135,7 +136,8 @@ TEST_F(WindowsBuild, NamesOutsideTheAnsiCodePageAreOpenedAndWritten) {
     for (int pass = 1; pass <= 2; ++pass) {
       SCOPED_TRACE(std::string(c.destination) + ", run " + std::to_string(pass));
       const RunResult result = run({"GET", "日本.dsk", "*.com", c.destination});
-      EXPECT_EQ(result.output, std::string("Getting:  VESTRALO.COM (") + c.path + ")\n   Extracted 1 file.\n");
+      EXPECT_EQ(result.output,
+                std::string("Getting:  VESTRALO.COM (") + c.path + ")\n   Extracted 1 file.\n");
       EXPECT_EQ(result.status, 0);
       ASSERT_TRUE(fs::is_regular_file(scratch / c.file));
       EXPECT_EQ(read_bytes(scratch / c.file), recorded_for(0));
@@ -335,9 +337,11 @@ TEST_F(WindowsBuild, ArchiveGetRefusesImageFoldersInsideTheArchive) {
   const Bytes image = read_bytes(scratch / "games" / "GAMES" / "GAMES.DSK");
   for (const std::string& destination : {std::string("GAMES"), std::string("new\\..\\Games")}) {
     SCOPED_TRACE(destination);
-    EXPECT_EQ(run({"GET", "games\\GAMES", "*.*", destination}).output,
-              halted("Syntax", "Destination '" + destination + "' would put files inside the folder being read"));
-    EXPECT_EQ(folder_files(scratch / "games" / "GAMES"), (std::map<std::string, Bytes>{{"GAMES.DSK", image}}));
+    EXPECT_EQ(
+        run({"GET", "games\\GAMES", "*.*", destination}).output,
+        halted("Syntax", "Destination '" + destination + "' would put files inside the folder being read"));
+    EXPECT_EQ(folder_files(scratch / "games" / "GAMES"),
+              (std::map<std::string, Bytes>{{"GAMES.DSK", image}}));
     EXPECT_FALSE(fs::exists(scratch / "new"));
   }
 }
@@ -388,8 +392,40 @@ TEST_F(WindowsBuild, NewPutAndCopyTakeBackslashPathsAndADrive) {
     EXPECT_EQ(result.status, 2);
   }
   EXPECT_EQ(folder_names(scratch / "sub"), (std::set<std::string>{"blank.dsk", "copy.dsk", "put.dsk"}));
-  EXPECT_EQ(folder_names(scratch.path()), (std::set<std::string>{"blank.img", "copy.img", "got.com", "in",
-                                                                 "notes.txt", "put.dsk", "sub"}));
+  EXPECT_EQ(folder_names(scratch.path()),
+            (std::set<std::string>{"blank.img", "copy.img", "got.com", "in", "notes.txt", "put.dsk", "sub"}));
+}
+
+// MERGE takes '\' paths and a drive, prints them as typed, and knows a read
+// named twice under another case or another spelling of its folder.
+TEST_F(WindowsBuild, MergeTakesBackslashPathsAndKnowsAReadNamedTwice) {
+  const std::string dsk_line = " + Disc image 40 track, single sided (extended .DSK format)\n";
+  fs::create_directory(scratch / "sub");
+  DiscBuilder disc;
+  disc.add_file(disc_file("HELLO", "COM", contents_for(1)));
+  Bytes damaged = disc.build(ImageFormat::Dsk);
+  dsk_set_sector_status(damaged, 2, 4, 0x20, 0x20);
+  write_bytes(scratch / "sub" / "read1.dsk", damaged);
+  disc.write(scratch / "read2.img", ImageFormat::Raw);
+
+  RunResult result = run({"MERGE", "sub\\read1.dsk", "Z:read2.img", "sub\\best.dsk"});
+  EXPECT_EQ(result.output,
+            "Read 1: sub\\read1.dsk\nRead 2: Z:read2.img\n" + dsk_line +
+                "   Merged 2 reads of 400 sectors: 399 sound in every read, 1 mended, 0 contested, 0 "
+                "unconfirmed, 0 with a read error, 0 missing.\n"
+                " +  HELLO   .COM  whole (whole in read 2)\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "sub" / "best.dsk"), disc.build(ImageFormat::Dsk));
+
+  for (const char* again : {"SUB\\READ1.DSK", "Z:sub/read1.dsk"}) {
+    SCOPED_TRACE(again);
+    result = run({"MERGE", "sub\\read1.dsk", again, "sub\\other.dsk"});
+    EXPECT_EQ(result.output, halted("Syntax", std::string("Disc image '") + again + "' is named twice"));
+    EXPECT_EQ(result.status, 2);
+  }
+  result = run({"MERGE", "sub\\read1.dsk", "Z:read2.img", "SUB\\BEST.DSK"});
+  EXPECT_EQ(result.output, halted("File", "Disc image 'SUB\\BEST.DSK' already exists"));
+  EXPECT_EQ(folder_names(scratch / "sub"), (std::set<std::string>{"best.dsk", "read1.dsk"}));
 }
 
 }  // namespace
