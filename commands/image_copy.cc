@@ -93,9 +93,8 @@ std::vector<ListedSector> listed_sectors(std::span<const std::uint8_t> block, st
 // sectors wholly in the file are kept, under the track's own block with its
 // list cut down.
 void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, std::vector<CopyLoss>& losses) {
-  const std::int64_t start =
-      HEADER_BLOCK_BYTES + std::int64_t{source.track_start_units[static_cast<std::size_t>(track)]} * HEADER_BLOCK_BYTES;
-  const std::int64_t units = image_track_size(source, track);
+  const std::int64_t start = source.track_start[static_cast<std::size_t>(track)];
+  const std::int64_t track_bytes = image_track_bytes(source, track);
   const std::int64_t file_end = source.data_size;
   if (start < 0 || start + HEADER_BLOCK_BYTES > file_end) {
     // The file ends before the track: a block that lists no sector.
@@ -110,8 +109,8 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
   const std::vector<ListedSector> sectors = listed_sectors(block, start + HEADER_BLOCK_BYTES);
   const bool all_einstein = std::all_of(sectors.begin(), sectors.end(), [](const ListedSector& s) { return s.einstein; });
   const std::int64_t needed = HEADER_BLOCK_BYTES + std::int64_t{SECTOR_BYTES} * static_cast<std::int64_t>(sectors.size());
-  if (all_einstein && units * HEADER_BLOCK_BYTES >= needed && start + units * HEADER_BLOCK_BYTES <= file_end) {
-    append(file, std::span(source.data + start, static_cast<std::size_t>(units * HEADER_BLOCK_BYTES)));
+  if (all_einstein && track_bytes >= needed && start + track_bytes <= file_end) {
+    append(file, std::span(source.data + start, static_cast<std::size_t>(track_bytes)));
     return;
   }
   if (!all_einstein) losses.push_back({CopyLossKind::ForeignSectors, {track, 0}, PieceStatus::Sound});

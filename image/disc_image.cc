@@ -98,16 +98,15 @@ bool check_raw_length(DiscImage& image, std::int64_t length) {
   return true;
 }
 
-// Sums the track-size table into track_start_units: where each linear
-// track starts, in units of 256 bytes after the Disk-Info block. The
-// entries are signed and may point anywhere, even before the start of the
-// file; every offset made from them is checked before any byte is read.
-// At most 204 entries of at most 127 in size: the sums fit 32 bits.
+// Sums the track lengths into track_start: where each linear track starts,
+// after the Disk-Info block of a DSK image. The lengths are signed and may
+// point anywhere, even before the start of the file; every offset made
+// from them is checked before any byte is read.
 void index_tracks(DiscImage& image) {
-  std::int32_t units = 0;
-  for (std::size_t track = 0; track < image.track_start_units.size(); ++track) {
-    image.track_start_units[track] = units;
-    units += static_cast<std::int8_t>(image.disk_info[DISK_INFO_TRACK_SIZES + track]);
+  std::int64_t start = image.format == ImageFormat::Raw ? 0 : HEADER_BLOCK_BYTES;
+  for (std::size_t track = 0; track < image.track_start.size(); ++track) {
+    image.track_start[track] = start;
+    start += image_track_bytes(image, static_cast<std::int32_t>(track));
   }
 }
 
@@ -172,8 +171,9 @@ bool image_read_side(DiscImage& image, HeaderBlock* track_info, ImageSide* side)
     // The table entry counts the Track-Info block and the data together, in
     // units of 256 bytes. Entries 0 and 1, negative entries and tracks past
     // the table's end (which read as 0) leave no data to read.
-    data_length = image_track_size(image, image.next_track) * HEADER_BLOCK_BYTES - HEADER_BLOCK_BYTES;
-    if (data_length <= 0) return false;
+    const std::int64_t track_bytes = image_track_bytes(image, image.next_track);
+    if (track_bytes <= HEADER_BLOCK_BYTES) return false;
+    data_length = static_cast<std::int32_t>(track_bytes - HEADER_BLOCK_BYTES);
   }
   // Passing over the data ends where reading it would, at the end of the
   // file when the file is short.
@@ -208,6 +208,10 @@ std::int32_t image_sides(const DiscImage& image) { return read_s8(image.disk_inf
 std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track) {
   if (linear_track < 0 || linear_track >= TRACK_SIZE_ENTRIES) return 0;
   return read_s8(image.disk_info, static_cast<std::size_t>(DISK_INFO_TRACK_SIZES + linear_track));
+}
+
+std::int64_t image_track_bytes(const DiscImage& image, std::int32_t linear_track) {
+  return std::int64_t{image_track_size(image, linear_track)} * HEADER_BLOCK_BYTES;
 }
 
 DiscImage* image_open(const char* path, bool load_whole) {

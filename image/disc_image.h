@@ -43,10 +43,10 @@ struct DiscImage {
   ImageFormat format = ImageFormat::Unknown;
   std::int32_t next_track = 0;        // reader: linear track; writer: cylinders written
   HeaderBlock disk_info{};
-  // Where each linear track starts, in 256-byte units after the Disk-Info
-  // block: the track-size entries before it, summed once when the layout
-  // is recognised, since every sector fetched by block needs it.
-  std::array<std::int32_t, TRACK_SIZE_ENTRIES> track_start_units{};
+  // Where each linear track starts, in bytes from the start of the file:
+  // the lengths of the tracks before it, summed once when the layout is
+  // recognised, since every sector fetched by block needs it.
+  std::array<std::int64_t, TRACK_SIZE_ENTRIES> track_start{};
   std::array<ImageSide, 2> side{};
   // A sector that runs past the end of the file is handed out from here,
   // its missing bytes 0xE5.
@@ -67,6 +67,10 @@ std::int32_t image_sides(const DiscImage& image);
 bool image_raw_can_hold(std::int32_t tracks, std::int32_t sides);
 // Track-size table entry of a linear track (signed), 0 outside the table.
 std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track);
+// The length in bytes of a linear track, its Track-Info block included
+// (DSK): its table entry times 256. 0 or less for a track that holds no
+// data.
+std::int64_t image_track_bytes(const DiscImage& image, std::int32_t linear_track);
 
 // Opens the image file at path: whole into memory (load_whole) or through a
 // read stream, and hands the run's sink an OpenedImage. Null after a

@@ -94,9 +94,7 @@ std::int32_t direct_tracks(const DiscImage& image) {
 // Disk-Info block and the tracks before it (DSK), or at its fixed place
 // (RAW).
 std::int64_t direct_track_start(const DiscImage& image, std::int32_t linear_track) {
-  const bool dsk = image.format == ImageFormat::Dsk;
-  return (dsk ? HEADER_BLOCK_BYTES : 0) +
-         std::int64_t{image.track_start_units[static_cast<std::size_t>(linear_track)]} * HEADER_BLOCK_BYTES;
+  return image.track_start[static_cast<std::size_t>(linear_track)];
 }
 
 // True when sector_bytes hands out the image's own 512 bytes at offset.
