@@ -38,8 +38,9 @@ const RawGeometry* find_raw_geometry(std::int32_t linear_tracks) {
 }
 
 // No image can use a byte beyond about 14.2 MB (204 tracks of at most 255
-// units of 256 bytes, then the longest sector list), so at most this much
-// of a file is ever read.
+// units of 256 bytes, then the longest sector list; a standard DSK's 204
+// tracks of at most 65535 bytes reach less far), so at most this much of a
+// file is ever read.
 constexpr std::int64_t IMAGE_READ_LIMIT = 16 * 1024 * 1024;
 
 // A zeroed image owned by the caller, or null after a report.
@@ -62,7 +63,7 @@ bool attach_file(DiscImage& image, const char* path, bool load_whole) {
     return image.source != nullptr;
   }
   if (!file_load_bounded(path, IMAGE_READ_LIMIT, HEADER_BLOCK_BYTES, image.storage, image.file_length)) return false;
-  if (image.file_length > IMAGE_READ_LIMIT && image_is_dsk_signature(image.storage) &&
+  if (image.file_length > IMAGE_READ_LIMIT && layout_has_track_info(image_signature_layout(image.storage)) &&
       !file_load_bounded(path, IMAGE_READ_LIMIT, IMAGE_READ_LIMIT, image.storage, image.file_length)) {
     return false;
   }
@@ -117,10 +118,17 @@ bool image_detect(DiscImage& image) {
     report_error("Disc image is too small", nullptr, ErrorClass::File);
     return false;
   }
-  if (image_is_dsk_signature(image.disk_info)) {
+  const ImageFormat signed_layout = image_signature_layout(image.disk_info);
+  if (layout_has_track_info(signed_layout)) {
+    image.format = signed_layout;
+    // A standard DSK track shorter than its Track-Info block cannot be one;
+    // such a header would have every track overlap the next.
+    if (signed_layout == ImageFormat::StandardDsk && read_le16(image.disk_info, DISK_INFO_TRACK_BYTES) < HEADER_BLOCK_BYTES) {
+      report_error("Disc image contains incomplete tracks", nullptr, ErrorClass::File);
+      return false;
+    }
     // The cursor now stands on the first Track-Info block; nothing more of
     // a DSK image is checked before it is read.
-    image.format = ImageFormat::Dsk;
     index_tracks(image);
     return true;
   }
@@ -211,7 +219,14 @@ std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track)
 }
 
 std::int64_t image_track_bytes(const DiscImage& image, std::int32_t linear_track) {
-  return std::int64_t{image_track_size(image, linear_track)} * HEADER_BLOCK_BYTES;
+  if (image.format != ImageFormat::StandardDsk) {
+    return std::int64_t{image_track_size(image, linear_track)} * HEADER_BLOCK_BYTES;
+  }
+  // One length for every track the header declares; the bytes after them,
+  // and the table that an extended DSK keeps here, mean nothing.
+  const std::int32_t declared = std::clamp(image_tracks(image) * image_sides(image), 0, TRACK_SIZE_ENTRIES);
+  if (linear_track < 0 || linear_track >= declared) return 0;
+  return read_le16(image.disk_info, DISK_INFO_TRACK_BYTES);
 }
 
 DiscImage* image_open(const char* path, bool load_whole) {
@@ -259,7 +274,7 @@ void image_rewind(DiscImage* image) {
   if (image == nullptr) return;
   // The first Track-Info block of a DSK file follows its Disk-Info block; a
   // RAW dump starts with track data.
-  const std::int32_t first_track = image->format == ImageFormat::Dsk ? HEADER_BLOCK_BYTES : 0;
+  const std::int32_t first_track = layout_has_track_info(image->format) ? HEADER_BLOCK_BYTES : 0;
   image->next_track = 0;
   if (image->source) {
     stream_seek(image->source.get(), first_track, 0);
@@ -284,7 +299,7 @@ void read_cylinder(DiscImage* image, bool keep_data) {
   // sides value is read as one side.
   const bool two_sides = image_sides(*image) == 2;
   const std::int32_t cylinder = two_sides ? image->next_track / 2 : image->next_track;
-  const bool dsk = image->format == ImageFormat::Dsk;
+  const bool dsk = layout_has_track_info(image->format);
   bool valid = true;
   for (std::int32_t side = 0; side < (two_sides ? 2 : 1); ++side) {
     ImageSide& record = image->side[static_cast<std::size_t>(side)];

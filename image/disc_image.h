@@ -68,8 +68,9 @@ bool image_raw_can_hold(std::int32_t tracks, std::int32_t sides);
 // Track-size table entry of a linear track (signed), 0 outside the table.
 std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track);
 // The length in bytes of a linear track, its Track-Info block included
-// (DSK): its table entry times 256. 0 or less for a track that holds no
-// data.
+// (DSK): its table entry times 256, or for a standard DSK the one length
+// of the Disk-Info block for each of the tracks x sides tracks. 0 or less
+// for a track that holds no data.
 std::int64_t image_track_bytes(const DiscImage& image, std::int32_t linear_track);
 
 // Opens the image file at path: whole into memory (load_whole) or through a
@@ -100,6 +101,10 @@ std::int32_t image_read_bytes(DiscImage* image, std::uint8_t* destination, std::
 //   the Track-Info list, with each sector's own length, places the sector;
 //   a sector the list lacks is the blank sector, without a word. File data
 //   is read this way.
+// A standard DSK is read both ways as an extended one whose tracks are all
+// of its one length and whose sectors are all of its tracks' size code; of
+// a track, only 512-byte sectors whose data ends within the track are
+// found (standard_einstein_entries), the others are missing.
 // On a sound disc both give the same bytes. On a damaged one (a cut file,
 // a table entry that disagrees with its track, sectors of other lengths)
 // they differ, and one rule for both would change the listings, copies and

@@ -259,6 +259,8 @@ TEST(TextRendererLines, WarningsReportsAndTheImageLine) {
        "*** KORLIX HALTED ***\nEinstein Error -> m\n"},
       {"the image a report is about", ImageAnnounced{ImageFormat::Raw, 80, 2},
        " + Disc image 80 track, double sided (RAW disc dump)\n"},
+      {"a standard DSK image", ImageAnnounced{ImageFormat::StandardDsk, 40, 1},
+       " + Disc image 40 track, single sided (standard .DSK format)\n"},
       {"a damaged header's geometry", ImageAnnounced{ImageFormat::Dsk, -3, 0},
        " + Disc image -3 track, single sided (extended .DSK format)\n"},
       {"a new image", CreatedImage{"new.dsk", ImageFormat::Dsk, 5, 1},
