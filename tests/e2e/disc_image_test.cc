@@ -42,17 +42,6 @@ DiscBuilder files_disc(std::int32_t tracks, std::int32_t sides) {
   return disc;
 }
 
-// The output with the words that name a layout made one.
-std::string without_layout(std::string output) {
-  for (const std::string& words : {std::string("(standard .DSK format)"), std::string("(extended .DSK format)"),
-                                   std::string("\"layout\":\"standard_dsk\""), std::string("\"layout\":\"dsk\"")}) {
-    for (std::size_t at = output.find(words); at != std::string::npos; at = output.find(words, at)) {
-      output.replace(at, words.size(), "(layout)");
-    }
-  }
-  return output;
-}
-
 // Every reading command, in text and in JSON, on "disc.dsk" in the folders
 // `extended` and `standard`: the same output but for the layout words, the
 // same status, the same files written; COMP of the two says what COMP of
