@@ -17,7 +17,6 @@ constexpr std::size_t TRACK_LENGTH = 50;  // 16-bit little-endian
 constexpr std::size_t SIZE_CODE = 20;
 constexpr std::size_t SECTOR_LIST = 24;
 constexpr std::size_t ENTRY_BYTES = 8;
-constexpr std::size_t SECTOR_DATA = 512;
 constexpr std::uint8_t FILLER = 0xE5;
 
 std::vector<std::uint8_t> disk_info(const DiscBuilder& disc, const StandardDskShape& shape) {
