@@ -76,7 +76,8 @@ ListedSector listed_sector(const ListWalk& walk, std::span<const std::uint8_t> b
   const std::size_t entry = sector_info_offset(index);
   const std::int32_t id = read_s8(block, entry + SECTOR_INFO_ID);
   const std::int32_t length = listed_sector_length(walk.format, block, index);
-  const bool einstein = id >= 0 && id < SECTORS_PER_TRACK && length == SECTOR_BYTES && index < walk.einstein_entries;
+  const bool einstein =
+      id >= 0 && id < SECTORS_PER_TRACK && length == SECTOR_BYTES && index < walk.einstein_entries;
   return {entry, offset, length, einstein};
 }
 
@@ -120,7 +121,8 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
   }
   const std::span<const std::uint8_t> block(source.data + start, HEADER_BLOCK_BYTES);
   const bool standard = source.format == ImageFormat::StandardDsk;
-  const ListWalk walk{source.format, standard ? standard_einstein_entries(block, track_bytes) : SECTOR_INFO_MAX};
+  const ListWalk walk{source.format,
+                      standard ? standard_einstein_entries(block, track_bytes) : SECTOR_INFO_MAX};
   const std::vector<ListedSector> sectors = listed_sectors(walk, block, start + HEADER_BLOCK_BYTES);
   const bool all_einstein = std::all_of(sectors.begin(), sectors.end(), [](const ListedSector& s) { return s.einstein; });
   const std::int64_t needed = HEADER_BLOCK_BYTES + std::int64_t{SECTOR_BYTES} * static_cast<std::int64_t>(sectors.size());

@@ -236,19 +236,26 @@ void write_standard_dsk_seeds(CorpusList& out) {
     out.put(name + "-plus3-lengths-512", cut(standard_dsk(disc, {PLUS3_SIGNATURE, 5376, 512})));
     out.put(name + "-padded-tracks", cut(standard_dsk(disc, {CPC_FORMAT_SIGNATURE, 5632, 0})));
     out.put(name + "-nine-sector-tracks", cut(standard_dsk(disc, {CPCEMU_SIGNATURE, 4864, 0})));
-    const auto track_at = [](const Bytes& b, std::int32_t track) { return standard_dsk_track_offset(b, track); };
+    const auto track_at = [](const Bytes& b, std::int32_t track) {
+      return standard_dsk_track_offset(b, track);
+    };
     const std::vector<std::pair<std::string, std::function<void(Bytes&)>>> damages = {
-        {"track-length-255", [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0xFF, b[DISK_INFO_TRACK_BYTES + 1] = 0; }},
-        {"track-length-256", [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0, b[DISK_INFO_TRACK_BYTES + 1] = 1; }},
-        {"track-length-odd", [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0x01, b[DISK_INFO_TRACK_BYTES + 1] = 0x15; }},
-        {"track-length-most", [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0xFF, b[DISK_INFO_TRACK_BYTES + 1] = 0xFF; }},
+        {"track-length-255",
+         [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0xFF, b[DISK_INFO_TRACK_BYTES + 1] = 0; }},
+        {"track-length-256",
+         [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0, b[DISK_INFO_TRACK_BYTES + 1] = 1; }},
+        {"track-length-odd",
+         [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0x01, b[DISK_INFO_TRACK_BYTES + 1] = 0x15; }},
+        {"track-length-most",
+         [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0xFF, b[DISK_INFO_TRACK_BYTES + 1] = 0xFF; }},
         {"directory-size-code-3", [&](Bytes& b) { standard_dsk_set_size_code(b, directory, 3); }},
         {"data-size-code-1", [&](Bytes& b) { standard_dsk_set_size_code(b, directory + 1, 1); }},
         {"size-code-255", [&](Bytes& b) { standard_dsk_set_size_code(b, 0, 0xFF); }},
         {"sector-count-29", [&](Bytes& b) { b[track_at(b, directory + 1) + TRACK_INFO_SECTOR_COUNT] = 29; }},
         {"sector-ids-repeated",
          [&](Bytes& b) {
-           for (std::int32_t i = 0; i < 10; ++i) b[track_at(b, directory) + sector_info_offset(i) + SECTOR_INFO_ID] = 0;
+           for (std::int32_t i = 0; i < 10; ++i)
+             b[track_at(b, directory) + sector_info_offset(i) + SECTOR_INFO_ID] = 0;
          }},
         {"sector-crc-error",
          [&](Bytes& b) {

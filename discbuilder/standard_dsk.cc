@@ -20,8 +20,10 @@ constexpr std::size_t ENTRY_BYTES = 8;
 constexpr std::uint8_t FILLER = 0xE5;
 
 std::vector<std::uint8_t> disk_info(const DiscBuilder& disc, const StandardDskShape& shape) {
-  if (shape.signature.size() > SIGNATURE_ROOM) throw std::invalid_argument("a signature has at most 34 bytes");
-  if (shape.track_bytes < 0 || shape.track_bytes > 0xFFFF) throw std::invalid_argument("a track length is 16-bit");
+  if (shape.signature.size() > SIGNATURE_ROOM)
+    throw std::invalid_argument("a signature has at most 34 bytes");
+  if (shape.track_bytes < 0 || shape.track_bytes > 0xFFFF)
+    throw std::invalid_argument("a track length is 16-bit");
   std::vector<std::uint8_t> block(BLOCK_BYTES, 0);
   std::copy(shape.signature.begin(), shape.signature.end(), block.begin());
   const std::string creator = "DISCBUILDER";
@@ -60,7 +62,8 @@ std::vector<std::uint8_t> track_info(std::int32_t cylinder, std::int32_t side, s
 std::vector<std::uint8_t> standard_dsk(const DiscBuilder& disc, const StandardDskShape& shape) {
   std::vector<std::uint8_t> file = disk_info(disc, shape);
   for (std::int32_t linear = 0; linear < disc.linear_tracks(); ++linear) {
-    std::vector<std::uint8_t> track = track_info(linear / disc.sides(), linear % disc.sides(), shape.entry_length);
+    std::vector<std::uint8_t> track =
+        track_info(linear / disc.sides(), linear % disc.sides(), shape.entry_length);
     for (std::int32_t sector = 0; sector < 10; ++sector) {
       const std::span<const std::uint8_t, 512> bytes = disc.sector(linear, sector);
       track.insert(track.end(), bytes.begin(), bytes.end());
@@ -77,7 +80,8 @@ std::size_t standard_dsk_track_offset(std::span<const std::uint8_t> dsk, std::in
   return BLOCK_BYTES + static_cast<std::size_t>(linear_track) * length;
 }
 
-void standard_dsk_set_size_code(std::vector<std::uint8_t>& dsk, std::int32_t linear_track, std::uint8_t code) {
+void standard_dsk_set_size_code(std::vector<std::uint8_t>& dsk, std::int32_t linear_track,
+                                std::uint8_t code) {
   const std::size_t track = standard_dsk_track_offset(dsk, linear_track);
   if (track + BLOCK_BYTES > dsk.size()) throw std::out_of_range("Track-Info block outside the image");
   dsk[track + SIZE_CODE] = code;

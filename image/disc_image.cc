@@ -123,7 +123,8 @@ bool image_detect(DiscImage& image) {
     image.format = signed_layout;
     // A standard DSK track shorter than its Track-Info block cannot be one;
     // such a header would have every track overlap the next.
-    if (signed_layout == ImageFormat::StandardDsk && read_le16(image.disk_info, DISK_INFO_TRACK_BYTES) < HEADER_BLOCK_BYTES) {
+    if (signed_layout == ImageFormat::StandardDsk &&
+        read_le16(image.disk_info, DISK_INFO_TRACK_BYTES) < HEADER_BLOCK_BYTES) {
       report_error("Disc image contains incomplete tracks", nullptr, ErrorClass::File);
       return false;
     }

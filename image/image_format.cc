@@ -61,8 +61,10 @@ ImageFormat image_signature_layout(std::span<const std::uint8_t> first_bytes) {
   return ImageFormat::Unknown;
 }
 
-std::int32_t listed_sector_length(ImageFormat format, std::span<const std::uint8_t> track_info, std::int32_t index) {
-  if (format != ImageFormat::StandardDsk) return read_le16s(track_info, sector_info_offset(index) + SECTOR_INFO_LENGTH);
+std::int32_t listed_sector_length(ImageFormat format, std::span<const std::uint8_t> track_info,
+                                  std::int32_t index) {
+  if (format != ImageFormat::StandardDsk)
+    return read_le16s(track_info, sector_info_offset(index) + SECTOR_INFO_LENGTH);
   // Size codes above 8 name no sector a controller can write; the cap
   // keeps the shift in range, and such sectors are none of the Einstein's.
   constexpr std::int32_t LARGEST_CODE = 8;

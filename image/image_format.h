@@ -64,8 +64,9 @@ inline constexpr std::int32_t SECTOR_INFO_ID = 2;            // signed 8-bit
 inline constexpr std::int32_t SECTOR_INFO_SIZE_CODE = 3;
 inline constexpr std::int32_t SECTOR_INFO_STATUS1 = 4;   // controller status register 1
 inline constexpr std::int32_t SECTOR_INFO_STATUS2 = 5;   // controller status register 2
-inline constexpr std::int32_t SECTOR_INFO_LENGTH = 6;        // signed 16-bit little-endian
-// (extended DSK only: a standard DSK leaves the field unused, often 0)
+// Data length, signed 16-bit little-endian; a standard DSK leaves the field
+// unused (often 0) and takes the length from the track's size code.
+inline constexpr std::int32_t SECTOR_INFO_LENGTH = 6;
 // The size code of a 512-byte sector, the Einstein's.
 inline constexpr std::uint8_t EINSTEIN_SIZE_CODE = 2;
 
@@ -106,14 +107,15 @@ constexpr bool layout_has_track_info(ImageFormat format) {
 // The data length of list entry `index` of a Track-Info block: in an
 // extended DSK its own field (signed); in a standard DSK 128 << N of the
 // block's size code, the same for every sector of the track.
-std::int32_t listed_sector_length(ImageFormat format, std::span<const std::uint8_t> track_info, std::int32_t index);
+std::int32_t listed_sector_length(ImageFormat format, std::span<const std::uint8_t> track_info,
+                                  std::int32_t index);
 
-// The list entries of a standard DSK track whose data are Einstein
-// sectors: those of a track of 512-byte sectors (size code 2) whose data
-// ends within the track's length (`track_bytes`, its Track-Info block
-// included), entry i's 256 + 512 i bytes into the track. 0 for a track of
-// any other size code: its sectors are not Einstein sectors, and a reader
-// finds them missing.
+// How many of the first list entries of a standard DSK track have data
+// that are Einstein sectors: in a track of 512-byte sectors (size code 2),
+// entry i's data lie 256 + 512 i bytes into the track, and count while they
+// end within the track's length (`track_bytes`, its Track-Info block
+// included); at most 29. 0 for a track of any other size code: its sectors
+// are not Einstein sectors, and a reader finds them missing.
 std::int32_t standard_einstein_entries(std::span<const std::uint8_t> track_info, std::int64_t track_bytes);
 
 }  // namespace korlix

@@ -44,7 +44,8 @@ bool track_info_inside(const DiscImage& image, std::int64_t track_start) {
 std::int32_t dsk_listed_entries(const DiscImage& image, std::int64_t track_start, std::int32_t linear_track) {
   if (!track_info_inside(image, track_start)) return 0;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
-  const std::int32_t listed = std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
+  const std::int32_t listed =
+      std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
   if (image.format != ImageFormat::StandardDsk) return listed;
   return std::min(listed, standard_einstein_entries(track_info, image_track_bytes(image, linear_track)));
 }
@@ -126,7 +127,6 @@ std::int64_t direct_track_start(const DiscImage& image, std::int32_t linear_trac
 bool recorded_whole(const DiscImage& image, std::int64_t offset) {
   return offset >= 0 && offset < image.data_size && image.data_size - offset >= SECTOR_BYTES;
 }
-
 
 // A list entry's eight bytes, read little-endian, from the field at
 // `offset` of the entry up.
@@ -289,7 +289,8 @@ void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
   std::array<std::int32_t, TRACK_SIZE_ENTRIES> listed;
   if (dsk) {
     for (std::int32_t track = 0; track < tracks; ++track)
-      listed[static_cast<std::size_t>(track)] = dsk_listed_entries(image, direct_track_start(image, track), track);
+      listed[static_cast<std::size_t>(track)] =
+          dsk_listed_entries(image, direct_track_start(image, track), track);
   }
   bool every_place_sound = true;
   for (std::int32_t track = 0; track < tracks; ++track) {

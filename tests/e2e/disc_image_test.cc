@@ -50,9 +50,17 @@ DiscBuilder files_disc(std::int32_t tracks, std::int32_t sides) {
 // dump, and so is the RAW copy of the DSK copy.
 void expect_read_as_extended(const fs::path& extended, const fs::path& standard, const Bytes& raw_dump) {
   const std::vector<std::vector<std::string>> commands = {
-      {"DIR"},   {"DELDIR"},          {"MAP"},           {"CHECK"},           {"GET", "*.*", "out"},
-      {"DELGET", "*.*", "out"},       {"-json", "DIR"},  {"-json", "CHECK"},  {"-json", "MAP"},
-      {"-json", "GET", "*.*", "out"}, {"-json", "DELDIR"},
+      {"DIR"},
+      {"DELDIR"},
+      {"MAP"},
+      {"CHECK"},
+      {"GET", "*.*", "out"},
+      {"DELGET", "*.*", "out"},
+      {"-json", "DIR"},
+      {"-json", "CHECK"},
+      {"-json", "MAP"},
+      {"-json", "GET", "*.*", "out"},
+      {"-json", "DELDIR"},
   };
   for (const std::vector<std::string>& command : commands) {
     std::vector<std::string> words = command;
@@ -174,24 +182,36 @@ TEST_F(StandardDsk, DamagedHeadersAndTracks) {
     std::string output;
     int status;
   } cases[] = {
-      {"a track length of 255", short_tracks, {"DIR", "disc.dsk"},
-       halted("File", "Disc image contains incomplete tracks"), 2},
-      {"the directory's track of size code 3", coded_directory, {"DIR", "disc.dsk"},
+      {"a track length of 255",
+       short_tracks,
+       {"DIR", "disc.dsk"},
+       halted("File", "Disc image contains incomplete tracks"),
+       2},
+      {"the directory's track of size code 3",
+       coded_directory,
+       {"DIR", "disc.dsk"},
        "  + Track 02, sector 00 not found\n  + Track 02, sector 01 not found\n"
        "  + Track 02, sector 02 not found\n  + Track 02, sector 03 not found\n   No files found.\n",
        0},
-      {"a data track of size code 1", coded_data, {"GET", "disc.dsk", "*.*"},
+      {"a data track of size code 1",
+       coded_data,
+       {"GET", "disc.dsk", "*.*"},
        game_line + "  + Track 03, sector 00 is missing from the disc image\n"
                    "  + Track 03, sector 01 is missing from the disc image\n"
                    "  + Track 03, sector 02 is missing from the disc image\n"
                    "  + Track 03, sector 03 is missing from the disc image\n"
                    "   Extracted 1 file.\n",
        2},
-      {"room for nine sectors a track", nine_sectors, {"GET", "disc.dsk", "*.*"},
+      {"room for nine sectors a track",
+       nine_sectors,
+       {"GET", "disc.dsk", "*.*"},
        game_line + "  + Track 02, sector 09 is missing from the disc image\n   Extracted 1 file.\n",
        2},
-      {"a copy of a track of size code 1", coded_data, {"COPY", "disc.dsk", "copy.dsk"},
-       NEW_DSK_LINE + " + Track 03 holds sectors that are not Einstein sectors; they are not copied\n", 2},
+      {"a copy of a track of size code 1",
+       coded_data,
+       {"COPY", "disc.dsk", "copy.dsk"},
+       NEW_DSK_LINE + " + Track 03 holds sectors that are not Einstein sectors; they are not copied\n",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -257,8 +257,8 @@ TEST_F(Interop, CompOfTheRawAndTheDskOfOneDiscFindsNothingDifferent) {
     put_standard_files(disc, geometry);
     const std::string expected = comp_same_report(directory_files(disc.entries(), false));
     for (const auto& [first, second] :
-         {std::pair{disc.raw(), disc.dsk()}, std::pair{disc.dsk(), disc.raw()}, std::pair{disc.standard(), disc.raw()},
-          std::pair{disc.dsk(), disc.standard()}}) {
+         {std::pair{disc.raw(), disc.dsk()}, std::pair{disc.dsk(), disc.raw()},
+          std::pair{disc.standard(), disc.raw()}, std::pair{disc.dsk(), disc.standard()}}) {
       const RunResult comp = run_korlix({"COMP", first.string(), second.string()});
       EXPECT_EQ(comp.output, expected);
       EXPECT_EQ(comp.status, 0);

@@ -64,7 +64,8 @@ std::set<std::string> same_files_from_both(const BothLayouts& disc) {
 }
 
 void clear_outputs(const BothLayouts& disc) {
-  for (const LayoutRun& layout : layout_runs(disc)) std::filesystem::remove_all(disc.work / layout.folder / "out");
+  for (const LayoutRun& layout : layout_runs(disc))
+    std::filesystem::remove_all(disc.work / layout.folder / "out");
 }
 
 }  // namespace korlix::testing

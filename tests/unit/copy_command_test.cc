@@ -92,8 +92,9 @@ TEST(CopyCommandRecords, StandardDskTracksBecomeExtendedOnes) {
   {
     const RecordLog log;
     EXPECT_TRUE(run_in_process(cmd_copy, {"COPY", image, copy}));
-    EXPECT_EQ(log.all<CopyLoss>(), (std::vector<CopyLoss>{{CopyLossKind::ForeignSectors, {5, 0}, PieceStatus::Sound},
-                                                          {CopyLossKind::Piece, {39, 9}, PieceStatus::MissingFromImage}}));
+    EXPECT_EQ(log.all<CopyLoss>(),
+              (std::vector<CopyLoss>{{CopyLossKind::ForeignSectors, {5, 0}, PieceStatus::Sound},
+                                     {CopyLossKind::Piece, {39, 9}, PieceStatus::MissingFromImage}}));
   }
   const Bytes copied = read_bytes(copy);
   ASSERT_EQ(std::string(copied.begin(), copied.begin() + 34), "EXTENDED CPC DSK File\r\nDisk-Info\r\n");
@@ -107,7 +108,8 @@ TEST(CopyCommandRecords, StandardDskTracksBecomeExtendedOnes) {
       const std::size_t entry = track + 24 + 8 * static_cast<std::size_t>(s);
       EXPECT_EQ(copied[entry + 2], s);
       EXPECT_EQ(copied[entry + 6] | copied[entry + 7] << 8, 512);
-      const auto data = copied.begin() + static_cast<std::ptrdiff_t>(track + 256 + 512 * static_cast<std::size_t>(s));
+      const auto data =
+          copied.begin() + static_cast<std::ptrdiff_t>(track + 256 + 512 * static_cast<std::size_t>(s));
       EXPECT_TRUE(std::equal(data, data + 512, disc.sector(t, s).begin())) << "sector " << s;
     }
     track += 256 + 512 * static_cast<std::size_t>(sectors);
@@ -119,7 +121,8 @@ TEST(CopyCommandRecords, StandardDskTracksBecomeExtendedOnes) {
   EXPECT_TRUE(run_in_process(cmd_copy, {"COPY", image, (scratch / "copy.img").string()}));
   raw_mode = 0;
   std::vector<CopyLoss> raw_losses;
-  for (std::int32_t s = 0; s < 10; ++s) raw_losses.push_back({CopyLossKind::Piece, {5, s}, PieceStatus::MissingFromImage});
+  for (std::int32_t s = 0; s < 10; ++s)
+    raw_losses.push_back({CopyLossKind::Piece, {5, s}, PieceStatus::MissingFromImage});
   raw_losses.push_back({CopyLossKind::Piece, {39, 9}, PieceStatus::MissingFromImage});
   EXPECT_EQ(log.all<CopyLoss>(), raw_losses);
 }

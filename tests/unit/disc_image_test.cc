@@ -232,8 +232,10 @@ TEST(ImageReaderDetect, StandardDskSignaturesAndTrackLengths) {
       {"the 8 bytes and nothing else", std::string("MV - CPC") + std::string(26, '\0'), 5376, nullptr},
       {"the 8 bytes in lower case", "mv - cpcEMU Disk-File\r\nDisk-Info\r\n", 5376,
        "Disc image contains incomplete tracks"},
-      {"track length 0", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 0, "Disc image contains incomplete tracks"},
-      {"track length 255", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 255, "Disc image contains incomplete tracks"},
+      {"track length 0", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 0,
+       "Disc image contains incomplete tracks"},
+      {"track length 255", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 255,
+       "Disc image contains incomplete tracks"},
       {"track length 256", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 256, nullptr},
       {"track length 65535", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 65535, nullptr},
   };
@@ -257,7 +259,8 @@ TEST(ImageReaderDetect, StandardDskSignaturesAndTrackLengths) {
     // A track of its Track-Info block alone holds no data to read, and
     // one longer than the rest of the file cannot be read whole.
     const bool whole = c.track_bytes > 256 && c.track_bytes <= 5376;
-    EXPECT_EQ(read_cylinders(image.get(), 1), whole ? "" : "  + Warning track 0 is invalid (and has been reset)\n");
+    EXPECT_EQ(read_cylinders(image.get(), 1),
+              whole ? "" : "  + Warning track 0 is invalid (and has been reset)\n");
   }
 }
 

@@ -432,7 +432,8 @@ TEST(ImageReaderTruncated, EveryLengthStaysInsideTheBuffer) {
 
 // A standard DSK image of test sectors ("T<track>/S<id>"), written by the
 // disc builder's own writer of the layout.
-Bytes standard_test_image(std::int32_t tracks, std::int32_t sides, const discbuilder::StandardDskShape& shape) {
+Bytes standard_test_image(std::int32_t tracks, std::int32_t sides,
+                          const discbuilder::StandardDskShape& shape) {
   discbuilder::DiscBuilder disc(tracks, sides);
   for (std::int32_t t = 0; t < disc.linear_tracks(); ++t) {
     for (std::int32_t s = 0; s < SECTORS_PER_TRACK; ++s) {
@@ -480,7 +481,9 @@ TEST(ImageReaderStandardDsk, BothWaysFindTheEinsteinSectorsOfEachTrack) {
     DiscImagePtr image = open_captured(file, &output);
     ASSERT_NE(image, nullptr) << output;
     EXPECT_EQ(image->format, ImageFormat::StandardDsk);
-    const auto found = [&](std::int32_t t, std::int32_t s) { return t != c.coded_track && s < c.sectors_in_track; };
+    const auto found = [&](std::int32_t t, std::int32_t s) {
+      return t != c.coded_track && s < c.sectors_in_track;
+    };
     SoundSectors table;
     image_find_sound_sectors(*image, table);
     std::vector<AnyRecord> expected_warnings;
@@ -527,7 +530,8 @@ TEST(ImageReaderStandardDsk, EveryLengthStaysInsideTheBuffer) {
     for (std::int32_t t = 0; t < 3; ++t) {
       image_read_cylinder(image.get());
       for (std::int32_t s = 0; s < SECTORS_PER_TRACK; ++s) {
-        const std::size_t end = 256 + static_cast<std::size_t>(t) * 5376 + 256 + static_cast<std::size_t>(s + 1) * 512;
+        const std::size_t end =
+            256 + static_cast<std::size_t>(t) * 5376 + 256 + static_cast<std::size_t>(s + 1) * 512;
         const SectorLookup direct = image_lookup_sector(image.get(), t, s);
         const std::string in_order = describe(image_find_sector(image.get(), t, s));
         const std::string own = "T" + std::to_string(t) + "/S" + std::to_string(s);
