@@ -65,7 +65,8 @@ std::int32_t image_sides(const DiscImage& image);
 // True when a RAW dump of this geometry opens as it: 40 tracks on one
 // side, 80 on one, 80 on two. The length of a dump is all it has to say.
 bool image_raw_can_hold(std::int32_t tracks, std::int32_t sides);
-// Track-size table entry of a linear track (signed), 0 outside the table.
+// Track-size table entry of a linear track (signed), 0 outside the table;
+// a standard DSK has no table (image_track_bytes gives its tracks' length).
 std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track);
 // The length in bytes of a linear track, its Track-Info block included
 // (DSK): its table entry times 256, or for a standard DSK the one length
