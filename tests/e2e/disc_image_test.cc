@@ -113,24 +113,29 @@ class StandardDsk : public ::testing::Test {
 
 // The builder's standard images in the shapes their programs write: each
 // signature, the unused length field 0 or 512, tracks padded past their
-// sectors; one-sided and two-sided.
+// sectors; one-sided and two-sided; and bytes after the last track, which
+// mean nothing.
 TEST_F(StandardDsk, EveryCommandReadsItAsTheExtendedImage) {
   const struct {
     const char* name;
     std::int32_t tracks;
     std::int32_t sides;
     StandardDskShape shape;
+    std::size_t trailing_bytes;
   } cases[] = {
-      {"CPCEMU's", 40, 1, {}},
-      {"+3's, with lengths", 40, 1, {PLUS3_SIGNATURE, 5376, 512}},
-      {"padded tracks", 40, 1, {CPC_FORMAT_SIGNATURE, 5632, 0}},
-      {"two sides", 80, 2, {}},
+      {"CPCEMU's", 40, 1, {}, 0},
+      {"+3's, with lengths", 40, 1, {PLUS3_SIGNATURE, 5376, 512}, 0},
+      {"padded tracks", 40, 1, {CPC_FORMAT_SIGNATURE, 5632, 0}, 0},
+      {"two sides", 80, 2, {}, 0},
+      {"bytes after the last track", 40, 1, {}, 5376 + 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const DiscBuilder disc = files_disc(c.tracks, c.sides);
     write_bytes(extended / "disc.dsk", disc.build(ImageFormat::Dsk));
-    write_bytes(standard / "disc.dsk", standard_dsk(disc, c.shape));
+    Bytes image = standard_dsk(disc, c.shape);
+    image.resize(image.size() + c.trailing_bytes, 0x42);
+    write_bytes(standard / "disc.dsk", image);
     expect_read_as_extended(extended, standard, disc.build(ImageFormat::Raw));
     fs::remove_all(standard);
     fs::create_directories(standard);
