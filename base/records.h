@@ -24,10 +24,11 @@ namespace korlix {
 
 // --- Values the records share ----------------------------------------------
 
-// The two layouts of an image file: a RAW dump of its sectors, or the
-// extended DSK format (a Disk-Info block, then a Track-Info block before
-// each track).
-enum class ImageFormat : std::int32_t { Unknown = 0, Raw = 1, Dsk = 2 };
+// The layouts of an image file: a RAW dump of its sectors, the extended
+// DSK format (a Disk-Info block, then a Track-Info block before each
+// track), or the standard DSK format, its older form with one length for
+// every track, which KORLIX reads but never writes.
+enum class ImageFormat : std::int32_t { Unknown = 0, Raw = 1, Dsk = 2, StandardDsk = 3 };
 
 struct TrackSector {
   std::int32_t track;   // linear track, counting the system tracks

@@ -34,6 +34,7 @@ const char* layout_word(ImageFormat format) {
   switch (format) {
     case ImageFormat::Raw: return "raw";
     case ImageFormat::Dsk: return "dsk";
+    case ImageFormat::StandardDsk: return "standard_dsk";
     case ImageFormat::Unknown: break;
   }
   return "unknown";

@@ -41,7 +41,12 @@ void print_image_line(std::string& line, ImageFormat format, std::int32_t tracks
   line = " + Disc image ";
   append_decimal(line, tracks, 2);
   line += sides > 1 ? " track, double sided (" : " track, single sided (";
-  line += format == ImageFormat::Raw ? "RAW disc dump)\n" : "extended .DSK format)\n";
+  switch (format) {
+    case ImageFormat::Raw: line += "RAW disc dump)\n"; break;
+    case ImageFormat::StandardDsk: line += "standard .DSK format)\n"; break;
+    case ImageFormat::Dsk:
+    case ImageFormat::Unknown: line += "extended .DSK format)\n"; break;
+  }
   console_write(line);
 }
 

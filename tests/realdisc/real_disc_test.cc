@@ -65,7 +65,7 @@ class RealDisc : public ::testing::Test {
     return folder_ / (std::string(disc.name) + extension);
   }
   BothLayouts layouts(const RealDiscFacts& disc) const {
-    return {image(disc, ".img"), image(disc, ".dsk"), work_.path()};
+    return {image(disc, ".img"), image(disc, ".dsk"), work_.path(), {}};
   }
 
   // The disc's directory, read here from the RAW dump, checked against the
