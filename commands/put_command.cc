@@ -16,6 +16,7 @@
 #include "commands/image_copy.h"
 #include "commands/new_image.h"
 #include "dosdir/directory.h"
+#include "dosdir/directory_room.h"
 #include "dosdir/name_key.h"
 #include "fileio/file_stream.h"
 #include "fileio/platform.h"
@@ -196,34 +197,12 @@ std::int32_t record_count(const PutFile& file) {
   return static_cast<std::int32_t>((file.length + RECORD_BYTES - 1) / RECORD_BYTES);
 }
 
-// Free blocks: the data area but the directory's block, less every block a
-// live entry names in any of its eight slots (as the DOS counts them,
-// whatever the record count). Free entries: those of user 0xE5.
-std::vector<std::int32_t> free_blocks(const PutRun& run) {
-  std::vector<bool> used(static_cast<std::size_t>(run.data_blocks), false);
-  for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
-    const auto entry = std::span(run.directory).subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES), DIR_ENTRY_BYTES);
-    if (entry[DIR_ENTRY_USER] == DIR_DELETED_USER) continue;
-    for (std::int32_t number = 0; number < DIR_ENTRY_BLOCK_SLOTS; ++number) {
-      const std::int32_t block = read_le16(entry, static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * number));
-      if (block != 0 && block < run.data_blocks) used[static_cast<std::size_t>(block)] = true;
-    }
-  }
-  std::vector<std::int32_t> blocks;
-  for (std::int32_t block = DIRECTORY_BLOCK + 1; block < run.data_blocks; ++block) {
-    if (!used[static_cast<std::size_t>(block)]) blocks.push_back(block);
-  }
-  return blocks;
-}
-
 // Gives each file its blocks and entries, lowest first. False after "Not
 // enough room on the disc for '%s'" for the first file that does not fit.
 bool allocate(PutRun& run) {
-  const std::vector<std::int32_t> blocks = free_blocks(run);
-  std::vector<std::int32_t> entries;
-  for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
-    if (run.directory[static_cast<std::size_t>(slot * DIR_ENTRY_BYTES)] == DIR_DELETED_USER) entries.push_back(slot);
-  }
+  const DirectoryRoom room = directory_room(run.directory, run.data_blocks);
+  const std::vector<std::int32_t>& blocks = room.blocks;
+  const std::vector<std::int32_t>& entries = room.entries;
   std::size_t next_block = 0;
   std::size_t next_entry = 0;
   for (PutFile& file : run.files) {
