@@ -207,6 +207,54 @@ TEST_F(PutCommand, LinesOfARunAndWhatChanges) {
 // words it; under wine only its presence is compared.
 const std::string NO_SUCH_FILE = "No such file or directory";
 
+// A deleted file stays whole while PUT has other room: never-used entries
+// and blocks no deleted entry names go first. Where only a deleted file's
+// room is left, PUT takes it, names the file once and still succeeds.
+TEST_F(PutCommand, DeletedFilesStayWholeWhileOtherRoomIsLeft) {
+  DiscFile old_file = disc_file("OLD", "TXT", numbered_bytes(3072, 7));
+  old_file.deleted = true;
+  DiscBuilder roomy;
+  roomy.add_file(disc_file("LIVE", "COM", numbered_bytes(3000, 1)));
+  roomy.add_file(old_file);
+  roomy.write(scratch / "roomy.dsk", ImageFormat::Dsk);
+  DiscBuilder tight = roomy;
+  tight.add_file(disc_file("FILL", "BIN", numbered_bytes(90 * 2048, 2)));
+  tight.write(scratch / "tight.dsk", ImageFormat::Dsk);
+  write_bytes(scratch / "new.bin", numbered_bytes(3000, 3));
+  struct {
+    std::string image;
+    std::string over;  // the lines of files written over
+    std::string json_over;
+  } cases[] = {
+      {"roomy.dsk", "", ""},
+      {"tight.dsk", " + Writing over the deleted file  OLD     .TXT\n",
+       R"("overwritten":[{"name":"OLD","ext":"TXT","name_hex":"004f4c442020202020545854"}],)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    fs::remove(scratch / "out.dsk");
+    const std::string deldir = run({"DELDIR", c.image}).output;
+    const RunResult put = run({"PUT", c.image, "new.bin", "out.dsk"});
+    EXPECT_EQ(put.output, NEW_DSK_LINE + c.over + "Putting:  NEW     .BIN (new.bin)\n   Put 1 file.\n");
+    EXPECT_EQ(put.status, 0);
+    fs::remove_all(scratch / "back");
+    fs::create_directory(scratch / "back");
+    const RunResult back = run({"DELGET", "out.dsk", "*.*", "back"});
+    if (c.over.empty()) {
+      EXPECT_EQ(run({"DELDIR", "out.dsk"}).output, deldir);
+      EXPECT_EQ(back.status, 0);
+      EXPECT_EQ(read_bytes(scratch / "back" / "OLD.TXT"), numbered_bytes(3072, 7));
+    } else {
+      // The new file took the deleted file's first block.
+      EXPECT_EQ(back.status, 2);
+    }
+    fs::remove(scratch / "out.dsk");
+    const std::string json = run({"-json", "PUT", c.image, "new.bin", "out.dsk"}).output;
+    EXPECT_EQ(json.find(R"("overwritten")") != std::string::npos, !c.over.empty()) << json;
+    if (!c.over.empty()) EXPECT_NE(json.find(c.json_over), std::string::npos) << json;
+  }
+}
+
 TEST_F(PutCommand, RefusalsWriteNothing) {
   DiscBuilder base;
   base.add_file(disc_file("TAKEN", "COM", numbered_bytes(100, 1)));
