@@ -117,9 +117,12 @@ struct PieceWarning {
 // --- Reports -----------------------------------------------------------------
 
 // A failure that halts the command: its class and its message, whole.
+// A halt with several failures (PUT's names) tells each; those after the
+// first are `further`, under the first's "*** KORLIX HALTED ***".
 struct ErrorReport {
   ErrorClass error_class = ErrorClass::Syntax;
   std::string message;
+  bool further = false;
 
   bool operator==(const ErrorReport&) const = default;
 };
@@ -407,13 +410,28 @@ struct CopyLoss {
   bool operator==(const CopyLoss&) const = default;
 };
 
-// An entry of PUT's source folder that is not a regular file (a subfolder,
-// a FIFO, a device, a link to none of them): passed over, and the run goes
-// on.
+// Why PUT passes over an entry of its source folder.
+enum class PutSkipReason : std::int32_t {
+  NotRegular,  // a subfolder, a FIFO, a device, a link to none of them
+  Hidden,      // its name begins with '.'
+};
+
+// An entry of PUT's source folder that it does not put: passed over, and
+// the run goes on.
 struct PutSkipped {
   std::string path;  // the folder as typed joined with the entry's name
+  PutSkipReason reason = PutSkipReason::NotRegular;
 
   bool operator==(const PutSkipped&) const = default;
+};
+
+// A deleted file that PUT writes over, since it took the file's entry or a
+// block the file's entries name: told once a file, and only when PUT had
+// no other room.
+struct PutOverwritten {
+  RecordName name{};  // as DELDIR names it: user byte 0
+
+  bool operator==(const PutOverwritten&) const = default;
 };
 
 // A PC file PUT places on the new disc, told once the new image's file is
@@ -456,6 +474,6 @@ using AnyRecord =
                  DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
                  DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
                  ExtractEnd, ExtractSummary, ArchiveImage, ArchiveImageEnd, ArchiveSummary, CopyLoss,
-                 PutSkipped, FilePut, PutSummary, ImageMade>;
+                 PutSkipped, PutOverwritten, FilePut, PutSummary, ImageMade>;
 
 }  // namespace korlix

@@ -217,7 +217,7 @@ void TextRenderer::take(const ReaderWarning& record) {
 void TextRenderer::take(const PieceWarning& record) { print_piece_line(record.where, record.status); }
 
 void TextRenderer::take(const ErrorReport& record) {
-  console_write("*** KORLIX HALTED ***\n");
+  if (!record.further) console_write("*** KORLIX HALTED ***\n");
   console_write(error_class_word(record.error_class));
   console_write(" Error -> ");
   console_write(record.message);
@@ -455,7 +455,11 @@ void TextRenderer::take(const CopyLoss& record) {
 void TextRenderer::take(const PutSkipped& record) {
   console_write(" + Skipping '");
   console_write(record.path);
-  console_write("': not a regular file\n");
+  console_write(record.reason == PutSkipReason::Hidden ? "': hidden file\n" : "': not a regular file\n");
+}
+
+void TextRenderer::take(const PutOverwritten& record) {
+  print_name_line(" + Writing over the deleted file ", record.name, "\n");
 }
 
 // The entry as GET's "Getting:" line shows it, then the PC file's path.

@@ -410,6 +410,25 @@ void check_put_files_read_back() {
   }
 }
 
+// A deleted file stays recoverable unless PUT named it as written over:
+// every other deleted file DELDIR lists on the image is listed on the new
+// one as it was, and no block of it went to a file put.
+void check_put_kept_deleted_files(const Records& printed) {
+  const std::vector<korlix::PutOverwritten> over = kept<korlix::PutOverwritten>(printed);
+  std::set<std::int32_t> blocks_put;
+  for (const korlix::FilePut& file : kept<korlix::FilePut>(printed)) blocks_put.insert(file.blocks.begin(), file.blocks.end());
+  const std::vector<korlix::DirFile> before = kept<korlix::DirFile>(run_recorded(korlix::cmd_deldir, {"DELDIR", state->image_path}));
+  const std::vector<korlix::DirFile> after = kept<korlix::DirFile>(run_recorded(korlix::cmd_deldir, {"DELDIR", state->new_path}));
+  for (const korlix::DirFile& file : before) {
+    const auto named = [&file](const korlix::PutOverwritten& record) { return record.name == file.name; };
+    if (std::any_of(over.begin(), over.end(), named)) continue;
+    require(std::find(after.begin(), after.end(), file) != after.end(), "PUT took a deleted file's entry unnamed");
+    for (const std::int32_t block : file.blocks) {
+      require(blocks_put.count(block) == 0, "PUT took a deleted file's block unnamed");
+    }
+  }
+}
+
 // What CHECK finds on an image, but for the layout it announces: the
 // directory sectors, the extents of no file, each file and the count.
 struct CheckFindings {
@@ -491,6 +510,7 @@ void exercise_writers() {
   Records printed;
   if (make_new_image(korlix::cmd_put, {"PUT", state->image_path, state->put_path, state->new_path}, false, printed)) {
     check_put_files_read_back();
+    check_put_kept_deleted_files(printed);
     fs::remove(state->new_path);
   }
   const CheckFindings original = check_findings_of(state->image_path);
