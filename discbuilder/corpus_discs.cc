@@ -218,6 +218,20 @@ void write_damaged_dsk_seeds(CorpusList& out) {
   }
 }
 
+// A disc whose directory has no never-used entry left: every slot past the
+// sound files holds a deleted file of one block. PUT must then write over a
+// deleted file, and say which.
+void write_crowded_seed(CorpusList& out) {
+  DiscBuilder disc = sound_disc(Geometry{40, 1});
+  for (std::int32_t slot = disc.next_free_slot(); slot < 64; ++slot) {
+    DiscFile file = disc_file("OLD" + std::to_string(slot), "BAK", {});
+    file.user = 0xE5;
+    const std::int32_t block[] = {30 + slot};
+    disc.set_entry(slot, make_dir_entry(file, 0, 16, block));
+  }
+  out.put("dsk-40x1-no-unused-entry", disc.build(ImageFormat::Dsk));
+}
+
 // Standard DSK images of a one-sided and a two-sided disc, cut short past
 // the directory: in each shape their programs write, and with the damage
 // only this layout can have (its one track length, a track of another size
@@ -306,6 +320,7 @@ std::vector<CorpusDisc> corpus_discs() {
   write_sound_seeds(out);
   write_damaged_dsk_seeds(out);
   write_standard_dsk_seeds(out);
+  write_crowded_seed(out);
   write_odd_length_seeds(out);
   return out.take();
 }
