@@ -46,6 +46,7 @@ class RecordSink {
   virtual void take(const ArchiveSummary& record) = 0;
   virtual void take(const CopyLoss& record) = 0;
   virtual void take(const PutSkipped& record) = 0;
+  virtual void take(const PutOverwritten& record) = 0;
   virtual void take(const FilePut& record) = 0;
   virtual void take(const PutSummary& record) = 0;
   virtual void take(const ImageMade& record) = 0;

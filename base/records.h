@@ -24,10 +24,11 @@ namespace korlix {
 
 // --- Values the records share ----------------------------------------------
 
-// The two layouts of an image file: a RAW dump of its sectors, or the
-// extended DSK format (a Disk-Info block, then a Track-Info block before
-// each track).
-enum class ImageFormat : std::int32_t { Unknown = 0, Raw = 1, Dsk = 2 };
+// The layouts of an image file: a RAW dump of its sectors, the extended
+// DSK format (a Disk-Info block, then a Track-Info block before each
+// track), or the standard DSK format, its older form with one length for
+// every track, which KORLIX reads but never writes.
+enum class ImageFormat : std::int32_t { Unknown = 0, Raw = 1, Dsk = 2, StandardDsk = 3 };
 
 struct TrackSector {
   std::int32_t track;   // linear track, counting the system tracks
@@ -116,9 +117,12 @@ struct PieceWarning {
 // --- Reports -----------------------------------------------------------------
 
 // A failure that halts the command: its class and its message, whole.
+// A halt with several failures (PUT's names) tells each; those after the
+// first are `further`, under the first's "*** KORLIX HALTED ***".
 struct ErrorReport {
   ErrorClass error_class = ErrorClass::Syntax;
   std::string message;
+  bool further = false;
 
   bool operator==(const ErrorReport&) const = default;
 };
@@ -406,13 +410,28 @@ struct CopyLoss {
   bool operator==(const CopyLoss&) const = default;
 };
 
-// An entry of PUT's source folder that is not a regular file (a subfolder,
-// a FIFO, a device, a link to none of them): passed over, and the run goes
-// on.
+// Why PUT passes over an entry of its source folder.
+enum class PutSkipReason : std::int32_t {
+  NotRegular,  // a subfolder, a FIFO, a device, a link to none of them
+  Hidden,      // its name begins with '.'
+};
+
+// An entry of PUT's source folder that it does not put: passed over, and
+// the run goes on.
 struct PutSkipped {
   std::string path;  // the folder as typed joined with the entry's name
+  PutSkipReason reason = PutSkipReason::NotRegular;
 
   bool operator==(const PutSkipped&) const = default;
+};
+
+// A deleted file that PUT writes over, since it took the file's entry or a
+// block the file's entries name: told once a file, and only when PUT had
+// no other room.
+struct PutOverwritten {
+  RecordName name{};  // as DELDIR names it: user byte 0
+
+  bool operator==(const PutOverwritten&) const = default;
 };
 
 // A PC file PUT places on the new disc, told once the new image's file is
@@ -551,7 +570,7 @@ using AnyRecord =
                  DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
                  DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
                  ExtractEnd, ExtractSummary, ArchiveImage, ArchiveImageEnd, ArchiveSummary, CopyLoss,
-                 PutSkipped, FilePut, PutSummary, ImageMade, MergeRead, MergeDuplicate, MergedSector,
-                 MergeSummary, MergedFile, ReadDirectoryOnly, ReadAgain>;
+                 PutSkipped, PutOverwritten, FilePut, PutSummary, ImageMade, MergeRead, MergeDuplicate,
+                 MergedSector, MergeSummary, MergedFile, ReadDirectoryOnly, ReadAgain>;
 
 }  // namespace korlix

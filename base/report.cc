@@ -34,6 +34,11 @@ void report_error(const char* format, const char* argument, ErrorClass error_cla
   sink_put(ErrorReport{error_class, form_message(format, argument)});
 }
 
+void report_further_error(const char* format, const char* argument, ErrorClass error_class) {
+  mark_run_failed();
+  sink_put(ErrorReport{error_class, form_message(format, argument), true});
+}
+
 const char* error_class_word(ErrorClass error_class) {
   switch (static_cast<std::int32_t>(error_class)) {
     case 1: return "Resource";

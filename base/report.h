@@ -20,6 +20,12 @@ enum class ErrorClass : std::int32_t { Syntax = 0, Resource = 1, File = 2, Einst
 // (see run_failed).
 void report_error(const char* format, const char* argument, ErrorClass error_class);
 
+// Reports one more failure of the halt that report_error began, to be
+// told with it (PUT names every file it cannot put): the text renderer
+// prints its "<class> Error -> <message>" line with no second "*** KORLIX
+// HALTED ***" above it.
+void report_further_error(const char* format, const char* argument, ErrorClass error_class);
+
 // The word a report of this class is printed under, chosen by value (see
 // ErrorClass).
 const char* error_class_word(ErrorClass error_class);

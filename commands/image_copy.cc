@@ -52,7 +52,9 @@ std::span<const std::uint8_t> track_of(const ImageCopy& copy, std::int32_t track
 struct ListedSector {
   std::size_t entry;    // offset of its list entry in the block
   std::int64_t offset;  // of its data in the file
-  bool einstein;        // id 0-9 and 512 bytes long
+  std::int32_t length;  // of its data, as the layout gives it
+  // Id 0-9 and 512 bytes long (standard DSK: and its data within the track).
+  bool einstein;
 };
 
 // The sectors a Track-Info block lists, at most 29 whatever its count says.
@@ -60,42 +62,53 @@ std::int32_t listed_count(std::span<const std::uint8_t> block) {
   return std::clamp<std::int32_t>(read_s8(block, TRACK_INFO_SECTOR_COUNT), 0, SECTOR_INFO_MAX);
 }
 
+// Where the walk of a Track-Info list stands: the layout that gives each
+// sector's length, and the entries that can be Einstein sectors (all of an
+// extended DSK's; standard_einstein_entries of a standard DSK's).
+struct ListWalk {
+  ImageFormat format = ImageFormat::Dsk;
+  std::int32_t einstein_entries = SECTOR_INFO_MAX;
+};
+
 // List entry `index` of a block, whose data is at `offset`.
-ListedSector listed_sector(std::span<const std::uint8_t> block, std::int32_t index, std::int64_t offset) {
+ListedSector listed_sector(const ListWalk& walk, std::span<const std::uint8_t> block, std::int32_t index,
+                           std::int64_t offset) {
   const std::size_t entry = sector_info_offset(index);
   const std::int32_t id = read_s8(block, entry + SECTOR_INFO_ID);
-  const std::int32_t length = read_le16s(block, entry + SECTOR_INFO_LENGTH);
-  return {entry, offset, id >= 0 && id < SECTORS_PER_TRACK && length == SECTOR_BYTES};
+  const std::int32_t length = listed_sector_length(walk.format, block, index);
+  const bool einstein =
+      id >= 0 && id < SECTORS_PER_TRACK && length == SECTOR_BYTES && index < walk.einstein_entries;
+  return {entry, offset, length, einstein};
 }
 
 // The offset of the data after list entry `sector`: each sector's data
-// follows the one before it, as long as its own entry says.
-std::int64_t next_offset(std::span<const std::uint8_t> block, const ListedSector& sector) {
-  return sector.offset + read_le16s(block, sector.entry + SECTOR_INFO_LENGTH);
-}
+// follows the one before it, as long as the layout says.
+std::int64_t next_offset(const ListedSector& sector) { return sector.offset + sector.length; }
 
-std::vector<ListedSector> listed_sectors(std::span<const std::uint8_t> block, std::int64_t data_start) {
+std::vector<ListedSector> listed_sectors(const ListWalk& walk, std::span<const std::uint8_t> block,
+                                         std::int64_t data_start) {
   const std::int32_t listed = listed_count(block);
   std::vector<ListedSector> sectors;
   sectors.reserve(static_cast<std::size_t>(listed));
   std::int64_t offset = data_start;
   for (std::int32_t index = 0; index < listed; ++index) {
-    sectors.push_back(listed_sector(block, index, offset));
-    offset = next_offset(block, sectors.back());
+    sectors.push_back(listed_sector(walk, block, index, offset));
+    offset = next_offset(sectors.back());
   }
   return sectors;
 }
 
-// A DSK track of a DSK image, appended to the file. A track of Einstein
-// sectors alone, all in the file, is its own bytes: its block, its data and
-// its table entry, so a sector it lacks stays missing and one recorded with
-// a read error keeps its status registers. Otherwise only the Einstein
-// sectors wholly in the file are kept, under the track's own block with its
-// list cut down.
+// A DSK track of a DSK image (either DSK layout), appended to the file. A
+// track of an extended DSK of Einstein sectors alone, all in the file, is
+// its own bytes: its block, its data and its table entry, so a sector it
+// lacks stays missing and one recorded with a read error keeps its status
+// registers. Otherwise, and for every track of a standard DSK, only the
+// Einstein sectors wholly in the file are kept, under the track's own block
+// with its list cut down and each sector's length written in its entry, as
+// the extended layout has it.
 void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, std::vector<CopyLoss>& losses) {
-  const std::int64_t start =
-      HEADER_BLOCK_BYTES + std::int64_t{source.track_start_units[static_cast<std::size_t>(track)]} * HEADER_BLOCK_BYTES;
-  const std::int64_t units = image_track_size(source, track);
+  const std::int64_t start = source.track_start[static_cast<std::size_t>(track)];
+  const std::int64_t track_bytes = image_track_bytes(source, track);
   const std::int64_t file_end = source.data_size;
   if (start < 0 || start + HEADER_BLOCK_BYTES > file_end) {
     // The file ends before the track: a block that lists no sector.
@@ -107,11 +120,14 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
     return;
   }
   const std::span<const std::uint8_t> block(source.data + start, HEADER_BLOCK_BYTES);
-  const std::vector<ListedSector> sectors = listed_sectors(block, start + HEADER_BLOCK_BYTES);
+  const bool standard = source.format == ImageFormat::StandardDsk;
+  const ListWalk walk{source.format,
+                      standard ? standard_einstein_entries(block, track_bytes) : SECTOR_INFO_MAX};
+  const std::vector<ListedSector> sectors = listed_sectors(walk, block, start + HEADER_BLOCK_BYTES);
   const bool all_einstein = std::all_of(sectors.begin(), sectors.end(), [](const ListedSector& s) { return s.einstein; });
   const std::int64_t needed = HEADER_BLOCK_BYTES + std::int64_t{SECTOR_BYTES} * static_cast<std::int64_t>(sectors.size());
-  if (all_einstein && units * HEADER_BLOCK_BYTES >= needed && start + units * HEADER_BLOCK_BYTES <= file_end) {
-    append(file, std::span(source.data + start, static_cast<std::size_t>(units * HEADER_BLOCK_BYTES)));
+  if (!standard && all_einstein && track_bytes >= needed && start + track_bytes <= file_end) {
+    append(file, std::span(source.data + start, static_cast<std::size_t>(track_bytes)));
     return;
   }
   if (!all_einstein) losses.push_back({CopyLossKind::ForeignSectors, {track, 0}, PieceStatus::Sound});
@@ -129,8 +145,11 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
       losses.push_back({CopyLossKind::Piece, {track, id}, PieceStatus::MissingFromImage});
       continue;
     }
+    const std::size_t kept_entry = kept_block + sector_info_offset(count);
     std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(sector.entry), SECTOR_INFO_BYTES,
-                file.begin() + static_cast<std::ptrdiff_t>(kept_block + sector_info_offset(count)));
+                file.begin() + static_cast<std::ptrdiff_t>(kept_entry));
+    file[kept_entry + SECTOR_INFO_LENGTH] = SECTOR_BYTES & 0xFF;  // little-endian 512
+    file[kept_entry + SECTOR_INFO_LENGTH + 1] = SECTOR_BYTES >> 8;
     append(file, std::span(source.data + sector.offset, SECTOR_BYTES));
     ++count;
   }
@@ -154,14 +173,16 @@ std::optional<ListedSector> find_in_track(std::span<const std::uint8_t> track, s
   if (track.size() < static_cast<std::size_t>(HEADER_BLOCK_BYTES)) return std::nullopt;
   const std::span<const std::uint8_t> block = track.first(HEADER_BLOCK_BYTES);
   const std::int32_t listed = listed_count(block);
+  // The copy's own tracks are extended DSK tracks.
+  const ListWalk walk{};
   std::int64_t offset = HEADER_BLOCK_BYTES;
   for (std::int32_t index = 0; index < listed; ++index) {
-    const ListedSector sector = listed_sector(block, index, offset);
+    const ListedSector sector = listed_sector(walk, block, index, offset);
     if (read_s8(block, sector.entry + SECTOR_INFO_ID) == id &&
         sector.offset + SECTOR_BYTES <= static_cast<std::int64_t>(track.size())) {
       return sector;
     }
-    offset = next_offset(block, sector);
+    offset = next_offset(sector);
   }
   return std::nullopt;
 }
@@ -184,7 +205,7 @@ void fill_disk_info(ImageCopy& copy) {
 
 ImageCopy copy_image(DiscImage* source, ImageFormat format) {
   const std::int32_t count = linear_tracks(image_tracks(*source), image_sides(*source));
-  const bool from_dsk = source->format == ImageFormat::Dsk;
+  const bool from_dsk = layout_has_track_info(source->format);
   // A DSK copy of a DSK image is at most about as long as the image; any
   // other copy has tracks of the standard length.
   const std::size_t standard = disk_info_room(format) + TRACK_DATA_BYTES;
@@ -219,13 +240,17 @@ ImageCopy blank_disc(ImageFormat format) {
 }
 
 bool track_holds_foreign_sectors(const DiscImage& source, std::int32_t track) {
-  if (source.format != ImageFormat::Dsk || source.data == nullptr) return false;
+  if (!layout_has_track_info(source.format) || source.data == nullptr) return false;
   if (track < 0 || track >= linear_tracks(image_tracks(source), image_sides(source))) return false;
-  const std::int64_t start =
-      HEADER_BLOCK_BYTES + std::int64_t{source.track_start_units[static_cast<std::size_t>(track)]} * HEADER_BLOCK_BYTES;
-  if (start < 0 || start + HEADER_BLOCK_BYTES > source.data_size) return false;
+  const std::int64_t start = source.track_start[static_cast<std::size_t>(track)];
+  // A track the file does not hold has no sectors at all.
+  if (image_track_bytes(source, track) == 0 || start < 0 || start + HEADER_BLOCK_BYTES > source.data_size)
+    return false;
   const std::span<const std::uint8_t> block(source.data + start, HEADER_BLOCK_BYTES);
-  const std::vector<ListedSector> sectors = listed_sectors(block, start + HEADER_BLOCK_BYTES);
+  const bool standard = source.format == ImageFormat::StandardDsk;
+  const ListWalk walk{source.format,
+                      standard ? standard_einstein_entries(block, image_track_bytes(source, track)) : SECTOR_INFO_MAX};
+  const std::vector<ListedSector> sectors = listed_sectors(walk, block, start + HEADER_BLOCK_BYTES);
   return !std::all_of(sectors.begin(), sectors.end(), [](const ListedSector& s) { return s.einstein; });
 }
 
@@ -316,7 +341,7 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
       }
       track = std::span(copy.file).subspan(start, copy.track_starts[linear + 1] - start);
     }
-    found = ListedSector{entry, static_cast<std::int64_t>(data_at), true};
+    found = ListedSector{entry, static_cast<std::int64_t>(data_at), SECTOR_BYTES, true};
   }
   track[found->entry + SECTOR_INFO_STATUS1] = 0;
   track[found->entry + SECTOR_INFO_STATUS2] = 0;

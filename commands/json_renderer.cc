@@ -34,6 +34,7 @@ const char* layout_word(ImageFormat format) {
   switch (format) {
     case ImageFormat::Raw: return "raw";
     case ImageFormat::Dsk: return "dsk";
+    case ImageFormat::StandardDsk: return "standard_dsk";
     case ImageFormat::Unknown: break;
   }
   return "unknown";
@@ -391,7 +392,14 @@ void JsonRenderer::take(const CopyLoss& record) {
 void JsonRenderer::take(const PutSkipped& record) {
   Json skipped = Json::object();
   json_put_text(skipped, "path", record.path);
+  skipped["reason"] = record.reason == PutSkipReason::Hidden ? "hidden" : "not_regular";
   array_at(object_, "skipped").push_back(std::move(skipped));
+}
+
+void JsonRenderer::take(const PutOverwritten& record) {
+  Json file = Json::object();
+  put_name(file, record.name);
+  array_at(object_, "overwritten").push_back(std::move(file));
 }
 
 void JsonRenderer::take(const FilePut& record) {

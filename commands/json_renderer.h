@@ -59,6 +59,7 @@ class JsonRenderer final : public RecordSink {
   void take(const ArchiveSummary& record) override;
   void take(const CopyLoss& record) override;
   void take(const PutSkipped& record) override;
+  void take(const PutOverwritten& record) override;
   void take(const FilePut& record) override;
   void take(const PutSummary& record) override;
   void take(const ImageMade& record) override;

@@ -1,6 +1,7 @@
 // PUT: a new image that is a disc image with PC files added to it.
 #include <algorithm>
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "base/record_sink.h"
+#include "base/number_text.h"
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
@@ -16,6 +18,7 @@
 #include "commands/image_copy.h"
 #include "commands/new_image.h"
 #include "dosdir/directory.h"
+#include "dosdir/directory_room.h"
 #include "dosdir/name_key.h"
 #include "fileio/file_stream.h"
 #include "fileio/platform.h"
@@ -33,12 +36,15 @@ constexpr CommandText PUT_TEXT = {
     "\n"
     "Each PC file becomes a file of user 0 named after it in capitals: a name of 1\n"
     "to 8 characters and an extension of 0 to 3, of A-Z, 0-9 and !#$%&'()-@^_`{}~.\n"
-    "A name that does not fit is refused, never cut. The last record of a file is\n"
-    "filled up with 0x1A, so -text GET gives a text file back exactly. <image>\n"
-    "stays as it is. The new image is a RAW dump when its name ends in .IMG or\n"
-    ".RAW, an extended .DSK image when it ends in .DSK, and otherwise an extended\n"
-    ".DSK image, or a RAW dump with -raw (which a .DSK name refuses). An existing\n"
-    "file is never written over.\n"
+    "A name that does not fit is refused, never cut; a folder's subfolders and\n"
+    "hidden files (names beginning with .) are passed over. The last record of a\n"
+    "file is filled up with 0x1A, so -text GET gives a text file back exactly.\n"
+    "Room that no deleted file names is taken first, so deleted files stay\n"
+    "recoverable while there is other room; a deleted file written over is named.\n"
+    "<image> stays as it is. The new image is a RAW dump when its name ends in\n"
+    ".IMG or .RAW, an extended .DSK image when it ends in .DSK, and otherwise an\n"
+    "extended .DSK image, or a RAW dump with -raw (which a .DSK name refuses). An\n"
+    "existing file is never written over.\n"
     "\n"
     "Examples:\n"
     "  KORLIX PUT system.dsk hello.com hello.dsk\n"
@@ -56,7 +62,7 @@ constexpr std::int32_t ENTRIES_PER_SECTOR = SECTOR_BYTES / DIR_ENTRY_BYTES;
 struct PutFile {
   std::string pc_path;
   LoadedBytes contents;
-  std::int64_t length = 0;  // longer than the disc: contents stays empty
+  std::int64_t length = 0;  // longer than the data area: contents is let go
   NameKey key{};            // user 0, name and extension
   std::vector<std::int32_t> blocks;
   std::vector<std::int32_t> entries;  // directory slots, extent 0 first
@@ -71,6 +77,8 @@ struct PutRun {
   std::array<std::uint8_t, DIRECTORY_BYTES> directory{};
   std::int32_t data_blocks = 0;
   std::vector<PutFile> files;
+  // The deleted files the new entries and blocks write over.
+  std::vector<RecordName> overwritten;
 };
 
 // Characters an Einstein name may hold besides A-Z and 0-9.
@@ -80,30 +88,60 @@ bool is_name_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || NAME_MARKS.find(c) != std::string_view::npos;
 }
 
+bool is_printable_ascii(char c) { return c >= ' ' && c <= '~'; }
+
 // Puts `part`, upper-cased, at `offset` of the key, space padded to
-// `width`. False when it is too long or holds a character no Einstein
-// name may hold.
-bool put_name_part(std::string_view part, NameKey& key, std::int32_t offset, std::int32_t width) {
-  if (part.size() > static_cast<std::size_t>(width)) return false;
+// `width`; its characters were checked.
+void put_name_part(std::string_view part, NameKey& key, std::int32_t offset, std::int32_t width) {
   for (std::int32_t place = 0; place < width; ++place) {
     char c = static_cast<std::size_t>(place) < part.size() ? part[static_cast<std::size_t>(place)] : ' ';
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (static_cast<std::size_t>(place) < part.size() && !is_name_character(c)) return false;
     key[static_cast<std::size_t>(offset + place)] = static_cast<std::uint8_t>(c);
   }
-  return true;
 }
 
-// The Einstein name of a PC file name: the part before the last '.' the
-// name (1 to 8 characters), the part after it the extension (0 to 3).
-bool einstein_name(std::string_view pc_name, NameKey& key) {
+// The first byte of `text` that no Einstein name may hold, of those for
+// which `kind` is true; npos when there is none.
+template <class Kind>
+std::size_t first_refused(std::string_view text, Kind kind) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (kind(c) && !is_name_character(upper)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The Einstein name of a PC file name, into `key`: the part before the last
+// '.' the name (1 to 8 characters), the part after it the extension (0 to
+// 3). Empty when the name fits; otherwise why not, the first reason that
+// applies, as the report says it.
+std::string einstein_name(std::string_view pc_name, NameKey& key) {
   const std::size_t dot = pc_name.rfind('.');
   const std::string_view name = pc_name.substr(0, dot);
   const std::string_view extension = dot == std::string_view::npos ? std::string_view() : pc_name.substr(dot + 1);
+  for (const std::string_view part : {name, extension}) {
+    const std::size_t at = first_refused(part, is_printable_ascii);
+    if (at != std::string_view::npos) return std::string("it holds the character '") + part[at] + "'";
+  }
+  for (const std::string_view part : {name, extension}) {
+    const std::size_t at = first_refused(part, [](char c) { return !is_printable_ascii(c); });
+    if (at != std::string_view::npos) {
+      std::string reason = "it holds the byte 0x";
+      append_hex(reason, static_cast<std::uint8_t>(part[at]), 2);
+      return reason;
+    }
+  }
+  if (name.empty()) return "its name is empty";
+  if (name.size() > static_cast<std::size_t>(NAME_KEY_NAME_BYTES)) return "its name has more than 8 characters";
+  if (extension.size() > static_cast<std::size_t>(NAME_KEY_EXTENSION_BYTES)) {
+    return "its extension has more than 3 characters";
+  }
   key.fill(' ');
   key[NAME_KEY_DRIVE] = 0;
-  return !name.empty() && put_name_part(name, key, NAME_KEY_NAME, NAME_KEY_NAME_BYTES) &&
-         put_name_part(extension, key, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES);
+  put_name_part(name, key, NAME_KEY_NAME, NAME_KEY_NAME_BYTES);
+  put_name_part(extension, key, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES);
+  return "";
 }
 
 std::string_view last_component(std::string_view path) {
@@ -124,31 +162,51 @@ std::string path_in_folder(const std::string& folder, const std::string& name) {
 // The bytes the data area holds at most: no longer file can fit.
 std::int64_t data_area_bytes(const PutRun& run) { return std::int64_t{run.data_blocks} * BLOCK_BYTES; }
 
-// Loads one PC file of the source. False after "Cannot read '%s'".
+// "Cannot read '%s': " and why: the system's words where a call of the
+// system failed, else that the path names neither a file nor a folder.
+void report_cannot_read(const std::string& path, const ReadProblem& problem) {
+  std::string message = "Cannot read '" + path + "': ";
+  message += problem.system_reason.empty() ? "not a regular file or folder" : problem.system_reason;
+  report_error("%s", message.c_str(), ErrorClass::File);
+}
+
+// Loads one PC file of the source, read to its end: the length the system
+// reports can be wrong (a file of /proc says 0). False after "Cannot read
+// '%s'".
 bool load_file(PutRun& run, const std::string& path) {
   PutFile file;
   file.pc_path = path;
-  if (!file_load_up_to(path.c_str(), data_area_bytes(run), file.contents, file.length)) {
-    report_error("Cannot read '%s'", path.c_str(), ErrorClass::File);
+  ReadProblem problem;
+  if (!file_read_to_end(path.c_str(), data_area_bytes(run), file.contents, problem)) {
+    report_cannot_read(path, problem);
     return false;
   }
+  file.length = static_cast<std::int64_t>(file.contents.size());
+  // It cannot be put: only its length is told, in the room's refusal.
+  if (file.length > data_area_bytes(run)) LoadedBytes().swap(file.contents);
   run.files.push_back(std::move(file));
   return true;
 }
 
 // Every regular file directly in the folder, in byte order of the names;
-// anything else is passed over with a line.
+// anything else, and a hidden file (a name beginning with '.', as a
+// desktop leaves .DS_Store), is passed over with a line.
 bool load_folder(PutRun& run) {
   std::vector<FolderName> names;
-  if (!platform_list_folder(run.source_path, names)) {
-    report_error("Cannot read '%s'", run.source_path, ErrorClass::File);
+  ReadProblem problem;
+  if (!platform_list_folder(run.source_path, names, &problem)) {
+    report_cannot_read(run.source_path, problem);
     return false;
   }
   std::sort(names.begin(), names.end(), [](const FolderName& a, const FolderName& b) { return a.name < b.name; });
   for (const FolderName& name : names) {
     const std::string path = path_in_folder(run.source_path, name.name);
+    if (!name.name.empty() && name.name.front() == '.') {
+      sink_put(PutSkipped{path, PutSkipReason::Hidden});
+      continue;
+    }
     if (!name.regular_file) {
-      sink_put(PutSkipped{path});
+      sink_put(PutSkipped{path, PutSkipReason::NotRegular});
       continue;
     }
     if (!load_file(run, path)) return false;
@@ -156,83 +214,90 @@ bool load_folder(PutRun& run) {
   return true;
 }
 
+// A folder, or anything else read as a file: what it is not is told by
+// the reading.
 bool load_source(PutRun& run) {
   if (platform_is_directory(run.source_path)) return load_folder(run);
-  if (platform_is_regular_file(run.source_path)) return load_file(run, run.source_path);
-  report_error("Cannot read '%s'", run.source_path, ErrorClass::File);
+  return load_file(run, run.source_path);
+}
+
+// Reports one of the names PUT cannot use: the first under the halt's
+// line, the rest beneath it.
+class NameRefusals {
+ public:
+  void refuse(const std::string& message) {
+    if (count_++ == 0) {
+      report_error("%s", message.c_str(), ErrorClass::File);
+    } else {
+      report_further_error("%s", message.c_str(), ErrorClass::File);
+    }
+  }
+  bool none() const { return count_ == 0; }
+
+ private:
+  std::int32_t count_ = 0;
+};
+
+bool on_the_disc(const PutRun& run, const NameKey& key) {
+  for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
+    const auto entry = std::span(run.directory).subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES));
+    if (entry[DIR_ENTRY_USER] == 0 && name_equal(NameKeyView(entry.data(), NAME_KEY_BYTES), key)) return true;
+  }
   return false;
 }
 
-// Names checks: each file has an Einstein name, no two share one, and no
-// live file of user 0 on the disc has it (compared on the low 7 bits).
+// Names checks, of every file in turn, each refused file named: it has an
+// Einstein name, no live file of user 0 on the disc has it (compared on the
+// low 7 bits), and no earlier file gives it.
 bool names_fit(PutRun& run) {
-  for (PutFile& file : run.files) {
-    if (!einstein_name(last_component(file.pc_path), file.key)) {
-      report_error("'%s' has no Einstein file name", file.pc_path.c_str(), ErrorClass::File);
-      return false;
+  NameRefusals refusals;
+  std::vector<bool> named(run.files.size(), false);
+  for (std::size_t number = 0; number < run.files.size(); ++number) {
+    PutFile& file = run.files[number];
+    const std::string why = einstein_name(last_component(file.pc_path), file.key);
+    if (!why.empty()) {
+      refusals.refuse("'" + file.pc_path + "' has no Einstein file name: " + why);
+      continue;
     }
-  }
-  for (std::size_t later = 1; later < run.files.size(); ++later) {
-    for (std::size_t earlier = 0; earlier < later; ++earlier) {
-      if (run.files[later].key == run.files[earlier].key) {
-        report_error("'%s' gives the same Einstein name as another file", run.files[later].pc_path.c_str(),
-                     ErrorClass::File);
-        return false;
+    named[number] = true;
+    if (on_the_disc(run, file.key)) {
+      refusals.refuse("'" + file.pc_path + "' has the name of a file already on the disc");
+      continue;
+    }
+    for (std::size_t earlier = 0; earlier < number; ++earlier) {
+      if (named[earlier] && run.files[earlier].key == file.key) {
+        refusals.refuse("'" + file.pc_path + "' gives the same Einstein name as '" + run.files[earlier].pc_path + "'");
+        break;
       }
     }
   }
-  for (const PutFile& file : run.files) {
-    for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
-      const auto entry = std::span(run.directory).subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES));
-      if (entry[DIR_ENTRY_USER] != 0) continue;
-      if (name_equal(NameKeyView(entry.data(), NAME_KEY_BYTES), file.key)) {
-        report_error("'%s' has the name of a file already on the disc", file.pc_path.c_str(), ErrorClass::File);
-        return false;
-      }
-    }
-  }
-  return true;
+  return refusals.none();
 }
 
 std::int32_t record_count(const PutFile& file) {
   return static_cast<std::int32_t>((file.length + RECORD_BYTES - 1) / RECORD_BYTES);
 }
 
-// Free blocks: the data area but the directory's block, less every block a
-// live entry names in any of its eight slots (as the DOS counts them,
-// whatever the record count). Free entries: those of user 0xE5.
-std::vector<std::int32_t> free_blocks(const PutRun& run) {
-  std::vector<bool> used(static_cast<std::size_t>(run.data_blocks), false);
-  for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
-    const auto entry = std::span(run.directory).subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES), DIR_ENTRY_BYTES);
-    if (entry[DIR_ENTRY_USER] == DIR_DELETED_USER) continue;
-    for (std::int32_t number = 0; number < DIR_ENTRY_BLOCK_SLOTS; ++number) {
-      const std::int32_t block = read_le16(entry, static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * number));
-      if (block != 0 && block < run.data_blocks) used[static_cast<std::size_t>(block)] = true;
-    }
-  }
-  std::vector<std::int32_t> blocks;
-  for (std::int32_t block = DIRECTORY_BLOCK + 1; block < run.data_blocks; ++block) {
-    if (!used[static_cast<std::size_t>(block)]) blocks.push_back(block);
-  }
-  return blocks;
-}
-
-// Gives each file its blocks and entries, lowest first. False after "Not
-// enough room on the disc for '%s'" for the first file that does not fit.
+// Gives each file its blocks and entries in the order the room lists them,
+// which keeps deleted files whole while other room is left, and names the
+// deleted files written over. False after the report for the first file
+// that does not fit: "Not enough room in the directory for '%s'" when the
+// free entries run out (whether or not the blocks do too), else "Not
+// enough room on the disc for '%s'".
 bool allocate(PutRun& run) {
-  const std::vector<std::int32_t> blocks = free_blocks(run);
-  std::vector<std::int32_t> entries;
-  for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
-    if (run.directory[static_cast<std::size_t>(slot * DIR_ENTRY_BYTES)] == DIR_DELETED_USER) entries.push_back(slot);
-  }
+  const DirectoryRoom room = directory_room(run.directory, run.data_blocks);
+  const std::vector<std::int32_t>& blocks = room.blocks;
+  const std::vector<std::int32_t>& entries = room.entries;
   std::size_t next_block = 0;
   std::size_t next_entry = 0;
   for (PutFile& file : run.files) {
     const std::int64_t block_count = (file.length + BLOCK_BYTES - 1) / BLOCK_BYTES;
     const std::int64_t entry_count = std::max<std::int64_t>(1, (record_count(file) + MAX_EXTENT_RECORDS - 1) / MAX_EXTENT_RECORDS);
-    if (file.length > data_area_bytes(run) || next_block + block_count > blocks.size() ||
-        next_entry + entry_count > entries.size()) {
+    if (next_entry + entry_count > entries.size()) {
+      report_error("Not enough room in the directory for '%s'", file.pc_path.c_str(), ErrorClass::Resource);
+      return false;
+    }
+    if (file.length > data_area_bytes(run) || next_block + block_count > blocks.size()) {
       report_error("Not enough room on the disc for '%s'", file.pc_path.c_str(), ErrorClass::Resource);
       return false;
     }
@@ -243,6 +308,8 @@ bool allocate(PutRun& run) {
     next_block += static_cast<std::size_t>(block_count);
     next_entry += static_cast<std::size_t>(entry_count);
   }
+  run.overwritten = deleted_files_written_over(run.directory, std::span(entries).first(next_entry),
+                                               std::span(blocks).first(next_block), run.data_blocks);
   return true;
 }
 
@@ -362,16 +429,18 @@ bool files_read_back(const PutRun& run, const Directory* dir, DiscImage* image) 
   return true;
 }
 
-// The refusals, in their order; true when the files may be put.
+// The refusals, in their order; true when the files may be put. The
+// directory is judged before a file is read: a room or a name found by a
+// damaged directory says nothing true.
 bool files_may_be_put(PutRun& run, const Directory* dir, DiscImage* image) {
-  if (!source_is_standard_disc(*image, run.image_path) || !load_source(run) || !names_fit(run) || !allocate(run))
-    return false;
-  if (run.files.empty()) {
-    report_error("No files to put in '%s'", run.source_path, ErrorClass::Syntax);
-    return false;
-  }
+  if (!source_is_standard_disc(*image, run.image_path)) return false;
   if (directory_damaged(dir, image)) {
     report_error("Disc image '%s' has a damaged directory: see CHECK", run.image_path, ErrorClass::File);
+    return false;
+  }
+  if (!load_source(run) || !names_fit(run) || !allocate(run)) return false;
+  if (run.files.empty()) {
+    report_error("No files to put in '%s'", run.source_path, ErrorClass::Syntax);
     return false;
   }
   return true;
@@ -409,6 +478,7 @@ void put_files(ArgVector* args) {
   DiscImagePtr image = new_image_start(copy, run.new_path);
   if (!image) return;
   report_copy_losses(copy);
+  for (const RecordName& name : run.overwritten) sink_put(PutOverwritten{name});
   for (const PutFile& file : run.files) sink_put(file_put_record(file));
   const std::int32_t expected_files = dir_file_count(dir.get()) + static_cast<std::int32_t>(run.files.size());
   const auto matches = [&run, expected_files](const Directory* back_dir, DiscImage* back_image) {

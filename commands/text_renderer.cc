@@ -42,7 +42,12 @@ void print_image_line(std::string& line, ImageFormat format, std::int32_t tracks
   line = " + Disc image ";
   append_decimal(line, tracks, 2);
   line += sides > 1 ? " track, double sided (" : " track, single sided (";
-  line += format == ImageFormat::Raw ? "RAW disc dump)\n" : "extended .DSK format)\n";
+  switch (format) {
+    case ImageFormat::Raw: line += "RAW disc dump)\n"; break;
+    case ImageFormat::StandardDsk: line += "standard .DSK format)\n"; break;
+    case ImageFormat::Dsk:
+    case ImageFormat::Unknown: line += "extended .DSK format)\n"; break;
+  }
   console_write(line);
 }
 
@@ -213,7 +218,7 @@ void TextRenderer::take(const ReaderWarning& record) {
 void TextRenderer::take(const PieceWarning& record) { print_piece_line(record.where, record.status); }
 
 void TextRenderer::take(const ErrorReport& record) {
-  console_write("*** KORLIX HALTED ***\n");
+  if (!record.further) console_write("*** KORLIX HALTED ***\n");
   console_write(error_class_word(record.error_class));
   console_write(" Error -> ");
   console_write(record.message);
@@ -451,7 +456,11 @@ void TextRenderer::take(const CopyLoss& record) {
 void TextRenderer::take(const PutSkipped& record) {
   console_write(" + Skipping '");
   console_write(record.path);
-  console_write("': not a regular file\n");
+  console_write(record.reason == PutSkipReason::Hidden ? "': hidden file\n" : "': not a regular file\n");
+}
+
+void TextRenderer::take(const PutOverwritten& record) {
+  print_name_line(" + Writing over the deleted file ", record.name, "\n");
 }
 
 // The entry as GET's "Getting:" line shows it, then the PC file's path.

@@ -12,6 +12,7 @@
 
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
+#include "discbuilder/standard_dsk.h"
 #include "image/image_format.h"
 
 namespace korlix::discbuilder {
@@ -217,6 +218,78 @@ void write_damaged_dsk_seeds(CorpusList& out) {
   }
 }
 
+// A disc whose directory has no never-used entry left: every slot past the
+// sound files holds a deleted file of one block. PUT must then write over a
+// deleted file, and say which.
+void write_crowded_seed(CorpusList& out) {
+  DiscBuilder disc = sound_disc(Geometry{40, 1});
+  for (std::int32_t slot = disc.next_free_slot(); slot < 64; ++slot) {
+    DiscFile file = disc_file("OLD" + std::to_string(slot), "BAK", {});
+    file.user = 0xE5;
+    const std::int32_t block[] = {30 + slot};
+    disc.set_entry(slot, make_dir_entry(file, 0, 16, block));
+  }
+  out.put("dsk-40x1-no-unused-entry", disc.build(ImageFormat::Dsk));
+}
+
+// Standard DSK images of a one-sided and a two-sided disc, cut short past
+// the directory: in each shape their programs write, and with the damage
+// only this layout can have (its one track length, a track of another size
+// code) beside the damage any DSK can.
+void write_standard_dsk_seeds(CorpusList& out) {
+  for (const Geometry geometry : {Geometry{40, 1}, Geometry{80, 2}}) {
+    const DiscBuilder disc = sound_disc(geometry);
+    const std::int32_t directory = disc.directory_track();
+    const auto cut = [&](Bytes image) {
+      truncate_image(image, standard_dsk_track_offset(image, directory + 3));
+      return image;
+    };
+    const Bytes base = cut(standard_dsk(disc));
+    const std::string name = "std-" + geometry_name(geometry);
+    out.put(name, base);
+    out.put(name + "-plus3-lengths-512", cut(standard_dsk(disc, {PLUS3_SIGNATURE, 5376, 512})));
+    out.put(name + "-padded-tracks", cut(standard_dsk(disc, {CPC_FORMAT_SIGNATURE, 5632, 0})));
+    out.put(name + "-nine-sector-tracks", cut(standard_dsk(disc, {CPCEMU_SIGNATURE, 4864, 0})));
+    const auto track_at = [](const Bytes& b, std::int32_t track) {
+      return standard_dsk_track_offset(b, track);
+    };
+    const std::vector<std::pair<std::string, std::function<void(Bytes&)>>> damages = {
+        {"track-length-255",
+         [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0xFF, b[DISK_INFO_TRACK_BYTES + 1] = 0; }},
+        {"track-length-256",
+         [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0, b[DISK_INFO_TRACK_BYTES + 1] = 1; }},
+        {"track-length-odd",
+         [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0x01, b[DISK_INFO_TRACK_BYTES + 1] = 0x15; }},
+        {"track-length-most",
+         [](Bytes& b) { b[DISK_INFO_TRACK_BYTES] = 0xFF, b[DISK_INFO_TRACK_BYTES + 1] = 0xFF; }},
+        {"directory-size-code-3", [&](Bytes& b) { standard_dsk_set_size_code(b, directory, 3); }},
+        {"data-size-code-1", [&](Bytes& b) { standard_dsk_set_size_code(b, directory + 1, 1); }},
+        {"size-code-255", [&](Bytes& b) { standard_dsk_set_size_code(b, 0, 0xFF); }},
+        {"sector-count-29", [&](Bytes& b) { b[track_at(b, directory + 1) + TRACK_INFO_SECTOR_COUNT] = 29; }},
+        {"sector-ids-repeated",
+         [&](Bytes& b) {
+           for (std::int32_t i = 0; i < 10; ++i)
+             b[track_at(b, directory) + sector_info_offset(i) + SECTOR_INFO_ID] = 0;
+         }},
+        {"sector-crc-error",
+         [&](Bytes& b) {
+           const std::size_t entry = track_at(b, directory + 1) + sector_info_offset(3);
+           b[entry + SECTOR_INFO_STATUS1] = 0x20;
+           b[entry + SECTOR_INFO_STATUS2] = 0x20;
+         }},
+        {"tracks-127", [](Bytes& b) { b[DISK_INFO_TRACKS] = 127; }},
+        {"sides-3", [](Bytes& b) { b[DISK_INFO_SIDES] = 3; }},
+        {"cut-in-directory", [&](Bytes& b) { truncate_image(b, track_at(b, directory) + 256 + 700); }},
+        {"header-only", [](Bytes& b) { truncate_image(b, 256); }},
+    };
+    for (const auto& [label, damage] : damages) {
+      Bytes damaged = base;
+      damage(damaged);
+      out.put(name + "-" + label, damaged);
+    }
+  }
+}
+
 // RAW dumps of the wrong lengths, each refused with its own message, and a
 // file that begins like a DSK image but only nearly.
 void write_odd_length_seeds(CorpusList& out) {
@@ -246,6 +319,8 @@ std::vector<CorpusDisc> corpus_discs() {
   CorpusList out;
   write_sound_seeds(out);
   write_damaged_dsk_seeds(out);
+  write_standard_dsk_seeds(out);
+  write_crowded_seed(out);
   write_odd_length_seeds(out);
   return out.take();
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -413,26 +415,36 @@ bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, 
   return true;
 }
 
-bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std::int64_t& whole_length) {
+// The first read asks for what the system reports and one byte more, so
+// that the end is found at once for a file whose length is true; the
+// buffer then grows by doubling up to limit + 1.
+bool file_read_to_end(const char* path, std::int64_t limit, LoadedBytes& out, ReadProblem& problem) {
   out.clear();
-  whole_length = 0;
-  if (path == nullptr) return false;
-  const FilePtr file(platform_open_read_sized(path, whole_length));
-  if (!file) {
-    whole_length = 0;
-    return false;
-  }
-  if (whole_length < 0) return false;
-  if (whole_length > limit || whole_length == 0) return true;
+  problem = ReadProblem{};
+  if (path == nullptr || limit < 0 || limit >= LONGEST_FILE) return false;
+  Reader file;
+  if (!platform_reader_open(path, &file.reader, &problem)) return false;
+  const std::int64_t most = limit + 1;
+  std::int64_t room = std::clamp<std::int64_t>(file.reader.length + 1, 1, most);
+  std::int64_t done = 0;
   try {
-    out.resize(static_cast<std::size_t>(whole_length));
+    for (;;) {
+      out.resize(static_cast<std::size_t>(room));
+      const std::int64_t got = platform_reader_read(&file.reader, out.data() + done, room - done, &problem);
+      done += got;
+      if (!problem.system_reason.empty()) {
+        out.clear();
+        return false;
+      }
+      if (done < room || room == most) break;
+      room = std::min(most, room * 2);
+    }
   } catch (const std::bad_alloc&) {
-    return false;
-  }
-  if (std::fread(out.data(), 1, out.size(), file.get()) != out.size()) {
     out.clear();
+    problem.system_reason = std::strerror(ENOMEM);
     return false;
   }
+  out.resize(static_cast<std::size_t>(done));
   return true;
 }
 

@@ -161,11 +161,14 @@ bool file_load(const char* path, LoadedBytes& out);
 // empty or non-regular file, memory shortage or a short read.
 bool file_load_bounded(const char* path, std::int64_t limit, std::int64_t head, LoadedBytes& out,
                        std::int64_t& whole_length);
-// Loads a regular file of at most `limit` bytes whole into `out`, an empty
-// one included; of a longer one nothing. `whole_length` receives the file's
-// length. False (and `out` empty) for a file that cannot be opened or read
-// in full, or memory shortage.
-bool file_load_up_to(const char* path, std::int64_t limit, LoadedBytes& out, std::int64_t& whole_length);
+// Reads the regular file at path from its start until it ends, whatever
+// length the system reports for it (a file of /proc reports 0 and holds
+// more), but never more than limit + 1 bytes: `out` then holds limit + 1,
+// which tells a file longer than limit. An empty file gives an empty `out`.
+// False (and `out` empty) when the file cannot be opened or read, or is no
+// regular file, with why in `problem`; memory shortage is told as the
+// system tells it.
+bool file_read_to_end(const char* path, std::int64_t limit, LoadedBytes& out, ReadProblem& problem);
 // True when the file at path holds exactly `bytes`, no more and no fewer,
 // read back in pieces of READ_BACK_PIECE bytes into one buffer rather than
 // whole. False for a missing, unreadable, empty or 2 GiB+ file; where the

@@ -81,6 +81,16 @@ std::int64_t platform_file_length(std::FILE* file);
 // Moves an open file to an absolute offset; false on failure.
 bool platform_seek(std::FILE* file, std::int64_t offset);
 
+// Why a file or a folder could not be read. When a call of the system
+// failed, its own words for the error: strerror's text on POSIX, the
+// message the system keeps for the error code on Windows. When no call
+// failed but the path names no regular file (a FIFO, a device), no words:
+// not_regular, which the caller says in its own.
+struct ReadProblem {
+  bool not_regular = false;
+  std::string system_reason;
+};
+
 // A regular file open for reading whole, without a C stream: on POSIX its
 // descriptor, read straight into the caller's buffer, so that loading an
 // image costs one open, one size query and the reads (a stream would ask
@@ -92,11 +102,15 @@ struct PlatformReader {
 };
 // Opens an existing regular file as platform_open_read does (a FIFO, a
 // device or a folder is refused, and opening never waits for a writer) and
-// measures it. False when it cannot be opened or measured.
-bool platform_reader_open(const char* path, PlatformReader* reader);
+// measures it. False when it cannot be opened or measured, and then, when
+// `problem` is given, why.
+bool platform_reader_open(const char* path, PlatformReader* reader, ReadProblem* problem = nullptr);
 // Reads up to count bytes from the reader's place on into destination,
-// until count are in or the file ends or fails; the count read.
-std::int64_t platform_reader_read(PlatformReader* reader, std::uint8_t* destination, std::int64_t count);
+// until count are in or the file ends or fails; the count read. A read the
+// system refused is told in `problem`, when given (its system_reason is
+// then not empty); a file that ends early leaves it as it was.
+std::int64_t platform_reader_read(PlatformReader* reader, std::uint8_t* destination, std::int64_t count,
+                                  ReadProblem* problem = nullptr);
 // Closes an opened reader; one that is not open is left alone.
 void platform_reader_close(PlatformReader* reader);
 
@@ -126,8 +140,9 @@ struct FolderName {
 // The names in the folder path, "." and ".." left out, in no set order,
 // each with whether it is a regular file. On POSIX that is taken from the
 // type the folder records of each name, and the system is asked only of a
-// link or a name of unknown type. False when the folder cannot be read.
-bool platform_list_folder(const char* path, std::vector<FolderName>& names);
+// link or a name of unknown type. False when the folder cannot be read,
+// and then, when `problem` is given, the system's reason.
+bool platform_list_folder(const char* path, std::vector<FolderName>& names, ReadProblem* problem = nullptr);
 
 // Creates the folder path and any missing parents. True when path names a
 // folder afterwards.

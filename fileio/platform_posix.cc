@@ -73,22 +73,53 @@ FolderItem folder_item(const char* folder, const dirent& found) {
   return item;
 }
 
+// Tells the caller, when it asked, the system's words for error `code`.
+void tell_system_error(ReadProblem* problem, int code) {
+  if (problem == nullptr) return;
+  problem->not_regular = false;
+  problem->system_reason = platform_error_text(SystemError{code});
+}
+
+void tell_not_regular(ReadProblem* problem) {
+  if (problem == nullptr) return;
+  problem->not_regular = true;
+  problem->system_reason.clear();
+}
+
 // A descriptor open for reading on the regular file at path, and its
-// length; -1 for anything else. Opened without blocking, so a FIFO (which
-// would wait for a writer) opens at once and is then refused with
-// everything else that is not a regular file. On a regular file the flag
-// changes nothing.
-int open_regular_file(const char* path, std::int64_t& length) {
+// length; -1 for anything else, and why in `problem` when given. Opened
+// without blocking, so a FIFO (which would wait for a writer) opens at once
+// and is then refused with everything else that is not a regular file. On
+// a regular file the flag changes nothing.
+int open_regular_file(const char* path, std::int64_t& length, ReadProblem* problem = nullptr) {
   length = -1;
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return -1;
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (descriptor < 0) {
+    const int code = errno;
+    // A socket refuses every open (ENXIO), but what it is tells more than
+    // the error does.
+    if (problem != nullptr && stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+      tell_not_regular(problem);
+    } else {
+      tell_system_error(problem, code);
+    }
+    errno = code;
+    return -1;
+  }
+  if (fstat(descriptor, &status) != 0) {
+    const int code = errno;
+    tell_system_error(problem, code);
+    close(descriptor);
+    errno = code;
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    tell_not_regular(problem);
+    close(descriptor);
     // Another kind of file is refused here, not by the system: no error
     // of an earlier call is left for platform_last_error to tell.
-    const int reason = S_ISREG(status.st_mode) ? errno : 0;
-    close(descriptor);
-    errno = reason;
+    errno = 0;
     return -1;
   }
   length = static_cast<std::int64_t>(status.st_size);
@@ -192,10 +223,10 @@ bool platform_seek(std::FILE* file, std::int64_t offset) {
   return file != nullptr && offset >= 0 && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
-bool platform_reader_open(const char* path, PlatformReader* reader) {
+bool platform_reader_open(const char* path, PlatformReader* reader, ReadProblem* problem) {
   if (path == nullptr || reader == nullptr) return false;
   std::int64_t length = -1;
-  const int descriptor = open_regular_file(path, length);
+  const int descriptor = open_regular_file(path, length, problem);
   if (descriptor < 0) return false;
   reader->handle = descriptor;
   reader->length = length;
@@ -204,13 +235,15 @@ bool platform_reader_open(const char* path, PlatformReader* reader) {
 
 // read(2) may hand out less than asked, and is retried when a signal
 // interrupts it.
-std::int64_t platform_reader_read(PlatformReader* reader, std::uint8_t* destination, std::int64_t count) {
+std::int64_t platform_reader_read(PlatformReader* reader, std::uint8_t* destination, std::int64_t count,
+                                  ReadProblem* problem) {
   if (reader == nullptr || reader->handle < 0 || destination == nullptr) return 0;
   std::int64_t done = 0;
   while (done < count) {
     const ssize_t got = read(static_cast<int>(reader->handle), destination + done,
                              static_cast<std::size_t>(count - done));
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) tell_system_error(problem, errno);
     if (got <= 0) break;
     done += got;
   }
@@ -247,11 +280,14 @@ bool platform_is_regular_file(const char* path) {
   return path != nullptr && stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool platform_list_folder(const char* path, std::vector<FolderName>& names) {
+bool platform_list_folder(const char* path, std::vector<FolderName>& names, ReadProblem* problem) {
   names.clear();
   if (path == nullptr) return false;
   DIR* folder = opendir(path);
-  if (folder == nullptr) return false;
+  if (folder == nullptr) {
+    tell_system_error(problem, errno);
+    return false;
+  }
   const std::string_view folder_path = path;
   const bool ends_in_separator = !folder_path.empty() && folder_path.back() == '/';
   errno = 0;
@@ -274,6 +310,7 @@ bool platform_list_folder(const char* path, std::vector<FolderName>& names) {
   // readdir ends with a null both at the end and on an error; only an
   // error sets errno.
   const bool complete = errno == 0;
+  if (!complete) tell_system_error(problem, errno);
   closedir(folder);
   return complete;
 }

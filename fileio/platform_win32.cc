@@ -148,6 +148,20 @@ void tell_failure(SystemError* failure, SystemError error) {
 
 SystemError win32_error(DWORD code) { return SystemError{static_cast<std::int32_t>(code)}; }
 
+// Tells the caller, when it asked, the system's words for error `code`
+// (never none: a failure the C runtime left without a code still has one).
+void tell_system_error(ReadProblem* problem, DWORD code) {
+  if (problem == nullptr) return;
+  problem->not_regular = false;
+  problem->system_reason = code == 0 ? "error 0" : platform_error_text(win32_error(code));
+}
+
+void tell_not_regular(ReadProblem* problem) {
+  if (problem == nullptr) return;
+  problem->not_regular = true;
+  problem->system_reason.clear();
+}
+
 }  // namespace
 
 SystemError platform_last_error() {
@@ -175,18 +189,28 @@ std::string platform_error_text(SystemError error) {
   return wide_to_utf8(wide);
 }
 
+namespace {
+
 // Only a file on a disc is read: a console, a printer port, the NUL device
-// or a pipe is not a disc image (a folder does not open at all).
-std::FILE* platform_open_read(const char* path) {
+// or a pipe is no file to read whole (a folder does not open at all). The
+// C library keeps the system's own code of a failed open in _doserrno.
+std::FILE* open_disc_file(const char* path, ReadProblem* problem) {
   const std::wstring wide = wide_path(path);
-  if (wide.empty()) return nullptr;
+  if (wide.empty()) {
+    tell_system_error(problem, ERROR_INVALID_NAME);
+    return nullptr;
+  }
   _doserrno = 0;
   errno = 0;
   std::FILE* file = _wfopen(wide.c_str(), L"rb");
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    tell_system_error(problem, static_cast<DWORD>(_doserrno));
+    return nullptr;
+  }
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
     std::fclose(file);
+    tell_not_regular(problem);
     // Refused here, not by the system: nothing for platform_last_error.
     _doserrno = 0;
     errno = 0;
@@ -194,6 +218,10 @@ std::FILE* platform_open_read(const char* path) {
   }
   return platform_unbuffered(file);
 }
+
+}  // namespace
+
+std::FILE* platform_open_read(const char* path) { return open_disc_file(path, nullptr); }
 
 std::FILE* platform_open_write(const char* path) {
   const std::wstring wide = wide_path(path);
@@ -270,12 +298,13 @@ bool platform_seek(std::FILE* file, std::int64_t offset) {
 
 // A Windows file is read through the C library's stream, as every other
 // file here is: the handle is the std::FILE*.
-bool platform_reader_open(const char* path, PlatformReader* reader) {
+bool platform_reader_open(const char* path, PlatformReader* reader, ReadProblem* problem) {
   if (reader == nullptr) return false;
-  std::FILE* file = platform_open_read(path);
+  std::FILE* file = open_disc_file(path, problem);
   if (file == nullptr) return false;
   const std::int64_t length = platform_file_length(file);
   if (length < 0) {
+    tell_system_error(problem, GetLastError());
     std::fclose(file);
     return false;
   }
@@ -284,10 +313,15 @@ bool platform_reader_open(const char* path, PlatformReader* reader) {
   return true;
 }
 
-std::int64_t platform_reader_read(PlatformReader* reader, std::uint8_t* destination, std::int64_t count) {
+std::int64_t platform_reader_read(PlatformReader* reader, std::uint8_t* destination, std::int64_t count,
+                                  ReadProblem* problem) {
   if (reader == nullptr || reader->handle == -1 || destination == nullptr || count <= 0) return 0;
   auto* file = reinterpret_cast<std::FILE*>(reader->handle);
-  return static_cast<std::int64_t>(std::fread(destination, 1, static_cast<std::size_t>(count), file));
+  const std::size_t got = std::fread(destination, 1, static_cast<std::size_t>(count), file);
+  if (got < static_cast<std::size_t>(count) && std::ferror(file) != 0) {
+    tell_system_error(problem, static_cast<DWORD>(_doserrno));
+  }
+  return static_cast<std::int64_t>(got);
 }
 
 void platform_reader_close(PlatformReader* reader) {
@@ -338,7 +372,7 @@ bool platform_is_regular_file(const char* path) {
 }
 
 // Each name is asked about by its path, as platform_is_regular_file asks.
-bool platform_list_folder(const char* path, std::vector<FolderName>& names) {
+bool platform_list_folder(const char* path, std::vector<FolderName>& names, ReadProblem* problem) {
   names.clear();
   if (path == nullptr || *path == '\0') return false;
   std::string folder(path);
@@ -346,14 +380,21 @@ bool platform_list_folder(const char* path, std::vector<FolderName>& names) {
   const std::string pattern = folder + '*';
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW(wide_path(pattern.c_str()).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) tell_system_error(problem, code);
+    return code == ERROR_FILE_NOT_FOUND;
+  }
   do {
     const std::string name = wide_to_utf8(found.cFileName);
     if (name != "." && name != "..") names.push_back({name, false});
   } while (FindNextFileW(search, &found) != 0);
-  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  const DWORD code = GetLastError();
   FindClose(search);
-  if (!complete) return false;
+  if (code != ERROR_NO_MORE_FILES) {
+    tell_system_error(problem, code);
+    return false;
+  }
   for (FolderName& name : names) name.regular_file = platform_is_regular_file((folder + name.name).c_str());
   return true;
 }

@@ -46,6 +46,7 @@ class RunRecords final : public RecordSink {
   void take(const ArchiveSummary& record) override { keep(record); }
   void take(const CopyLoss& record) override { keep(record); }
   void take(const PutSkipped& record) override { keep(record); }
+  void take(const PutOverwritten& record) override { keep(record); }
   void take(const FilePut& record) override { keep(record); }
   void take(const PutSummary& record) override { keep(record); }
   void take(const ImageMade& record) override { keep(record); }

@@ -410,6 +410,72 @@ void check_put_files_read_back() {
   }
 }
 
+// A deleted file stays recoverable unless PUT named it as written over:
+// every other deleted file DELDIR lists on the image is listed on the new
+// one as it was, and no block of it went to a file put.
+void check_put_kept_deleted_files(const Records& printed) {
+  const std::vector<korlix::PutOverwritten> over = kept<korlix::PutOverwritten>(printed);
+  std::set<std::int32_t> blocks_put;
+  for (const korlix::FilePut& file : kept<korlix::FilePut>(printed)) blocks_put.insert(file.blocks.begin(), file.blocks.end());
+  const std::vector<korlix::DirFile> before = kept<korlix::DirFile>(run_recorded(korlix::cmd_deldir, {"DELDIR", state->image_path}));
+  const std::vector<korlix::DirFile> after = kept<korlix::DirFile>(run_recorded(korlix::cmd_deldir, {"DELDIR", state->new_path}));
+  for (const korlix::DirFile& file : before) {
+    const auto named = [&file](const korlix::PutOverwritten& record) { return record.name == file.name; };
+    if (std::any_of(over.begin(), over.end(), named)) continue;
+    require(std::find(after.begin(), after.end(), file) != after.end(), "PUT took a deleted file's entry unnamed");
+    for (const std::int32_t block : file.blocks) {
+      require(blocks_put.count(block) == 0, "PUT took a deleted file's block unnamed");
+    }
+  }
+}
+
+// The input's 64 directory entries as the disc holds them, and the size of
+// its data area in blocks; an empty list when its directory does not load.
+std::pair<Bytes, std::int32_t> input_directory() {
+  const korlix::SinkSilence silence;
+  korlix::DiscImagePtr image(korlix::image_open(state->image_path.c_str(), true));
+  if (!image) return {};
+  korlix::DirectoryPtr dir(korlix::dir_load(image.get(), false));
+  if (!dir) return {};
+  Bytes raw;
+  for (std::int32_t sector = 0; sector * korlix::SECTOR_BYTES < korlix::DIRECTORY_ENTRIES * korlix::DIR_ENTRY_BYTES;
+       ++sector) {
+    const std::uint8_t* bytes = korlix::image_find_sector(image.get(), korlix::RESERVED_TRACKS, sector);
+    raw.insert(raw.end(), bytes, bytes + korlix::SECTOR_BYTES);
+  }
+  return {raw, dir->data_blocks};
+}
+
+// While the input has never-used entries (all 32 bytes 0xE5) and free
+// blocks that no deleted entry names in any of its eight slots enough for
+// every file put, PUT writes over no deleted file. Counted here from the
+// entries' bytes, more strictly than PUT counts its room, so that a run
+// this holds for had that room whatever PUT's own count says.
+void check_put_used_other_room_first(const Records& printed) {
+  if (kept<korlix::PutOverwritten>(printed).empty()) return;
+  const auto [raw, data_blocks] = input_directory();
+  if (raw.empty()) return;
+  std::int32_t never_used = 0;
+  std::set<std::int32_t> named;
+  for (std::size_t at = 0; at + korlix::DIR_ENTRY_BYTES <= raw.size(); at += korlix::DIR_ENTRY_BYTES) {
+    const auto entry = std::span(raw).subspan(at, korlix::DIR_ENTRY_BYTES);
+    if (std::all_of(entry.begin(), entry.end(), [](std::uint8_t b) { return b == 0xE5; })) {
+      ++never_used;
+      continue;
+    }
+    for (std::size_t slot = 16; slot < korlix::DIR_ENTRY_BYTES; slot += 2) named.insert(entry[slot] | entry[slot + 1] << 8);
+  }
+  std::int32_t clean_blocks = 0;
+  for (std::int32_t block = 1; block < data_blocks; ++block) clean_blocks += named.count(block) == 0 ? 1 : 0;
+  std::int32_t entries_put = 0;
+  std::int32_t blocks_put = 0;
+  for (const korlix::FilePut& file : kept<korlix::FilePut>(printed)) {
+    entries_put += static_cast<std::int32_t>(file.entries.size());
+    blocks_put += static_cast<std::int32_t>(file.blocks.size());
+  }
+  require(entries_put > never_used || blocks_put > clean_blocks, "PUT wrote over a deleted file while other room was left");
+}
+
 // What CHECK finds on an image, but for the layout it announces: the
 // directory sectors, the extents of no file, each file and the count.
 struct CheckFindings {
@@ -491,6 +557,8 @@ void exercise_writers() {
   Records printed;
   if (make_new_image(korlix::cmd_put, {"PUT", state->image_path, state->put_path, state->new_path}, false, printed)) {
     check_put_files_read_back();
+    check_put_kept_deleted_files(printed);
+    check_put_used_other_room_first(printed);
     fs::remove(state->new_path);
   }
   const CheckFindings original = check_findings_of(state->image_path);

@@ -127,6 +127,7 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::ArchiveSummary& record) override { render(record); }
   void take(const korlix::CopyLoss& record) override { render(record); }
   void take(const korlix::PutSkipped& record) override { render(record); }
+  void take(const korlix::PutOverwritten& record) override { render(record); }
   void take(const korlix::FilePut& record) override { render(record); }
   void take(const korlix::PutSummary& record) override { render(record); }
   void take(const korlix::ImageMade& record) override { render(record); }

@@ -38,8 +38,9 @@ const RawGeometry* find_raw_geometry(std::int32_t linear_tracks) {
 }
 
 // No image can use a byte beyond about 14.2 MB (204 tracks of at most 255
-// units of 256 bytes, then the longest sector list), so at most this much
-// of a file is ever read.
+// units of 256 bytes, then the longest sector list; a standard DSK's 204
+// tracks of at most 65535 bytes reach less far), so at most this much of a
+// file is ever read.
 constexpr std::int64_t IMAGE_READ_LIMIT = 16 * 1024 * 1024;
 
 // A zeroed image owned by the caller, or null after a report.
@@ -62,7 +63,7 @@ bool attach_file(DiscImage& image, const char* path, bool load_whole) {
     return image.source != nullptr;
   }
   if (!file_load_bounded(path, IMAGE_READ_LIMIT, HEADER_BLOCK_BYTES, image.storage, image.file_length)) return false;
-  if (image.file_length > IMAGE_READ_LIMIT && image_is_dsk_signature(image.storage) &&
+  if (image.file_length > IMAGE_READ_LIMIT && layout_has_track_info(image_signature_layout(image.storage)) &&
       !file_load_bounded(path, IMAGE_READ_LIMIT, IMAGE_READ_LIMIT, image.storage, image.file_length)) {
     return false;
   }
@@ -98,16 +99,15 @@ bool check_raw_length(DiscImage& image, std::int64_t length) {
   return true;
 }
 
-// Sums the track-size table into track_start_units: where each linear
-// track starts, in units of 256 bytes after the Disk-Info block. The
-// entries are signed and may point anywhere, even before the start of the
-// file; every offset made from them is checked before any byte is read.
-// At most 204 entries of at most 127 in size: the sums fit 32 bits.
+// Sums the track lengths into track_start: where each linear track starts,
+// after the Disk-Info block of a DSK image. The lengths are signed and may
+// point anywhere, even before the start of the file; every offset made
+// from them is checked before any byte is read.
 void index_tracks(DiscImage& image) {
-  std::int32_t units = 0;
-  for (std::size_t track = 0; track < image.track_start_units.size(); ++track) {
-    image.track_start_units[track] = units;
-    units += static_cast<std::int8_t>(image.disk_info[DISK_INFO_TRACK_SIZES + track]);
+  std::int64_t start = image.format == ImageFormat::Raw ? 0 : HEADER_BLOCK_BYTES;
+  for (std::size_t track = 0; track < image.track_start.size(); ++track) {
+    image.track_start[track] = start;
+    start += image_track_bytes(image, static_cast<std::int32_t>(track));
   }
 }
 
@@ -118,10 +118,18 @@ bool image_detect(DiscImage& image) {
     report_error("Disc image is too small", nullptr, ErrorClass::File);
     return false;
   }
-  if (image_is_dsk_signature(image.disk_info)) {
+  const ImageFormat signed_layout = image_signature_layout(image.disk_info);
+  if (layout_has_track_info(signed_layout)) {
+    image.format = signed_layout;
+    // A standard DSK track shorter than its Track-Info block cannot be one;
+    // such a header would have every track overlap the next.
+    if (signed_layout == ImageFormat::StandardDsk &&
+        read_le16(image.disk_info, DISK_INFO_TRACK_BYTES) < HEADER_BLOCK_BYTES) {
+      report_error("Disc image contains incomplete tracks", nullptr, ErrorClass::File);
+      return false;
+    }
     // The cursor now stands on the first Track-Info block; nothing more of
     // a DSK image is checked before it is read.
-    image.format = ImageFormat::Dsk;
     index_tracks(image);
     return true;
   }
@@ -171,13 +179,14 @@ bool image_read_side(DiscImage& image, HeaderBlock* track_info, ImageSide* side)
     // An entry of 0 is a track the file does not hold (a read of some
     // tracks alone lists the others so): nothing of the file is its, and
     // the next track's block stays under the cursor.
-    if (image_track_size(image, image.next_track) == 0) return false;
+    if (image_track_bytes(image, image.next_track) == 0) return false;
     if (image_read_bytes(&image, track_info->data(), HEADER_BLOCK_BYTES) < HEADER_BLOCK_BYTES) return false;
     // The table entry counts the Track-Info block and the data together, in
     // units of 256 bytes. Entry 1 and negative entries leave no data to
     // read.
-    data_length = image_track_size(image, image.next_track) * HEADER_BLOCK_BYTES - HEADER_BLOCK_BYTES;
-    if (data_length <= 0) return false;
+    const std::int64_t track_bytes = image_track_bytes(image, image.next_track);
+    if (track_bytes <= HEADER_BLOCK_BYTES) return false;
+    data_length = static_cast<std::int32_t>(track_bytes - HEADER_BLOCK_BYTES);
   }
   // Passing over the data ends where reading it would, at the end of the
   // file when the file is short.
@@ -212,6 +221,17 @@ std::int32_t image_sides(const DiscImage& image) { return read_s8(image.disk_inf
 std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track) {
   if (linear_track < 0 || linear_track >= TRACK_SIZE_ENTRIES) return 0;
   return read_s8(image.disk_info, static_cast<std::size_t>(DISK_INFO_TRACK_SIZES + linear_track));
+}
+
+std::int64_t image_track_bytes(const DiscImage& image, std::int32_t linear_track) {
+  if (image.format != ImageFormat::StandardDsk) {
+    return std::int64_t{image_track_size(image, linear_track)} * HEADER_BLOCK_BYTES;
+  }
+  // One length for every track the header declares; the bytes after them,
+  // and the table that an extended DSK keeps here, mean nothing.
+  const std::int32_t declared = std::clamp(image_tracks(image) * image_sides(image), 0, TRACK_SIZE_ENTRIES);
+  if (linear_track < 0 || linear_track >= declared) return 0;
+  return read_le16(image.disk_info, DISK_INFO_TRACK_BYTES);
 }
 
 DiscImage* image_open(const char* path, bool load_whole) {
@@ -259,7 +279,7 @@ void image_rewind(DiscImage* image) {
   if (image == nullptr) return;
   // The first Track-Info block of a DSK file follows its Disk-Info block; a
   // RAW dump starts with track data.
-  const std::int32_t first_track = image->format == ImageFormat::Dsk ? HEADER_BLOCK_BYTES : 0;
+  const std::int32_t first_track = layout_has_track_info(image->format) ? HEADER_BLOCK_BYTES : 0;
   image->next_track = 0;
   if (image->source) {
     stream_seek(image->source.get(), first_track, 0);
@@ -284,7 +304,7 @@ void read_cylinder(DiscImage* image, bool keep_data) {
   // sides value is read as one side.
   const bool two_sides = image_sides(*image) == 2;
   const std::int32_t cylinder = two_sides ? image->next_track / 2 : image->next_track;
-  const bool dsk = image->format == ImageFormat::Dsk;
+  const bool dsk = layout_has_track_info(image->format);
   bool valid = true;
   for (std::int32_t side = 0; side < (two_sides ? 2 : 1); ++side) {
     ImageSide& record = image->side[static_cast<std::size_t>(side)];

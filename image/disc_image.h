@@ -43,10 +43,10 @@ struct DiscImage {
   ImageFormat format = ImageFormat::Unknown;
   std::int32_t next_track = 0;        // reader: linear track; writer: cylinders written
   HeaderBlock disk_info{};
-  // Where each linear track starts, in 256-byte units after the Disk-Info
-  // block: the track-size entries before it, summed once when the layout
-  // is recognised, since every sector fetched by block needs it.
-  std::array<std::int32_t, TRACK_SIZE_ENTRIES> track_start_units{};
+  // Where each linear track starts, in bytes from the start of the file:
+  // the lengths of the tracks before it, summed once when the layout is
+  // recognised, since every sector fetched by block needs it.
+  std::array<std::int64_t, TRACK_SIZE_ENTRIES> track_start{};
   std::array<ImageSide, 2> side{};
   // A sector that runs past the end of the file is handed out from here,
   // its missing bytes 0xE5.
@@ -65,8 +65,14 @@ std::int32_t image_sides(const DiscImage& image);
 // True when a RAW dump of this geometry opens as it: 40 tracks on one
 // side, 80 on one, 80 on two. The length of a dump is all it has to say.
 bool image_raw_can_hold(std::int32_t tracks, std::int32_t sides);
-// Track-size table entry of a linear track (signed), 0 outside the table.
+// Track-size table entry of a linear track (signed), 0 outside the table;
+// a standard DSK has no table (image_track_bytes gives its tracks' length).
 std::int32_t image_track_size(const DiscImage& image, std::int32_t linear_track);
+// The length in bytes of a linear track, its Track-Info block included
+// (DSK): its table entry times 256, or for a standard DSK the one length
+// of the Disk-Info block for each of the tracks x sides tracks. 0 or less
+// for a track that holds no data.
+std::int64_t image_track_bytes(const DiscImage& image, std::int32_t linear_track);
 
 // Opens the image file at path: whole into memory (load_whole) or through a
 // read stream, and hands the run's sink an OpenedImage. Null after a
@@ -96,6 +102,10 @@ std::int32_t image_read_bytes(DiscImage* image, std::uint8_t* destination, std::
 //   the Track-Info list, with each sector's own length, places the sector;
 //   a sector the list lacks is the blank sector, without a word. File data
 //   is read this way.
+// A standard DSK is read both ways as an extended one whose tracks are all
+// of its one length and whose sectors are all of its tracks' size code; of
+// a track, only 512-byte sectors whose data ends within the track are
+// found (standard_einstein_entries), the others are missing.
 // On a sound disc both give the same bytes. On a damaged one (a cut file,
 // a table entry that disagrees with its track, sectors of other lengths)
 // they differ, and one rule for both would change the listings, copies and

@@ -7,7 +7,7 @@ namespace {
 
 // The standard Einstein track: ten 512-byte sectors (size code 2), written
 // with the gap length the Einstein's own format routine uses.
-constexpr std::uint8_t STANDARD_SIZE_CODE = 2;
+constexpr std::uint8_t STANDARD_SIZE_CODE = EINSTEIN_SIZE_CODE;
 constexpr std::uint8_t STANDARD_GAP3 = 78;
 
 void write_le16(HeaderBlock& block, std::size_t offset, std::uint16_t value) {
@@ -53,6 +53,29 @@ bool image_is_dsk_signature(std::span<const std::uint8_t> first_bytes) {
   // a marker, and such a file is left to the RAW length checks.
   if (!begins_with(first_bytes, DSK_FAMILY_PREFIX)) return false;
   return !begins_with(first_bytes.subspan(DSK_FAMILY_PREFIX.size()), DSK_DISK_INFO_WORD);
+}
+
+ImageFormat image_signature_layout(std::span<const std::uint8_t> first_bytes) {
+  if (image_is_dsk_signature(first_bytes)) return ImageFormat::Dsk;
+  if (begins_with(first_bytes, STANDARD_DSK_PREFIX)) return ImageFormat::StandardDsk;
+  return ImageFormat::Unknown;
+}
+
+std::int32_t listed_sector_length(ImageFormat format, std::span<const std::uint8_t> track_info,
+                                  std::int32_t index) {
+  if (format != ImageFormat::StandardDsk)
+    return read_le16s(track_info, sector_info_offset(index) + SECTOR_INFO_LENGTH);
+  // Size codes above 8 name no sector a controller can write; the cap
+  // keeps the shift in range, and such sectors are none of the Einstein's.
+  constexpr std::int32_t LARGEST_CODE = 8;
+  const std::int32_t code = std::min<std::int32_t>(read_u8(track_info, TRACK_INFO_SIZE_CODE), LARGEST_CODE);
+  return 128 << code;
+}
+
+std::int32_t standard_einstein_entries(std::span<const std::uint8_t> track_info, std::int64_t track_bytes) {
+  if (read_u8(track_info, TRACK_INFO_SIZE_CODE) != EINSTEIN_SIZE_CODE) return 0;
+  const std::int64_t fitting = (track_bytes - HEADER_BLOCK_BYTES) / SECTOR_BYTES;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(fitting, 0, SECTOR_INFO_MAX));
 }
 
 }  // namespace korlix

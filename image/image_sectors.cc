@@ -33,17 +33,33 @@ bool records_read_error(std::span<const std::uint8_t> track_info, std::size_t en
          (read_u8(track_info, entry + SECTOR_INFO_STATUS2) & STATUS2_READ_ERRORS) != 0;
 }
 
-// The sector with this id, by walking the Track-Info list of the track that
-// starts at track_start; nullopt when the block is not wholly inside the
-// file or lacks the id.
-std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t track_start,
-                                            std::int32_t sector_id) {
-  if (track_start < 0 || track_start > std::int64_t{image.data_size} - HEADER_BLOCK_BYTES)
-    return std::nullopt;
+// True when the Track-Info block of a track that starts at track_start
+// lies whole in the file.
+bool track_info_inside(const DiscImage& image, std::int64_t track_start) {
+  return track_start >= 0 && track_start <= std::int64_t{image.data_size} - HEADER_BLOCK_BYTES;
+}
+
+// The entries of a Track-Info list that can place a sector: its sector
+// count, at most the 29 that fit in the block, so that no count makes a
+// walk leave it; of a standard DSK track, only those whose data are
+// Einstein sectors within the track. 0 for a block outside the file.
+std::int32_t dsk_listed_entries(const DiscImage& image, std::int64_t track_start, std::int32_t linear_track) {
+  if (!track_info_inside(image, track_start)) return 0;
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
-  // No count can make the walk leave the block: only 29 entries fit in it.
   const std::int32_t listed =
       std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
+  if (image.format != ImageFormat::StandardDsk) return listed;
+  return std::min(listed, standard_einstein_entries(track_info, image_track_bytes(image, linear_track)));
+}
+
+// The sector with this id, by walking the Track-Info list of linear track
+// `linear_track`, which starts at track_start; nullopt when the block is
+// not wholly inside the file or lacks the id.
+std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t track_start,
+                                            std::int32_t linear_track, std::int32_t sector_id) {
+  const std::int32_t listed = dsk_listed_entries(image, track_start, linear_track);
+  if (listed <= 0) return std::nullopt;
+  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
   std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
   for (std::int32_t index = 0; index < listed; ++index) {
     const std::size_t entry = sector_info_offset(index);
@@ -52,7 +68,7 @@ std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t
                           read_u8(track_info, entry + SECTOR_INFO_STATUS1),
                           read_u8(track_info, entry + SECTOR_INFO_STATUS2)};
     }
-    offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
+    offset += listed_sector_length(image.format, track_info, index);
   }
   return std::nullopt;
 }
@@ -67,11 +83,21 @@ LogicalSector logical_place(std::int32_t logical_sector) {
   return {on_side_1 ? 1u : 0u, on_side_1 ? logical_sector - SECTORS_PER_TRACK : logical_sector};
 }
 
+// The entries of a side's list that can describe data in its buffer. The
+// buffer holds ten sectors, so only the first ten can, whatever the block's
+// sector count says; of a standard DSK track, only those whose data are
+// Einstein sectors within the track's length.
+std::int32_t side_findable_entries(const DiscImage& image, const ImageSide& side) {
+  if (image.format != ImageFormat::StandardDsk) return SECTORS_PER_TRACK;
+  const std::int64_t track_bytes = read_le16(image.disk_info, DISK_INFO_TRACK_BYTES);
+  return std::min(SECTORS_PER_TRACK, standard_einstein_entries(side.track_info, track_bytes));
+}
+
 // The list entry of a side of the loaded cylinder that holds the sector id,
-// or -1. The side buffer holds ten sectors, so only the first ten entries
-// can describe data in it, whatever the block's sector count says.
-std::int32_t side_list_index(const ImageSide& side, std::int32_t sector_id) {
-  for (std::int32_t index = 0; index < SECTORS_PER_TRACK; ++index) {
+// or -1.
+std::int32_t side_list_index(const DiscImage& image, const ImageSide& side, std::int32_t sector_id) {
+  const std::int32_t findable = side_findable_entries(image, side);
+  for (std::int32_t index = 0; index < findable; ++index) {
     if (read_s8(side.track_info, sector_info_offset(index) + SECTOR_INFO_ID) == sector_id) return index;
   }
   return -1;
@@ -98,29 +124,12 @@ std::int32_t direct_tracks(const DiscImage& image) {
 // Disk-Info block and the tracks before it (DSK), or at its fixed place
 // (RAW).
 std::int64_t direct_track_start(const DiscImage& image, std::int32_t linear_track) {
-  const bool dsk = image.format == ImageFormat::Dsk;
-  return (dsk ? HEADER_BLOCK_BYTES : 0) +
-         std::int64_t{image.track_start_units[static_cast<std::size_t>(linear_track)]} * HEADER_BLOCK_BYTES;
+  return image.track_start[static_cast<std::size_t>(linear_track)];
 }
 
 // True when sector_bytes hands out the image's own 512 bytes at offset.
 bool recorded_whole(const DiscImage& image, std::int64_t offset) {
   return offset >= 0 && offset < image.data_size && image.data_size - offset >= SECTOR_BYTES;
-}
-
-// True when the Track-Info block of a track that starts at track_start
-// lies whole in the file.
-bool track_info_inside(const DiscImage& image, std::int64_t track_start) {
-  return track_start >= 0 && track_start <= std::int64_t{image.data_size} - HEADER_BLOCK_BYTES;
-}
-
-// The entries of the Track-Info list of the track that starts at
-// track_start that dsk_find_listed walks: its sector count, at most the 29
-// that fit in the block. 0 for a block outside the file.
-std::int32_t dsk_listed_entries(const DiscImage& image, std::int64_t track_start) {
-  if (!track_info_inside(image, track_start)) return 0;
-  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
-  return std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
 }
 
 // A list entry's eight bytes, read little-endian, from the field at
@@ -197,7 +206,7 @@ void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32
       placed[static_cast<std::size_t>(id)] = true;
       sound[static_cast<std::size_t>(id)] = recorded_whole(image, offset) && !records_read_error(track_info, entry);
     }
-    offset += read_le16s(track_info, entry + SECTOR_INFO_LENGTH);
+    offset += listed_sector_length(image.format, track_info, index);
   }
 }
 
@@ -208,8 +217,8 @@ void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32
 bool find_track_sound(const DiscImage& image, std::int32_t track, std::int32_t listed,
                       std::span<bool, SECTORS_PER_TRACK> track_sound) {
   const std::int64_t start = direct_track_start(image, track);
-  const bool dsk = image.format == ImageFormat::Dsk;
-  if (dsk && image_track_size(image, track) == 0) {
+  const bool dsk = layout_has_track_info(image.format);
+  if (dsk && image_track_bytes(image, track) == 0) {
     std::fill(track_sound.begin(), track_sound.end(), false);
     return false;
   }
@@ -239,7 +248,7 @@ const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cy
   const LogicalSector place = logical_place(logical_sector);
   if (image != nullptr) {
     const ImageSide& side = image->side[place.side];
-    const std::int32_t index = side_list_index(side, place.sector_id);
+    const std::int32_t index = side_list_index(*image, side, place.sector_id);
     if (index >= 0) return side_bytes(side) + static_cast<std::size_t>(index) * SECTOR_BYTES;
   }
   sink_put(ReaderWarning{ReaderWarningKind::SectorNotFound, reported_cylinder, place.sector_id});
@@ -249,7 +258,7 @@ const std::uint8_t* image_find_sector(DiscImage* image, std::int32_t reported_cy
 LoadedSector image_loaded_sector(const DiscImage& image, std::int32_t logical_sector) {
   const LogicalSector place = logical_place(logical_sector);
   const ImageSide& side = image.side[place.side];
-  const std::int32_t index = side_list_index(side, place.sector_id);
+  const std::int32_t index = side_list_index(image, side, place.sector_id);
   if (index < 0) return {false, side.read_in_full, false};
   return {true, side.read_in_full, records_read_error(side.track_info, sector_info_offset(index))};
 }
@@ -261,13 +270,13 @@ const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track,
 SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
   if (image == nullptr || image->data == nullptr || linear_track < 0) return {};
   if (linear_track >= direct_tracks(*image)) return {};
-  const bool dsk = image->format == ImageFormat::Dsk;
+  const bool dsk = layout_has_track_info(image->format);
   const std::int64_t track_start = direct_track_start(*image, linear_track);
   if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
-  // A track of size 0 is not in the file; where it would start, the next
+  // A track of length 0 is not in the file; where it would start, the next
   // track starts.
-  if (image_track_size(*image, linear_track) == 0) return {blank_sector(), SectorSource::Blank, false};
-  const std::optional<ListedSector> listed = dsk_find_listed(*image, track_start, sector);
+  if (image_track_bytes(*image, linear_track) == 0) return {blank_sector(), SectorSource::Blank, false};
+  const std::optional<ListedSector> listed = dsk_find_listed(*image, track_start, linear_track, sector);
   if (!listed) return {blank_sector(), SectorSource::Blank, false};
   SectorLookup found = sector_bytes(*image, listed->offset);
   found.read_error = listed->read_error;
@@ -289,11 +298,12 @@ void image_find_sound_sectors(const DiscImage& image, SoundSectors& table) {
   // instead of waiting for each in turn.
   // Only the image's own tracks are written and read (a RAW track has no
   // list).
-  const bool dsk = image.format == ImageFormat::Dsk;
+  const bool dsk = layout_has_track_info(image.format);
   std::array<std::int32_t, TRACK_SIZE_ENTRIES> listed;
   if (dsk) {
     for (std::int32_t track = 0; track < tracks; ++track)
-      listed[static_cast<std::size_t>(track)] = dsk_listed_entries(image, direct_track_start(image, track));
+      listed[static_cast<std::size_t>(track)] =
+          dsk_listed_entries(image, direct_track_start(image, track), track);
   }
   bool every_place_sound = true;
   for (std::int32_t track = 0; track < tracks; ++track) {

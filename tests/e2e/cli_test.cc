@@ -14,6 +14,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "discbuilder/standard_dsk.h"
 #include "tests/support/case_labels.h"
 #include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
@@ -218,18 +219,8 @@ TEST(FrontEndOutputLost, FullDiscForStandardOutputFailsTheRun) {
   EXPECT_EQ(read_bytes(folder / "A.COM").size(), 384u);
 }
 
-// Every command that reads an image, over one disc cut at many lengths
-// through its headers, system tracks, directory and file data: each run
-// ends in order, with status 0 or 2 and nothing on standard error (the
-// sanitizer build catches a stray read), and DIR and MAP either halt or
-// give their whole listing or map. COMP compares the intact disc with the
-// cut one. Each command has a step of its own, so that the cuts fall at
-// different places of the sectors.
-TEST(CutImages, EveryCommandEndsInOrderAtAnyLength) {
-  DiscBuilder disc;
-  disc.add_file(disc_file("DATA", "BIN", numbered_bytes(4096, 6)));  // tracks 2 and 3
-  const std::vector<std::uint8_t> intact = disc.build(ImageFormat::Dsk);
-  const std::size_t end_of_file_data = dsk_track_offset(intact, 4);
+// The cuts of EveryCommandEndsInOrderAtAnyLength over one image.
+void cut_at_any_length(const std::vector<std::uint8_t>& intact, std::size_t end_of_file_data) {
   const ScratchDir good_folder;
   const std::string good = (good_folder / "good.dsk").string();
   write_bytes(good, intact);
@@ -261,6 +252,27 @@ TEST(CutImages, EveryCommandEndsInOrderAtAnyLength) {
     SCOPED_TRACE(c.words[0]);
     run_over_cut_images(intact, end_of_file_data, c.step, "cut.dsk", c.words, c.check);
   }
+}
+
+// Every command that reads an image, over one disc cut at many lengths
+// through its headers, system tracks, directory and file data: each run
+// ends in order, with status 0 or 2 and nothing on standard error (the
+// sanitizer build catches a stray read), and DIR and MAP either halt or
+// give their whole listing or map. COMP compares the intact disc with the
+// cut one. Each command has a step of its own, so that the cuts fall at
+// different places of the sectors. The disc is cut as an extended and as a
+// standard DSK image.
+TEST(CutImages, EveryCommandEndsInOrderAtAnyLength) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("DATA", "BIN", numbered_bytes(4096, 6)));  // tracks 2 and 3
+  const std::vector<std::uint8_t> extended = disc.build(ImageFormat::Dsk);
+  const std::vector<std::uint8_t> standard = standard_dsk(disc);
+  {
+    SCOPED_TRACE("extended DSK");
+    cut_at_any_length(extended, dsk_track_offset(extended, 4));
+  }
+  SCOPED_TRACE("standard DSK");
+  cut_at_any_length(standard, standard_dsk_track_offset(standard, 4));
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/cpm_disc.h"
@@ -21,6 +26,7 @@ using namespace korlix::discbuilder;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
 // A PC path in a folder as PUT prints it: joined by the build's separator.
@@ -43,6 +49,10 @@ class PutCommand : public ::testing::Test {
  protected:
   ScratchDir scratch;
   RunResult run(const std::vector<std::string>& words) { return run_korlix(words, scratch.path()); }
+  // Each refusal of a table: its exact output (under wine the system's
+  // words after "Cannot read '...': " only there), status 2 and no new
+  // image.
+  void expect_refusals(const std::vector<Refusal>& cases);
 };
 
 // Bytes of a file put and got back, holding no 0x1A: -text GET stops at the
@@ -75,7 +85,7 @@ const std::vector<FileSet>& file_sets() {
       {"the whole disc", {94 * 2048}, ""},
       {"one block too many", {94 * 2048 + 1}, "Not enough room on the disc for '" + in_folder("in", "f00.bin") + "'"},
       {"64 files", std::vector<std::size_t>(64, 1), ""},
-      {"65 files", std::vector<std::size_t>(65, 1), "Not enough room on the disc for '" + in_folder("in", "f64.bin") + "'"},
+      {"65 files", std::vector<std::size_t>(65, 1), "Not enough room in the directory for '" + in_folder("in", "f64.bin") + "'"},
   };
   return sets;
 }
@@ -193,6 +203,60 @@ TEST_F(PutCommand, LinesOfARunAndWhatChanges) {
   EXPECT_EQ(read_bytes(scratch / "base.dsk"), base.build(ImageFormat::Dsk));
 }
 
+// The reason the system gives for a missing file, as the build's platform
+// words it; under wine only its presence is compared.
+const std::string NO_SUCH_FILE = "No such file or directory";
+
+// A deleted file stays whole while PUT has other room: never-used entries
+// and blocks no deleted entry names go first. Where only a deleted file's
+// room is left, PUT takes it, names the file once and still succeeds.
+TEST_F(PutCommand, DeletedFilesStayWholeWhileOtherRoomIsLeft) {
+  DiscFile old_file = disc_file("OLD", "TXT", numbered_bytes(3072, 7));
+  old_file.deleted = true;
+  DiscBuilder roomy;
+  roomy.add_file(disc_file("LIVE", "COM", numbered_bytes(3000, 1)));
+  roomy.add_file(old_file);
+  roomy.write(scratch / "roomy.dsk", ImageFormat::Dsk);
+  DiscBuilder tight = roomy;
+  tight.add_file(disc_file("FILL", "BIN", numbered_bytes(90 * 2048, 2)));
+  tight.write(scratch / "tight.dsk", ImageFormat::Dsk);
+  write_bytes(scratch / "new.bin", numbered_bytes(3000, 3));
+  struct {
+    std::string image;
+    std::string over;  // the lines of files written over
+    std::string json_over;
+  } cases[] = {
+      {"roomy.dsk", "", ""},
+      {"tight.dsk", " + Writing over the deleted file  OLD     .TXT\n",
+       R"("overwritten":[{"name":"OLD","ext":"TXT","name_hex":"004f4c442020202020545854"}],)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    fs::remove(scratch / "out.dsk");
+    const std::string deldir = run({"DELDIR", c.image}).output;
+    const RunResult put = run({"PUT", c.image, "new.bin", "out.dsk"});
+    EXPECT_EQ(put.output, NEW_DSK_LINE + c.over + "Putting:  NEW     .BIN (new.bin)\n   Put 1 file.\n");
+    EXPECT_EQ(put.status, 0);
+    fs::remove_all(scratch / "back");
+    fs::create_directory(scratch / "back");
+    const RunResult back = run({"DELGET", "out.dsk", "*.*", "back"});
+    if (c.over.empty()) {
+      EXPECT_EQ(run({"DELDIR", "out.dsk"}).output, deldir);
+      EXPECT_EQ(back.status, 0);
+      EXPECT_EQ(read_bytes(scratch / "back" / "OLD.TXT"), numbered_bytes(3072, 7));
+    } else {
+      // The new file took the deleted file's first block.
+      EXPECT_EQ(back.status, 2);
+    }
+    fs::remove(scratch / "out.dsk");
+    const std::string json = run({"-json", "PUT", c.image, "new.bin", "out.dsk"}).output;
+    EXPECT_EQ(json.find(R"("overwritten")") != std::string::npos, !c.over.empty()) << json;
+    if (!c.over.empty()) {
+      EXPECT_NE(json.find(c.json_over), std::string::npos) << json;
+    }
+  }
+}
+
 TEST_F(PutCommand, RefusalsWriteNothing) {
   DiscBuilder base;
   base.add_file(disc_file("TAKEN", "COM", numbered_bytes(100, 1)));
@@ -203,16 +267,8 @@ TEST_F(PutCommand, RefusalsWriteNothing) {
   crossed.add_file(disc_file("B", "COM", numbered_bytes(100, 2), {3}));
   crossed.write(scratch / "crossed.dsk", ImageFormat::Dsk);
   write_bytes(scratch / "ok.com", Bytes{1});
-  write_bytes(scratch / ".profile", Bytes{1});
-  write_bytes(scratch / "toolongname.com", Bytes{1});
-  write_bytes(scratch / "a+b.com", Bytes{1});
   write_bytes(scratch / "taken.com", Bytes{1});
   write_bytes(scratch / "huge.bin", numbered_bytes(94 * 2048 + 1, 4));
-  fs::create_directory(scratch / "twins");
-  write_bytes(scratch / "twins" / "A.COM", Bytes{1});
-  write_bytes(scratch / "twins" / "a.com", Bytes{2});
-  fs::create_directory(scratch / "many");
-  for (int n = 0; n < 64; ++n) write_bytes(scratch / "many" / ("f" + std::to_string(n)), Bytes{1});
   fs::create_directory(scratch / "empty");
   fs::create_directory(scratch / "empty" / "sub");
   fs::create_symlink("nowhere", scratch / "dangling");
@@ -226,35 +282,236 @@ TEST_F(PutCommand, RefusalsWriteNothing) {
       {{"PUT", "none.dsk", "ok.com", "new.dsk"}, halted("File", "Cannot open disc image 'none.dsk'")},
       {{"PUT", "wide.dsk", "ok.com", "new.dsk"},
        halted("File", "Disc image 'wide.dsk' is not a 40 track, single sided disc")},
-      {{"PUT", "base.dsk", "none.com", "new.dsk"}, halted("File", "Cannot read 'none.com'")},
-      {{"PUT", "base.dsk", ".profile", "new.dsk"}, halted("File", "'.profile' has no Einstein file name")},
-      {{"PUT", "base.dsk", "toolongname.com", "new.dsk"},
-       halted("File", "'toolongname.com' has no Einstein file name")},
-      {{"PUT", "base.dsk", "a+b.com", "new.dsk"}, halted("File", "'a+b.com' has no Einstein file name")},
-      {{"PUT", "base.dsk", "twins", "new.dsk"},
-       halted("File", "'" + in_folder("twins", "a.com") + "' gives the same Einstein name as another file")},
+      {{"PUT", "crossed.dsk", "ok.com", "new.dsk"},
+       halted("File", "Disc image 'crossed.dsk' has a damaged directory: see CHECK")},
+      {{"PUT", "base.dsk", "none.com", "new.dsk"}, halted("File", "Cannot read 'none.com': " + NO_SUCH_FILE)},
       {{"PUT", "base.dsk", "taken.com", "new.dsk"},
        halted("File", "'taken.com' has the name of a file already on the disc")},
       {{"PUT", "base.dsk", "huge.bin", "new.dsk"}, halted("Resource", "Not enough room on the disc for 'huge.bin'")},
-      {{"PUT", "base.dsk", "many", "new.dsk"}, halted("Resource", "Not enough room on the disc for '" + in_folder("many", "f9") + "'")},
       {{"PUT", "base.dsk", "empty", "new.dsk"},
        " + Skipping '" + in_folder("empty", "sub") + "': not a regular file\n" +
            halted("Syntax", "No files to put in 'empty'")},
-      {{"PUT", "crossed.dsk", "ok.com", "new.dsk"},
-       halted("File", "Disc image 'crossed.dsk' has a damaged directory: see CHECK")},
   };
   // Under wine a dangling link of the Linux file system is no file at all
   // (Windows' own links are files), so that case is the POSIX build's.
   if (!korlix_is_windows_build()) {
     cases.push_back({{"PUT", "base.dsk", "ok.com", "dangling"}, halted("File", "Disc image 'dangling' already exists")});
   }
+  expect_refusals(cases);
+}
+
+void PutCommand::expect_refusals(const std::vector<Refusal>& cases) {
   for (const Refusal& refusal : cases) {
-    SCOPED_TRACE(refusal.words.size() > 2 ? refusal.words[2] : "short");
+    SCOPED_TRACE(refusal.words.size() > 2 ? refusal.words[1] + " " + refusal.words[2] : "short");
     const RunResult refused = run(refusal.words);
-    EXPECT_EQ(refused.output, refusal.output);
+    const std::size_t reason = refusal.output.find("': ", refusal.output.find("Cannot read '"));
+    if (korlix_is_windows_build() && refusal.output.find("Cannot read '") != std::string::npos &&
+        refusal.output.find("not a regular file or folder") == std::string::npos) {
+      // The system's own words differ from platform to platform.
+      EXPECT_EQ(refused.output.substr(0, reason + 3), refusal.output.substr(0, reason + 3));
+      EXPECT_GT(refused.output.size(), reason + 4);
+    } else {
+      EXPECT_EQ(refused.output, refusal.output);
+    }
     EXPECT_EQ(refused.status, 2);
     EXPECT_FALSE(fs::exists(scratch / "new.dsk"));
   }
+}
+
+// The refusals come in their order: each case holds two faults, and the one
+// that comes first is told alone.
+TEST_F(PutCommand, RefusalsComeInTheirOrder) {
+  DiscBuilder(80, 1).write(scratch / "wide.dsk", ImageFormat::Dsk);
+  // A damaged directory on a disc with no room left: the damage is told,
+  // not the room that damaged entries seem to take.
+  DiscBuilder crossed;
+  crossed.add_file(disc_file("A", "COM", numbered_bytes(100, 1), {3}));
+  crossed.add_file(disc_file("B", "COM", numbered_bytes(100, 2), {3}));
+  crossed.add_file(disc_file("FILL", "BIN", numbered_bytes(90 * 2048, 3)));
+  crossed.write(scratch / "crossed.dsk", ImageFormat::Dsk);
+  DiscBuilder().write(scratch / "blank.dsk", ImageFormat::Dsk);
+  write_bytes(scratch / "ok.com", Bytes{1});
+  fs::create_directory(scratch / "names");
+  write_bytes(scratch / "names" / "a+b.com", Bytes{1});
+  write_bytes(scratch / "names" / "huge.bin", numbered_bytes(94 * 2048 + 1, 4));
+  const std::vector<Refusal> cases = {
+      {{"PUT", "wide.dsk", "none.com", "new.dsk"},
+       halted("File", "Disc image 'wide.dsk' is not a 40 track, single sided disc")},
+      {{"PUT", "crossed.dsk", "ok.com", "new.dsk"},
+       halted("File", "Disc image 'crossed.dsk' has a damaged directory: see CHECK")},
+      {{"PUT", "crossed.dsk", "none.com", "new.dsk"},
+       halted("File", "Disc image 'crossed.dsk' has a damaged directory: see CHECK")},
+      {{"PUT", "blank.dsk", "names", "new.dsk"},
+       halted("File", "'" + in_folder("names", "a+b.com") + "' has no Einstein file name: it holds the character '+'")},
+  };
+  expect_refusals(cases);
+}
+
+// The directory's room and the data area's are told apart; when both run
+// out, the directory's is told.
+TEST_F(PutCommand, RoomInTheDirectoryIsNotRoomOnTheDisc) {
+  DiscBuilder one;
+  one.add_file(disc_file("TAKEN", "COM", numbered_bytes(100, 1)));
+  one.write(scratch / "one.dsk", ImageFormat::Dsk);
+  // 60 entries and 60 blocks taken: four entries and 34 blocks are left.
+  DiscBuilder sixty;
+  for (int n = 0; n < 60; ++n) sixty.add_file(disc_file("F" + std::to_string(n), "", numbered_bytes(100, 1)));
+  sixty.write(scratch / "sixty.dsk", ImageFormat::Dsk);
+  fs::create_directory(scratch / "many");
+  for (int n = 0; n < 64; ++n) write_bytes(scratch / "many" / ("f" + std::to_string(n)), Bytes{1});
+  write_bytes(scratch / "huge.bin", numbered_bytes(94 * 2048 + 1, 4));
+  DiscBuilder full;
+  full.add_file(disc_file("FILL", "BIN", numbered_bytes(80 * 2048, 2)));
+  full.write(scratch / "full.dsk", ImageFormat::Dsk);
+  write_bytes(scratch / "big.bin", numbered_bytes(20 * 2048, 5));
+  const std::vector<Refusal> cases = {
+      // 63 entries left for 64 files, with blocks to spare.
+      {{"PUT", "one.dsk", "many", "new.dsk"},
+       halted("Resource", "Not enough room in the directory for '" + in_folder("many", "f9") + "'")},
+      // Three entries of 59 are enough for 20 blocks, but 14 are left.
+      {{"PUT", "full.dsk", "big.bin", "new.dsk"}, halted("Resource", "Not enough room on the disc for 'big.bin'")},
+      // Twelve entries and 95 blocks wanted: neither is there.
+      {{"PUT", "sixty.dsk", "huge.bin", "new.dsk"},
+       halted("Resource", "Not enough room in the directory for 'huge.bin'")},
+  };
+  expect_refusals(cases);
+}
+
+// Every name PUT cannot use is told, in byte order, under one halt, and
+// says why; nothing is written.
+TEST_F(PutCommand, NamesSayWhyAndAllAreTold) {
+  DiscBuilder base;
+  base.add_file(disc_file("TAKEN", "COM", numbered_bytes(100, 1)));
+  base.write(scratch / "base.dsk", ImageFormat::Dsk);
+  const struct {
+    std::string pc_name;
+    std::string reason;
+  } reasons[] = {
+      {"a+b.com", "it holds the character '+'"},
+      {"a b.com", "it holds the character ' '"},
+      {"v1.2.txt", "it holds the character '.'"},
+      // A printable character is told before any other byte.
+      {"\x01x+.com", "it holds the character '+'"},
+      {"\xc3\xa9t\xc3\xa9.txt", "it holds the byte 0xc3"},
+      {".txt", "its name is empty"},
+      {"toolongname.com", "its name has more than 8 characters"},
+      {"readme.text", "its extension has more than 3 characters"},
+  };
+  std::vector<Refusal> cases;
+  fs::create_directory(scratch / "all");
+  std::string all_lines;
+  for (const auto& c : reasons) {
+    // Under wine a byte that is not UTF-8 is no name the file system takes.
+    if (korlix_is_windows_build() && c.pc_name[0] == '\x01') continue;
+    write_bytes(scratch / c.pc_name, Bytes{1});
+    write_bytes(scratch / "all" / c.pc_name, Bytes{1});
+    cases.push_back({{"PUT", "base.dsk", c.pc_name, "new.dsk"},
+                     halted("File", "'" + c.pc_name + "' has no Einstein file name: " + c.reason)});
+  }
+  write_bytes(scratch / "all" / "A.COM", Bytes{1});
+  write_bytes(scratch / "all" / "a.com", Bytes{2});
+  write_bytes(scratch / "all" / "Taken.com", Bytes{2});
+  write_bytes(scratch / "all" / "good.com", Bytes{2});
+  write_bytes(scratch / "all" / ".hidden", Bytes{2});
+  // What the folder holds, in byte order: each bad name on its line.
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(scratch / "all")) names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  // A name beginning with '.' is a hidden file, passed over.
+  std::string lines;
+  Json hidden = Json::array();
+  for (const std::string& name : names) {
+    if (name[0] != '.') continue;
+    lines += " + Skipping '" + in_folder("all", name) + "': hidden file\n";
+    hidden.push_back({{"path", in_folder("all", name)}, {"reason", "hidden"}});
+  }
+  lines += "*** KORLIX HALTED ***\n";
+  for (const std::string& name : names) {
+    if (name[0] == '.') continue;
+    std::string why;
+    for (const auto& c : reasons) {
+      if (c.pc_name == name) why = "has no Einstein file name: " + c.reason;
+    }
+    if (name == "a.com") why = "gives the same Einstein name as '" + in_folder("all", "A.COM") + "'";
+    if (name == "Taken.com") why = "has the name of a file already on the disc";
+    if (!why.empty()) lines += "File Error -> '" + in_folder("all", name) + "' " + why + "\n";
+  }
+  cases.push_back({{"PUT", "base.dsk", "all", "new.dsk"}, lines});
+  expect_refusals(cases);
+  // -json: one error each, in the same order, and the hidden file passed
+  // over with its reason.
+  const Json json = Json::parse(run({"-json", "PUT", "base.dsk", "all", "new.dsk"}).output);
+  EXPECT_EQ(json["skipped"], hidden);
+  std::string told = "*** KORLIX HALTED ***\n";
+  for (const Json& error : json["errors"]) told += "File Error -> " + error["message"].get<std::string>() + "\n";
+  EXPECT_EQ(told, lines.substr(lines.find("*** KORLIX HALTED")));
+  EXPECT_EQ(json["status"], 2);
+}
+
+// Hidden files and subfolders are passed over, each with its reason, and
+// the rest is put.
+TEST_F(PutCommand, HiddenFilesArePassedOver) {
+  DiscBuilder().write(scratch / "blank.dsk", ImageFormat::Dsk);
+  fs::create_directory(scratch / "in");
+  fs::create_directory(scratch / "in" / "sub");
+  write_bytes(scratch / "in" / ".DS_Store", Bytes{1});
+  write_bytes(scratch / "in" / "go.com", Bytes{2});
+  const RunResult put = run({"PUT", "blank.dsk", "in", "new.dsk"});
+  EXPECT_EQ(put.output, " + Skipping '" + in_folder("in", ".DS_Store") + "': hidden file\n" + " + Skipping '" +
+                            in_folder("in", "sub") + "': not a regular file\n" + NEW_DSK_LINE +
+                            "Putting:  GO      .COM (" + in_folder("in", "go.com") + ")\n   Put 1 file.\n");
+  EXPECT_EQ(put.status, 0);
+  const Json json = Json::parse(run({"-json", "PUT", "blank.dsk", "in", "new2.dsk"}).output);
+  EXPECT_EQ(json["skipped"], (Json::array({{{"path", in_folder("in", ".DS_Store")}, {"reason", "hidden"}},
+                                           {{"path", in_folder("in", "sub")}, {"reason", "not_regular"}}})));
+}
+
+// "Cannot read" says why: the system's words where a call failed, else
+// in PUT's own.
+TEST_F(PutCommand, CannotReadSaysWhy) {
+  DiscBuilder().write(scratch / "blank.dsk", ImageFormat::Dsk);
+  std::vector<Refusal> cases = {
+      {{"PUT", "blank.dsk", "none.com", "new.dsk"}, halted("File", "Cannot read 'none.com': " + NO_SUCH_FILE)},
+  };
+  if (!korlix_is_windows_build()) {
+    ASSERT_EQ(mkfifo((scratch / "pipe").c_str(), 0600), 0);
+    cases.push_back({{"PUT", "blank.dsk", "pipe", "new.dsk"},
+                     halted("File", "Cannot read 'pipe': not a regular file or folder")});
+    cases.push_back({{"PUT", "blank.dsk", "/dev/null", "new.dsk"},
+                     halted("File", "Cannot read '/dev/null': not a regular file or folder")});
+    // Root reads whatever the permission bits say.
+    if (geteuid() != 0) {
+      write_bytes(scratch / "locked.com", Bytes{1});
+      fs::permissions(scratch / "locked.com", fs::perms::none);
+      cases.push_back({{"PUT", "blank.dsk", "locked.com", "new.dsk"},
+                       halted("File", "Cannot read 'locked.com': Permission denied")});
+      fs::create_directory(scratch / "shut");
+      fs::permissions(scratch / "shut", fs::perms::none);
+      cases.push_back({{"PUT", "blank.dsk", "shut", "new.dsk"},
+                       halted("File", "Cannot read 'shut': Permission denied")});
+    }
+  }
+  expect_refusals(cases);
+}
+
+// A file is read to its end, not for the size the system reports; one
+// that holds more than the data area is refused as too big for the disc.
+TEST_F(PutCommand, ReadsEachFileToItsEnd) {
+  DiscBuilder().write(scratch / "blank.dsk", ImageFormat::Dsk);
+  if (!korlix_is_windows_build() && fs::exists("/proc/version")) {
+    const RunResult put = run({"PUT", "blank.dsk", "/proc/version", "version.dsk"});
+    EXPECT_EQ(put.output, NEW_DSK_LINE + "Putting:  VERSION .    (/proc/version)\n   Put 1 file.\n");
+    ASSERT_EQ(run({"-text", "GET", "version.dsk", "version", "back"}).status, 0);
+    const Bytes back = read_bytes(scratch / "back");
+    EXPECT_GT(back.size(), 0u);
+    EXPECT_EQ(std::string(back.begin(), back.end()).rfind("Linux version", 0), 0u);
+  }
+  // The data area's length exactly, and one byte more.
+  write_bytes(scratch / "whole.bin", numbered_bytes(94 * 2048, 6));
+  write_bytes(scratch / "over.bin", numbered_bytes(94 * 2048 + 1, 6));
+  EXPECT_EQ(run({"PUT", "blank.dsk", "whole.bin", "whole.dsk"}).status, 0);
+  expect_refusals({{{"PUT", "blank.dsk", "over.bin", "new.dsk"},
+                           halted("Resource", "Not enough room on the disc for 'over.bin'")}});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // KORLIX against independent implementations: discs written by cpmtools
-// (mkfs.cpm, cpmcp, cpmchattr, cpmrm), converted to extended DSK by
-// libdsk's dsktrans, and what those tools say about them.
+// (mkfs.cpm, cpmcp, cpmchattr, cpmrm), converted to extended DSK and to
+// standard DSK by libdsk's dsktrans, and what those tools say about them.
+// Each command reads the three images of a disc alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,7 +92,7 @@ TEST_F(Interop, DirListsWhatCpmlsListsWithSizesFromTheRecordCounts) {
 
     const RunResult listing = run_on_both(disc.layouts(), {"DIR"}, {});
     EXPECT_EQ(listing.status, 0);
-    for (const std::filesystem::path& image : {disc.layouts().raw, disc.layouts().dsk}) {
+    for (const std::filesystem::path& image : disc.images()) {
       EXPECT_EQ(sorted(listed_files(image.string(), false)), sorted(expected)) << image;
     }
   }
@@ -181,7 +182,7 @@ TEST_F(Interop, DeletedFilesAreListedAndRecoveredWhereTheirBlocksSurvive) {
   // The deleted entries that the tools left: FIRST.BIN's slot went to NEW.BIN.
   ASSERT_EQ(expected, (std::vector<ListedFile>{{false, "SECOND.BIN", 5120}, {false, "LAST.BIN", 2176}}));
   run_on_both(disc.layouts(), {"DELDIR"}, {});
-  for (const std::filesystem::path& image : {disc.layouts().raw, disc.layouts().dsk}) {
+  for (const std::filesystem::path& image : disc.images()) {
     EXPECT_EQ(listed_files(image.string(), true), expected) << image;
   }
 
@@ -244,7 +245,7 @@ TEST_F(Interop, MapShowsEachFilesBlocksUnderItsNumber) {
 
     const RunResult map = run_on_both(disc.layouts(), {"MAP"}, {});
     EXPECT_EQ(map.status, 0);
-    for (const std::filesystem::path& image : {disc.layouts().raw, disc.layouts().dsk}) {
+    for (const std::filesystem::path& image : disc.images()) {
       EXPECT_EQ(block_owners(image.string()), expected_owners(files, geometry.data_blocks)) << image;
     }
   }
@@ -257,7 +258,8 @@ TEST_F(Interop, CompOfTheRawAndTheDskOfOneDiscFindsNothingDifferent) {
     put_standard_files(disc, geometry);
     const std::string expected = comp_same_report(directory_files(disc.entries(), false));
     for (const auto& [first, second] :
-         {std::pair{disc.raw(), disc.dsk()}, std::pair{disc.dsk(), disc.raw()}}) {
+         {std::pair{disc.raw(), disc.dsk()}, std::pair{disc.dsk(), disc.raw()},
+          std::pair{disc.standard(), disc.raw()}, std::pair{disc.dsk(), disc.standard()}}) {
       const RunResult comp = run_korlix({"COMP", first.string(), second.string()});
       EXPECT_EQ(comp.output, expected);
       EXPECT_EQ(comp.status, 0);
@@ -292,8 +294,10 @@ TEST_F(Interop, CompFindsTheOneChangedPieceBetweenTwoToolDiscs) {
                    " +  LARGE   .DAT  is different\n   - Difference at file offset 19968 (Track/Sector " +
                        std::string(place) + " and " + place + ")\n");
 
-  const RunResult comp = run_korlix({"COMP", original.raw().string(), changed.dsk().string()});
-  EXPECT_EQ(comp.output, expected);
+  for (const std::filesystem::path& image : {changed.dsk(), changed.standard()}) {
+    const RunResult comp = run_korlix({"COMP", original.raw().string(), image.string()});
+    EXPECT_EQ(comp.output, expected) << image;
+  }
 }
 
 // On a two-sided disc the DOS reads the directory from cylinder 2 (linear
@@ -335,9 +339,11 @@ TEST_F(Interop, TwoSidedToolDiscsAreReadSafely) {
         EXPECT_TRUE(std::regex_match(output_lines(run.output).back(), count_line)) << run.output;
       }
     }
-    const RunResult comp = run_korlix({"COMP", disc.raw().string(), disc.dsk().string()});
-    EXPECT_EQ(comp.output.find("different"), std::string::npos) << comp.output;
-    EXPECT_EQ(comp.errors, "");
+    for (const std::filesystem::path& image : {disc.dsk(), disc.standard()}) {
+      const RunResult comp = run_korlix({"COMP", disc.raw().string(), image.string()});
+      EXPECT_EQ(comp.output.find("different"), std::string::npos) << comp.output;
+      EXPECT_EQ(comp.errors, "");
+    }
   }
 }
 
@@ -399,8 +405,8 @@ TEST_F(Interop, CpmtoolsListsAndCopiesOutWhatPutPutOnTheDisc) {
   }
 }
 
-// Every COPY of a tool-made disc, from each layout to each, in each
-// geometry a RAW dump holds: dsktrans reads each DSK copy back to the
+// Every COPY of a tool-made disc, from each layout (the standard DSK one
+// too) to each, in each geometry a RAW dump holds: dsktrans reads each DSK copy back to the
 // disc's RAW bytes and reads each RAW copy, which holds those bytes itself.
 // So RAW to DSK to RAW gives the original bytes back.
 TEST_F(Interop, DsktransReadsEveryCopy) {
@@ -411,7 +417,7 @@ TEST_F(Interop, DsktransReadsEveryCopy) {
     disc.finish();
     const ToolFolder& tools = disc.folder();
     const std::vector<std::uint8_t> original = read_bytes(disc.raw());
-    for (const std::string source : {CpmDisc::RAW_IMAGE, CpmDisc::DSK_IMAGE}) {
+    for (const std::string source : {CpmDisc::RAW_IMAGE, CpmDisc::DSK_IMAGE, CpmDisc::STANDARD_IMAGE}) {
       for (const bool raw : {false, true}) {
         SCOPED_TRACE(source + (raw ? " to RAW" : " to DSK"));
         const std::string copy = raw ? "copy.img" : "copy.dsk";

@@ -67,7 +67,7 @@ class RealDisc : public ::testing::Test {
     return folder_ / (std::string(disc.name) + extension);
   }
   BothLayouts layouts(const RealDiscFacts& disc) const {
-    return {image(disc, ".img"), image(disc, ".dsk"), work_.path()};
+    return {image(disc, ".img"), image(disc, ".dsk"), work_.path(), {}};
   }
 
   // The disc's directory, read here from the RAW dump, checked against the
@@ -379,6 +379,43 @@ TEST_F(RealDisc, MergeNeverTrustsAFlaggedSectorThatNoReadConfirms) {
             "unconfirmed, 1 with "
             "a read error, 0 missing.\n");
   EXPECT_EQ(merged.status, 2);
+}
+
+// PUT takes a never-used entry before a deleted file's, and blocks no
+// deleted entry names while there are any. spoon_gang has 25 never-used
+// entries, but its three free blocks (0x54, 0x5d, 0x5e) are all named by
+// deleted entries: a file of one block takes 0x54, which the deleted
+// STAGE2.BAK (an extent 1 with no extent 0) and TITLE.BAK name, and each
+// is told once. sad has no deleted entry, so nothing is written over.
+TEST_F(RealDisc, PutWritesOverADeletedFileOnlyWhenNoOtherRoomIsLeft) {
+  write_bytes(work_ / "h.txt", std::vector<std::uint8_t>{'h', 'i', '\n'});
+  const std::string put_lines = "Putting:  H       .TXT (h.txt)\n   Put 1 file.\n";
+  const std::map<std::string, std::string> over = {
+      {"spoon_gang",
+       " + Writing over the deleted file  STAGE2  .BAK\n + Writing over the deleted file  TITLE   .BAK\n"},
+      {"sad", ""},
+  };
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    for (const char* extension : {".img", ".dsk"}) {
+      SCOPED_TRACE(std::string(disc.name) + extension);
+      fs::remove(work_ / "new.dsk");
+      const std::string source = image(disc, extension).string();
+      const RunResult put = run_korlix({"PUT", source, "h.txt", "new.dsk"}, work_.path());
+      EXPECT_EQ(put.output, std::string(" + Disc image 40 track, single sided (extended .DSK format)\n") +
+                                over.at(disc.name) + put_lines);
+      EXPECT_EQ(put.status, 0);
+      // The entry taken was never used: every deleted file is still listed.
+      EXPECT_EQ(run_korlix({"DELDIR", "new.dsk"}, work_.path()).output,
+                run_korlix({"DELDIR", source}, work_.path()).output);
+    }
+  }
+  const RunResult json = run_korlix({"-json", "PUT", image(REAL_DISCS[1], ".dsk").string(), "h.txt", "j.dsk"},
+                                    work_.path());
+  EXPECT_NE(json.output.find(R"("overwritten":[{"name":"STAGE2","ext":"BAK","name_hex":"00535441474532202042414b"},)"
+                             R"({"name":"TITLE","ext":"BAK","name_hex":"005449544c4520202042414b"}])"),
+            std::string::npos)
+      << json.output;
+  EXPECT_NE(json.output.find(R"("blocks":[84],"entries":[39])"), std::string::npos) << json.output;
 }
 
 // cpmtools reads the same discs through the 160-track diskdef (see

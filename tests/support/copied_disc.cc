@@ -6,22 +6,12 @@
 
 #include "discbuilder/host_files.h"
 #include "tests/support/folder_names.h"
+#include "tests/support/korlix_output.h"
 
 namespace korlix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The output with the geometry line's layout words made one, so that a RAW
-// copy of a DSK image prints as its original does.
-std::string without_layout(std::string output) {
-  for (const std::string& words : {std::string("(RAW disc dump)"), std::string("(extended .DSK format)")}) {
-    for (std::size_t at = output.find(words); at != std::string::npos; at = output.find(words, at)) {
-      output.replace(at, words.size(), "(layout)");
-    }
-  }
-  return output;
-}
 
 // Runs a command on one image from its own folder under `work`, so that
 // GET's lines and files can be set beside the other image's.

@@ -60,6 +60,7 @@ void CpmDisc::finish() {
   image.resize(disc_bytes, 0);
   write_bytes(folder_ / RAW_IMAGE, image);
   require(folder_.to_dsk(RAW_IMAGE, DSK_IMAGE, tracks_, sides_));
+  require(folder_.to_standard_dsk(DSK_IMAGE, STANDARD_IMAGE, tracks_, sides_));
 }
 
 std::vector<CpmlsFile> CpmDisc::cpmls() const {

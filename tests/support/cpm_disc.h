@@ -1,7 +1,8 @@
 // An Einstein disc made by cpmtools in a tool folder: files copied on with
 // cpmcp, attributes set with cpmchattr, files deleted with cpmrm, then the
 // image cut to the disc's size as RAW and converted to extended DSK by
-// dsktrans. Tool failures throw, carrying the log of every tool run.
+// dsktrans, and that to standard DSK by dsktrans again. Tool failures throw,
+// carrying the log of every tool run.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +43,11 @@ std::vector<CpmlsFile> parse_cpmls(const std::string& listing);
 
 class CpmDisc {
  public:
-  // The image that cpmtools works on, and the two that KORLIX reads.
+  // The image that cpmtools works on, and the three that KORLIX reads.
   static constexpr const char* TOOL_IMAGE = "disc160.img";
   static constexpr const char* RAW_IMAGE = "disc.img";
   static constexpr const char* DSK_IMAGE = "disc.dsk";
+  static constexpr const char* STANDARD_IMAGE = "standard.dsk";
 
   CpmDisc(std::int32_t tracks, std::int32_t sides);
 
@@ -56,13 +58,17 @@ class CpmDisc {
   // Cuts the tools' image to the disc's tracks as a RAW dump and converts
   // that to extended DSK. cpmtools writes only as far as its last sector,
   // so the rest reads as zeros; a file beyond the cut would make the disc
-  // inconsistent, and fails the test's setup instead.
+  // inconsistent, and fails the test's setup instead. The extended DSK is
+  // then converted to the standard layout ("dsktrans -otype dsk").
   void finish();
 
-  // The disc as run_on_both takes it.
-  BothLayouts layouts() const { return {raw(), dsk(), folder_.path()}; }
+  // The disc as run_on_both takes it, in all three layouts.
+  BothLayouts layouts() const { return {raw(), dsk(), folder_.path(), standard()}; }
   std::filesystem::path raw() const { return folder_ / RAW_IMAGE; }
   std::filesystem::path dsk() const { return folder_ / DSK_IMAGE; }
+  std::filesystem::path standard() const { return folder_ / STANDARD_IMAGE; }
+  // The three images, RAW first.
+  std::vector<std::filesystem::path> images() const { return {raw(), dsk(), standard()}; }
   const ToolFolder& folder() const { return folder_; }
 
   // What cpmls -l lists, in its order (by user, then by name).

@@ -23,6 +23,18 @@ std::string trim_spaces(std::string text) {
 
 }  // namespace
 
+std::string without_layout(std::string output) {
+  const std::string layout_words[] = {"(RAW disc dump)",        "(extended .DSK format)",
+                                      "(standard .DSK format)", "\"layout\":\"raw\"",
+                                      "\"layout\":\"dsk\"",     "\"layout\":\"standard_dsk\""};
+  for (const std::string& words : layout_words) {
+    for (std::size_t at = output.find(words); at != std::string::npos; at = output.find(words, at)) {
+      output.replace(at, words.size(), "(layout)");
+    }
+  }
+  return output;
+}
+
 std::vector<std::string> output_lines(const std::string& output) {
   std::vector<std::string> lines;
   std::istringstream stream(output);

@@ -18,6 +18,11 @@ namespace korlix::testing {
 inline const std::string NEW_DSK_LINE = " + Disc image 40 track, single sided (extended .DSK format)\n";
 inline const std::string NEW_RAW_LINE = " + Disc image 40 track, single sided (RAW disc dump)\n";
 
+// The output with the words that name an image's layout (in the geometry
+// line, and in -json's "layout") made one, so that the runs of one disc in
+// two layouts can be set side by side.
+std::string without_layout(std::string output);
+
 // The lines of an output, without their line ends.
 std::vector<std::string> output_lines(const std::string& output);
 

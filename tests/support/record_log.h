@@ -47,6 +47,7 @@ class RecordLog final : public RecordSink {
   void take(const ArchiveSummary& record) override { records.emplace_back(record); }
   void take(const CopyLoss& record) override { records.emplace_back(record); }
   void take(const PutSkipped& record) override { records.emplace_back(record); }
+  void take(const PutOverwritten& record) override { records.emplace_back(record); }
   void take(const FilePut& record) override { records.emplace_back(record); }
   void take(const PutSummary& record) override { records.emplace_back(record); }
   void take(const ImageMade& record) override { records.emplace_back(record); }

@@ -122,6 +122,13 @@ ToolResult ToolFolder::to_raw(const std::string& dsk, const std::string& raw, st
       {"HOME=" + path().string()});
 }
 
+ToolResult ToolFolder::to_standard_dsk(const std::string& dsk, const std::string& standard,
+                                       std::int32_t tracks, std::int32_t sides) const {
+  return run_logged(
+      {"dsktrans", "-itype", "edsk", "-otype", "dsk", "-format", libdsk_format(tracks, sides), dsk, standard},
+      {"HOME=" + path().string()});
+}
+
 ToolResult ToolFolder::run_logged(const std::vector<std::string>& words,
                                   const std::vector<std::string>& overrides) const {
   ToolResult result = run_process(words, path(), overrides);

@@ -41,6 +41,11 @@ class ToolFolder {
   ToolResult to_dsk(const std::string& raw, const std::string& dsk, std::int32_t tracks,
                     std::int32_t sides) const;
 
+  // Converts an extended DSK image to the standard DSK layout with
+  // dsktrans ("-otype dsk"), reading it in the Einstein geometry given.
+  ToolResult to_standard_dsk(const std::string& dsk, const std::string& standard, std::int32_t tracks,
+                             std::int32_t sides) const;
+
   // Converts an extended DSK image to RAW with dsktrans, reading it in the
   // Einstein geometry given.
   ToolResult to_raw(const std::string& dsk, const std::string& raw, std::int32_t tracks,

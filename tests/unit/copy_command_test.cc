@@ -11,6 +11,8 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "discbuilder/standard_dsk.h"
+#include "image/disc_image.h"
 #include "tests/support/record_log.h"
 #include "tests/support/run_in_process.h"
 
@@ -70,6 +72,59 @@ TEST(CopyCommandRecords, EachLossAfterTheNewImage) {
     ASSERT_EQ(log.all<CreatedImage>().size(), 1U);
     EXPECT_EQ(log.all<CreatedImage>().front(), (CreatedImage{c.new_image, c.format, 40, 1}));
   }
+}
+
+// A standard DSK copied: each track becomes an extended one of its Einstein
+// sectors, 512 written in each list entry and the track's own length in
+// the table. A track of another size code holds none and is named; a
+// sector cut short by the end of the file is named as from an extended DSK.
+TEST(CopyCommandRecords, StandardDskTracksBecomeExtendedOnes) {
+  DiscBuilder disc;
+  disc.add_file(disc_file("GAME", "COM", numbered_bytes(50000, 1)));
+  Bytes standard = standard_dsk(disc);
+  standard_dsk_set_size_code(standard, 5, 3);
+  truncate_image(standard, standard_dsk_track_offset(standard, 39) + 256 + 9 * 512 + 100);
+  const ScratchDir scratch;
+  write_bytes(scratch / "old.dsk", standard);
+  const std::string image = (scratch / "old.dsk").string();
+  const std::string copy = (scratch / "copy.dsk").string();
+
+  {
+    const RecordLog log;
+    EXPECT_TRUE(run_in_process(cmd_copy, {"COPY", image, copy}));
+    EXPECT_EQ(log.all<CopyLoss>(),
+              (std::vector<CopyLoss>{{CopyLossKind::ForeignSectors, {5, 0}, PieceStatus::Sound},
+                                     {CopyLossKind::Piece, {39, 9}, PieceStatus::MissingFromImage}}));
+  }
+  const Bytes copied = read_bytes(copy);
+  ASSERT_EQ(std::string(copied.begin(), copied.begin() + 34), "EXTENDED CPC DSK File\r\nDisk-Info\r\n");
+  std::size_t track = 256;
+  for (std::int32_t t = 0; t < 40; ++t) {
+    SCOPED_TRACE("track " + std::to_string(t));
+    const std::int32_t sectors = t == 5 ? 0 : t == 39 ? 9 : 10;
+    EXPECT_EQ(copied[52 + static_cast<std::size_t>(t)], 1 + 2 * sectors);
+    ASSERT_EQ(copied[track + 21], sectors);
+    for (std::int32_t s = 0; s < sectors; ++s) {
+      const std::size_t entry = track + 24 + 8 * static_cast<std::size_t>(s);
+      EXPECT_EQ(copied[entry + 2], s);
+      EXPECT_EQ(copied[entry + 6] | copied[entry + 7] << 8, 512);
+      const auto data =
+          copied.begin() + static_cast<std::ptrdiff_t>(track + 256 + 512 * static_cast<std::size_t>(s));
+      EXPECT_TRUE(std::equal(data, data + 512, disc.sector(t, s).begin())) << "sector " << s;
+    }
+    track += 256 + 512 * static_cast<std::size_t>(sectors);
+  }
+  EXPECT_EQ(copied.size(), track);
+
+  const RecordLog log;
+  raw_mode = 1;
+  EXPECT_TRUE(run_in_process(cmd_copy, {"COPY", image, (scratch / "copy.img").string()}));
+  raw_mode = 0;
+  std::vector<CopyLoss> raw_losses;
+  for (std::int32_t s = 0; s < 10; ++s)
+    raw_losses.push_back({CopyLossKind::Piece, {5, s}, PieceStatus::MissingFromImage});
+  raw_losses.push_back({CopyLossKind::Piece, {39, 9}, PieceStatus::MissingFromImage});
+  EXPECT_EQ(log.all<CopyLoss>(), raw_losses);
 }
 
 }  // namespace

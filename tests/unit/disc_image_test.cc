@@ -216,6 +216,54 @@ TEST(ImageReaderDetect, ForeignMarkerImageReadsAsDsk) {
   EXPECT_EQ(describe(image_sector_at(image.get(), 1, 7)), "T1/S7");
 }
 
+// The standard DSK layout is told by its first 8 bytes alone, and a track
+// length shorter than a Track-Info block is refused.
+TEST(ImageReaderDetect, StandardDskSignaturesAndTrackLengths) {
+  const Bytes intact = compose_dsk(dsk_layout(3, 1));
+  const struct {
+    const char* name;
+    std::string signature;
+    std::int32_t track_bytes;
+    const char* report;  // null: opens as a standard DSK
+  } cases[] = {
+      {"CPCEMU's", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 5376, nullptr},
+      {"+3's", "MV - CPCEMU +3 Disk Image", 5376, nullptr},
+      {"another's", "MV - CPC format Disk Image", 5376, nullptr},
+      {"the 8 bytes and nothing else", std::string("MV - CPC") + std::string(26, '\0'), 5376, nullptr},
+      {"the 8 bytes in lower case", "mv - cpcEMU Disk-File\r\nDisk-Info\r\n", 5376,
+       "Disc image contains incomplete tracks"},
+      {"track length 0", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 0,
+       "Disc image contains incomplete tracks"},
+      {"track length 255", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 255,
+       "Disc image contains incomplete tracks"},
+      {"track length 256", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 256, nullptr},
+      {"track length 65535", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 65535, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = intact;
+    std::fill_n(file.begin(), 34, 0);
+    std::copy(c.signature.begin(), c.signature.end(), file.begin());
+    file[50] = static_cast<std::uint8_t>(c.track_bytes & 0xFF);
+    file[51] = static_cast<std::uint8_t>(c.track_bytes >> 8);
+    std::string output;
+    DiscImagePtr image = open_captured(file, &output);
+    if (c.report != nullptr) {
+      EXPECT_EQ(image, nullptr);
+      EXPECT_EQ(output, halted("File", c.report));
+      continue;
+    }
+    ASSERT_NE(image, nullptr) << output;
+    EXPECT_EQ(image->format, ImageFormat::StandardDsk);
+    EXPECT_EQ(image_tracks(*image), 3);
+    // A track of its Track-Info block alone holds no data to read, and
+    // one longer than the rest of the file cannot be read whole.
+    const bool whole = c.track_bytes > 256 && c.track_bytes <= 5376;
+    EXPECT_EQ(read_cylinders(image.get(), 1),
+              whole ? "" : "  + Warning track 0 is invalid (and has been reset)\n");
+  }
+}
+
 TEST(ImageReaderCylinder, RawTwoSidedCylinders) {
   const Bytes file = compose_raw(160);
   std::string output;

@@ -746,4 +746,48 @@ TEST(StreamWritePieces, RunsAndSingleBytesKeepTheirOrderAcrossFlushes) {
 }
 
 }  // namespace
+// A file is read to its end, whatever its reported size, and never more
+// than one byte past the limit: lengths on each side of the limit and of
+// the first read's guess.
+TEST_F(FileHelpersTest, ReadToEndStopsOneBytePastTheLimit) {
+  constexpr std::int64_t LIMIT = 5000;
+  const struct {
+    std::size_t length;
+    std::size_t read;
+  } cases[] = {{0, 0}, {1, 1}, {4999, 4999}, {5000, 5000}, {5001, 5001}, {5002, 5001}, {300000, 5001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::vector<std::uint8_t> bytes = numbered_bytes(c.length, 3);
+    LoadedBytes out;
+    ReadProblem problem;
+    ASSERT_TRUE(file_read_to_end(make_file("f.bin", bytes).c_str(), LIMIT, out, problem));
+    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.end()),
+              std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.read)));
+  }
+  // /proc reports 0 bytes for a file that holds more.
+  LoadedBytes out;
+  ReadProblem problem;
+  if (fs::exists("/proc/version")) {
+    ASSERT_TRUE(file_read_to_end("/proc/version", LIMIT, out, problem));
+    EXPECT_GT(out.size(), 0u);
+  }
+}
+
+// Why a file could not be read: the system's words when a call failed,
+// else that it is no regular file.
+TEST_F(FileHelpersTest, ReadToEndTellsWhy) {
+  LoadedBytes out;
+  ReadProblem problem;
+  EXPECT_FALSE(file_read_to_end(path("missing").c_str(), 100, out, problem));
+  EXPECT_FALSE(problem.not_regular);
+  EXPECT_EQ(problem.system_reason, "No such file or directory");
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(file_read_to_end(path("pipe").c_str(), 100, out, problem));
+  EXPECT_TRUE(problem.not_regular);
+  EXPECT_EQ(problem.system_reason, "");
+  EXPECT_FALSE(file_read_to_end(scratch_.path().string().c_str(), 100, out, problem));
+  EXPECT_TRUE(problem.not_regular);
+  EXPECT_TRUE(out.empty());
+}
+
 }  // namespace korlix

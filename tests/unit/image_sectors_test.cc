@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
+#include "discbuilder/standard_dsk.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"
 #include "tests/support/composed_image.h"
@@ -425,6 +427,121 @@ TEST(ImageReaderTruncated, EveryLengthStaysInsideTheBuffer) {
       EXPECT_EQ(log.all<ReaderWarning>(),
                 (std::vector<ReaderWarning>{{ReaderWarningKind::TrackInvalid, 1, 0}}));
     }
+  }
+}
+
+// A standard DSK image of test sectors ("T<track>/S<id>"), written by the
+// disc builder's own writer of the layout.
+Bytes standard_test_image(std::int32_t tracks, std::int32_t sides,
+                          const discbuilder::StandardDskShape& shape) {
+  discbuilder::DiscBuilder disc(tracks, sides);
+  for (std::int32_t t = 0; t < disc.linear_tracks(); ++t) {
+    for (std::int32_t s = 0; s < SECTORS_PER_TRACK; ++s) {
+      const std::span<std::uint8_t, 512> sector = disc.sector(t, s);
+      std::fill(sector.begin(), sector.end(), SECTOR_FILL);
+      sector[0] = static_cast<std::uint8_t>(t);
+      sector[1] = static_cast<std::uint8_t>(s);
+    }
+  }
+  return discbuilder::standard_dsk(disc, shape);
+}
+
+// Both ways to a sector find in a standard DSK the Einstein sectors its
+// tracks hold, and only those: a track of another size code holds none, and
+// a list entry whose data would end past the track's length is missing.
+// The sound-sector table agrees with the lookups.
+TEST(ImageReaderStandardDsk, BothWaysFindTheEinsteinSectorsOfEachTrack) {
+  using discbuilder::StandardDskShape;
+  struct Case {
+    const char* name;
+    std::int32_t sides;
+    StandardDskShape shape;
+    std::int32_t coded_track;  // track given size code `code`, -1 none
+    std::uint8_t code;
+    std::int32_t sectors_in_track;  // ids 0 to this - 1 are found on the other tracks
+  };
+  const Case cases[] = {
+      {"as dsktrans writes it", 1, {}, -1, 2, 10},
+      {"two sides", 2, {}, -1, 2, 10},
+      {"+3 signature, lengths in the entries", 1, {discbuilder::PLUS3_SIGNATURE, 5376, 512}, -1, 2, 10},
+      {"tracks padded past their sectors", 2, {discbuilder::CPC_FORMAT_SIGNATURE, 5632, 0}, -1, 2, 10},
+      {"lengths in the entries that lie", 1, {discbuilder::CPCEMU_SIGNATURE, 5376, 256}, -1, 2, 10},
+      {"nine sectors' room", 1, {discbuilder::CPCEMU_SIGNATURE, 4864, 0}, -1, 2, 9},
+      {"a track's room cut inside a sector", 1, {discbuilder::CPCEMU_SIGNATURE, 5375, 0}, -1, 2, 9},
+      {"size code 1", 1, {}, 1, 1, 10},
+      {"size code 3", 2, {}, 3, 3, 10},
+      {"size code 0", 1, {}, 0, 0, 10},
+      {"size code 255", 1, {}, 2, 255, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = standard_test_image(3, c.sides, c.shape);
+    if (c.coded_track >= 0) discbuilder::standard_dsk_set_size_code(file, c.coded_track, c.code);
+    std::string output;
+    DiscImagePtr image = open_captured(file, &output);
+    ASSERT_NE(image, nullptr) << output;
+    EXPECT_EQ(image->format, ImageFormat::StandardDsk);
+    const auto found = [&](std::int32_t t, std::int32_t s) {
+      return t != c.coded_track && s < c.sectors_in_track;
+    };
+    SoundSectors table;
+    image_find_sound_sectors(*image, table);
+    std::vector<AnyRecord> expected_warnings;
+    std::vector<AnyRecord> warnings;
+    for (std::int32_t cylinder = 0; cylinder < 3; ++cylinder) {
+      const std::vector<AnyRecord> read = records_while([&] { image_read_cylinder(image.get()); });
+      EXPECT_EQ(read, std::vector<AnyRecord>{}) << "cylinder " << cylinder;
+      for (std::int32_t logical = 0; logical < SECTORS_PER_TRACK * c.sides; ++logical) {
+        const std::int32_t t = cylinder * c.sides + logical / SECTORS_PER_TRACK;
+        const std::int32_t s = logical % SECTORS_PER_TRACK;
+        const std::string wanted = found(t, s) ? "T" + std::to_string(t) + "/S" + std::to_string(s) : "blank";
+        const SectorLookup direct = image_lookup_sector(image.get(), t, s);
+        EXPECT_EQ(describe(direct.bytes), wanted) << t << "/" << s;
+        EXPECT_EQ(direct.source, found(t, s) ? SectorSource::Recorded : SectorSource::Blank) << t << "/" << s;
+        EXPECT_EQ(sound_sector_at(table, sound_sector_place(t, s)), found(t, s)) << t << "/" << s;
+        EXPECT_EQ(image_loaded_sector(*image, logical).found, found(t, s)) << t << "/" << s;
+        const std::uint8_t* in_order = nullptr;
+        const std::vector<AnyRecord> asked =
+            records_while([&] { in_order = image_find_sector(image.get(), cylinder, logical); });
+        EXPECT_EQ(describe(in_order), wanted) << t << "/" << s;
+        warnings.insert(warnings.end(), asked.begin(), asked.end());
+        if (!found(t, s)) expected_warnings.push_back(not_found(cylinder, s));
+      }
+    }
+    EXPECT_EQ(warnings, expected_warnings);
+  }
+}
+
+// A standard DSK cut at every length: nothing is read outside the file, a
+// sector wholly inside it is its own, and one the cut reaches is missing.
+TEST(ImageReaderStandardDsk, EveryLengthStaysInsideTheBuffer) {
+  const Bytes whole = standard_test_image(3, 1, {});
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    const Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    std::string output;
+    DiscImagePtr image = open_captured(file, &output);
+    if (length < 256) {
+      ASSERT_EQ(image, nullptr);
+      continue;
+    }
+    ASSERT_NE(image, nullptr) << length;
+    const RecordLog log;
+    std::string wrong;
+    for (std::int32_t t = 0; t < 3; ++t) {
+      image_read_cylinder(image.get());
+      for (std::int32_t s = 0; s < SECTORS_PER_TRACK; ++s) {
+        const std::size_t end =
+            256 + static_cast<std::size_t>(t) * 5376 + 256 + static_cast<std::size_t>(s + 1) * 512;
+        const SectorLookup direct = image_lookup_sector(image.get(), t, s);
+        const std::string in_order = describe(image_find_sector(image.get(), t, s));
+        const std::string own = "T" + std::to_string(t) + "/S" + std::to_string(s);
+        if (end <= length ? describe(direct.bytes) != own || in_order != own
+                          : direct.source == SectorSource::Recorded) {
+          wrong += own + " ";
+        }
+      }
+    }
+    ASSERT_EQ(wrong, "") << "at length " << length;
   }
 }
 
