@@ -13,6 +13,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "discbuilder/standard_dsk.h"
 #include "image/disc_image.h"
 #include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
@@ -280,6 +281,17 @@ std::vector<MixCase> mix_cases() {
        {{"a.img", raw}, {"a.dsk", dsk}},
        "Read 1: a.img\nRead 2: a.dsk\n  + Read 2 holds the same sectors as read 1: it counts once\n" +
            all_sound,
+       0},
+      // A standard DSK is a DSK read: its sectors are sound, and it mends
+      // the RAW dump's filled sector.
+      {"a standard DSK read beside a RAW read",
+       {{"s.dsk", standard_dsk(files_disc())}, {"z.img", zero_filled_raw(3, 6)}},
+       "Read 1: s.dsk\nRead 2: z.img\n" + NEW_DSK_LINE +
+           "   Merged 2 reads of 400 sectors: 399 sound in every read, 1 mended, 0 contested, 0 unconfirmed, "
+           "0 with "
+           "a read error, 0 missing.\n"
+           " +  GAME    .COM  whole (whole in read 1, 2)\n"
+           " +  NOTES   .TXT  whole (whole in read 1)\n",
        0},
       // The RAW dump's zeros are a fill, and never outvote the bytes the
       // DSK read recorded with its error.
