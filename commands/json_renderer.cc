@@ -3,7 +3,6 @@
 #include <span>
 #include <utility>
 
-#include "base/ascii.h"
 #include "base/console.h"
 #include "base/report.h"
 #include "commands/json_text.h"
@@ -205,29 +204,24 @@ void JsonRenderer::begin_object() {
   object_["command"] = command_;
 }
 
-void JsonRenderer::begin_command(const char* command, const ArgVector* args) {
+void JsonRenderer::begin_command(const char* command, ReportedImages images, const ArgVector* args) {
   command_begun_ = true;
   command_ = command;
   begin_object();
-  // NEW reads only the system image it may be given, its second word; the
-  // other commands read the image their first word names.
-  const std::int32_t image_word = equal_ignoring_case(command, "NEW") ? 2 : 1;
+  const std::int32_t image_word = images == ReportedImages::SecondWord ? 2 : 1;
   const char* word = arg_get(args, image_word);
   image_word_ = word != nullptr ? word : "";
-  // MERGE reads several images, each told as it is opened (MergeRead).
-  merging_ = equal_ignoring_case(command, "MERGE");
+  // MERGE's reads are told one by one as they are opened (MergeRead).
+  merging_ = images == ReportedImages::Reads;
   reading_ = false;
   if (merging_) {
     object_["reads"] = Json::array();
     images_read_ = 0;
-    object_["warnings"] = Json::array();
-    object_["errors"] = Json::array();
-    return;
+  } else {
+    put_image_path(object_, "image", args, image_word);
+    images_read_ = images == ReportedImages::FirstTwoWords ? 2 : 1;
+    if (images_read_ == 2) put_image_path(object_, "image2", args, 2);
   }
-  put_image_path(object_, "image", args, image_word);
-  // COMP and COMPARE read a second image.
-  images_read_ = equal_ignoring_case(command, "COMP") || equal_ignoring_case(command, "COMPARE") ? 2 : 1;
-  if (images_read_ == 2) put_image_path(object_, "image2", args, 2);
   object_["warnings"] = Json::array();
   object_["errors"] = Json::array();
 }

@@ -307,7 +307,7 @@ void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscIma
   korlix::ArgVector args;
   args.count = 2;
   args.words = {word0.data(), word1.data(), nullptr};
-  tee.json.begin_command(word0.c_str(), &args);
+  tee.json.begin_command(word0.c_str(), korlix::ReportedImages::FirstWord, &args);
   if (image == nullptr) image.reset(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
   if (image != nullptr) {
     korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));
