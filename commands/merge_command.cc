@@ -1,6 +1,7 @@
 // MERGE: several reads of one worn disc into one image that holds every
 // sector any read got right, and which files that saved.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,7 +176,8 @@ struct MergedDirectory {
 };
 
 MergedDirectory find_merged_directory(const ImageCopy& dsk, const DiscMerge& merge,
-                                      const std::vector<OpenedRead>& reads) {
+                                      const std::vector<OpenedRead>& reads,
+                                      std::span<const ReadSectors> counted) {
   MergedDirectory found;
   const DiscImagePtr image(image_open_buffer(dsk.file.data(), static_cast<std::int32_t>(dsk.file.size())));
   DirectoryPtr dir;
@@ -189,12 +191,10 @@ MergedDirectory find_merged_directory(const ImageCopy& dsk, const DiscMerge& mer
   DiscCheck check = disc_check_prepare(dir.get(), image.get());
   found.orphans = check_orphan_extents(check, search_pattern(nullptr));
   disc_check_find_sound_sectors(check);
-  std::vector<ReadSectors> counted;
   std::vector<const Directory*> read_dirs;
   std::vector<std::int32_t> numbers;
   for (const OpenedRead& read : reads) {
     if (read.same_as != 0) continue;
-    counted.push_back(read.sectors);
     read_dirs.push_back(read.dir.get());
     numbers.push_back(read.sectors.number);
   }
@@ -229,15 +229,18 @@ void merge_discs(ArgVector* args) {
   const DiscImage& first = *reads.front().image;
   const DiscMerge merge = merge_reads(counted, image_tracks(first), image_sides(first));
   ImageCopy dsk = copy_from_sectors(ImageFormat::Dsk, merge.tracks, merge.sides, merge.sectors);
-  const MergedDirectory found = find_merged_directory(dsk, merge, reads);
+  const MergedDirectory found = find_merged_directory(dsk, merge, reads, counted);
   ImageCopy copy = layout == ImageFormat::Dsk
                        ? std::move(dsk)
                        : copy_from_sectors(layout, merge.tracks, merge.sides, merge.sectors);
   // A RAW dump cannot say that a sector is not to be trusted, nor that it
   // is missing: each such sector is a loss, named once, by its line.
   if (layout == ImageFormat::Raw) {
-    for (const MergedSector& named : merge.named)
-      copy.losses.push_back({CopyLossKind::Piece, named.where, PieceStatus::ReadError});
+    for (const MergedSector& named : merge.named) {
+      const bool missing = named.outcome == MergeOutcome::Missing;
+      copy.losses.push_back({CopyLossKind::Piece, named.where,
+                             missing ? PieceStatus::MissingFromImage : PieceStatus::ReadError});
+    }
   }
   DiscImagePtr image = new_image_start(copy, new_path);
   if (!image) return;
