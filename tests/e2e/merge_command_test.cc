@@ -437,6 +437,7 @@ TEST_F(MergeCommand, RefusalsWriteNothing) {
   write_bytes(scratch / "a.dsk", files_disc().build(ImageFormat::Dsk));
   write_bytes(scratch / "b.img", files_disc().build(ImageFormat::Raw));
   write_bytes(scratch / "taken.dsk", Bytes(10, 1));
+  write_bytes(scratch / "junk.dsk", Bytes(300, 'x'));
   files_disc().write(scratch / "wide.dsk", ImageFormat::Dsk);
   DiscBuilder(80, 1).write(scratch / "long.dsk", ImageFormat::Dsk);
   DiscBuilder(41, 1).write(scratch / "odd1.dsk", ImageFormat::Dsk);
@@ -465,6 +466,8 @@ TEST_F(MergeCommand, RefusalsWriteNothing) {
       {{"MERGE", "a.dsk", "b.img", "missing.dsk", "new.dsk"},
        reads_ab + "  + Read 2 holds the same sectors as read 1: it counts once\nRead 3: missing.dsk\n" +
            halted("File", "Cannot open disc image 'missing.dsk'")},
+      {{"MERGE", "junk.dsk", "a.dsk", "new.dsk"},
+       "Read 1: junk.dsk\n" + halted("File", "Disc image contains incomplete sectors")},
       {{"MERGE", "a.dsk", "b.img", "long.dsk", "new.dsk"},
        reads_ab + "  + Read 2 holds the same sectors as read 1: it counts once\nRead 3: long.dsk\n" +
            halted("File", "Disc image 'long.dsk' does not have the geometry of 'a.dsk'")},
