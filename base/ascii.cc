@@ -12,6 +12,10 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+void append_without_controls(std::string& out, std::string_view text) {
+  for (const char c : text) out += ascii_is_control(c) ? '?' : c;
+}
+
 bool equal_ignoring_case(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return a == b;
   return equal_ignoring_case(std::string_view(a), std::string_view(b));

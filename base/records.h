@@ -123,6 +123,8 @@ struct ErrorReport {
   ErrorClass error_class = ErrorClass::Syntax;
   std::string message;
   bool further = false;
+  // Found: the message names a path KORLIX found in a folder.
+  PathOrigin paths = PathOrigin::Typed;
 
   bool operator==(const ErrorReport&) const = default;
 };

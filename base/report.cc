@@ -29,14 +29,14 @@ std::string form_message(const char* format, const char* argument) {
 
 }  // namespace
 
-void report_error(const char* format, const char* argument, ErrorClass error_class) {
+void report_error(const char* format, const char* argument, ErrorClass error_class, PathOrigin paths) {
   mark_run_failed();
-  sink_put(ErrorReport{error_class, form_message(format, argument)});
+  sink_put(ErrorReport{error_class, form_message(format, argument), false, paths});
 }
 
-void report_further_error(const char* format, const char* argument, ErrorClass error_class) {
+void report_further_error(const char* format, const char* argument, ErrorClass error_class, PathOrigin paths) {
   mark_run_failed();
-  sink_put(ErrorReport{error_class, form_message(format, argument), true});
+  sink_put(ErrorReport{error_class, form_message(format, argument), true, paths});
 }
 
 const char* error_class_word(ErrorClass error_class) {

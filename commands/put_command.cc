@@ -74,6 +74,9 @@ struct PutRun {
   const char* image_path = nullptr;
   const char* source_path = nullptr;
   const char* new_path = nullptr;
+  // Found when the source is a folder: its files' paths end in names that
+  // no one typed.
+  PathOrigin file_paths = PathOrigin::Typed;
   std::array<std::uint8_t, DIRECTORY_BYTES> directory{};
   std::int32_t data_blocks = 0;
   std::vector<PutFile> files;
@@ -164,10 +167,10 @@ std::int64_t data_area_bytes(const PutRun& run) { return std::int64_t{run.data_b
 
 // "Cannot read '%s': " and why: the system's words where a call of the
 // system failed, else that the path names neither a file nor a folder.
-void report_cannot_read(const std::string& path, const ReadProblem& problem) {
+void report_cannot_read(const std::string& path, const ReadProblem& problem, PathOrigin origin) {
   std::string message = "Cannot read '" + path + "': ";
   message += problem.system_reason.empty() ? "not a regular file or folder" : problem.system_reason;
-  report_error("%s", message.c_str(), ErrorClass::File);
+  report_error("%s", message.c_str(), ErrorClass::File, origin);
 }
 
 // Loads one PC file of the source, read to its end: the length the system
@@ -178,7 +181,7 @@ bool load_file(PutRun& run, const std::string& path) {
   file.pc_path = path;
   ReadProblem problem;
   if (!file_read_to_end(path.c_str(), data_area_bytes(run), file.contents, problem)) {
-    report_cannot_read(path, problem);
+    report_cannot_read(path, problem, run.file_paths);
     return false;
   }
   file.length = static_cast<std::int64_t>(file.contents.size());
@@ -195,7 +198,7 @@ bool load_folder(PutRun& run) {
   std::vector<FolderName> names;
   ReadProblem problem;
   if (!platform_list_folder(run.source_path, names, &problem)) {
-    report_cannot_read(run.source_path, problem);
+    report_cannot_read(run.source_path, problem, PathOrigin::Typed);
     return false;
   }
   std::sort(names.begin(), names.end(), [](const FolderName& a, const FolderName& b) { return a.name < b.name; });
@@ -217,7 +220,10 @@ bool load_folder(PutRun& run) {
 // A folder, or anything else read as a file: what it is not is told by
 // the reading.
 bool load_source(PutRun& run) {
-  if (platform_is_directory(run.source_path)) return load_folder(run);
+  if (platform_is_directory(run.source_path)) {
+    run.file_paths = PathOrigin::Found;
+    return load_folder(run);
+  }
   return load_file(run, run.source_path);
 }
 
@@ -225,16 +231,18 @@ bool load_source(PutRun& run) {
 // line, the rest beneath it.
 class NameRefusals {
  public:
+  explicit NameRefusals(PathOrigin paths) : paths_(paths) {}
   void refuse(const std::string& message) {
     if (count_++ == 0) {
-      report_error("%s", message.c_str(), ErrorClass::File);
+      report_error("%s", message.c_str(), ErrorClass::File, paths_);
     } else {
-      report_further_error("%s", message.c_str(), ErrorClass::File);
+      report_further_error("%s", message.c_str(), ErrorClass::File, paths_);
     }
   }
   bool none() const { return count_ == 0; }
 
  private:
+  PathOrigin paths_;
   std::int32_t count_ = 0;
 };
 
@@ -250,7 +258,7 @@ bool on_the_disc(const PutRun& run, const NameKey& key) {
 // Einstein name, no live file of user 0 on the disc has it (compared on the
 // low 7 bits), and no earlier file gives it.
 bool names_fit(PutRun& run) {
-  NameRefusals refusals;
+  NameRefusals refusals(run.file_paths);
   std::vector<bool> named(run.files.size(), false);
   for (std::size_t number = 0; number < run.files.size(); ++number) {
     PutFile& file = run.files[number];
@@ -294,11 +302,13 @@ bool allocate(PutRun& run) {
     const std::int64_t block_count = (file.length + BLOCK_BYTES - 1) / BLOCK_BYTES;
     const std::int64_t entry_count = std::max<std::int64_t>(1, (record_count(file) + MAX_EXTENT_RECORDS - 1) / MAX_EXTENT_RECORDS);
     if (next_entry + entry_count > entries.size()) {
-      report_error("Not enough room in the directory for '%s'", file.pc_path.c_str(), ErrorClass::Resource);
+      report_error("Not enough room in the directory for '%s'", file.pc_path.c_str(), ErrorClass::Resource,
+                   run.file_paths);
       return false;
     }
     if (file.length > data_area_bytes(run) || next_block + block_count > blocks.size()) {
-      report_error("Not enough room on the disc for '%s'", file.pc_path.c_str(), ErrorClass::Resource);
+      report_error("Not enough room on the disc for '%s'", file.pc_path.c_str(), ErrorClass::Resource,
+                   run.file_paths);
       return false;
     }
     file.blocks.assign(blocks.begin() + static_cast<std::ptrdiff_t>(next_block),

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/console.h"
 #include "base/number_text.h"
 #include "base/report.h"
@@ -221,7 +222,9 @@ void TextRenderer::take(const ErrorReport& record) {
   if (!record.further) console_write("*** KORLIX HALTED ***\n");
   console_write(error_class_word(record.error_class));
   console_write(" Error -> ");
-  console_write(record.message);
+  // The message's own words are printable: only a path can hold a control
+  // character.
+  print_path(record.message, record.paths == PathOrigin::Found || in_archive_image_);
   console_write("\n");
 }
 
@@ -391,9 +394,11 @@ void TextRenderer::take(const CheckSummary& record) {
   write_check_lines();
 }
 
+// Outside an archive the path is the destination as typed and a PC name
+// made safe; in one, the image's place in the archive names its folder.
 void TextRenderer::take(const ExtractStart& record) {
   print_name_line("Getting: ", record.name, " (");
-  console_write(record.path);
+  print_path(record.path, in_archive_image_);
   console_write(")\n");
 }
 
@@ -421,16 +426,20 @@ void TextRenderer::take(const ExtractSummary& record) {
   }
 }
 
+// Every path of an image's section holds the image's place in the archive,
+// found in the folder: its own, the image word of the command's messages
+// and GET's folder for the image's files.
 void TextRenderer::take(const ArchiveImage& record) {
+  in_archive_image_ = true;
   line_ = "Image: ";
-  line_ += record.path;
+  append_without_controls(line_, record.path);
   line_ += '\n';
   console_write(line_);
 }
 
 // An image's section ends with its own last line; the status is the JSON
 // line's.
-void TextRenderer::take(const ArchiveImageEnd& /*record*/) {}
+void TextRenderer::take(const ArchiveImageEnd& /*record*/) { in_archive_image_ = false; }
 
 void TextRenderer::take(const ArchiveSummary& record) {
   if (record.images == 0) {
@@ -455,7 +464,7 @@ void TextRenderer::take(const CopyLoss& record) {
 
 void TextRenderer::take(const PutSkipped& record) {
   console_write(" + Skipping '");
-  console_write(record.path);
+  print_path(record.path, true);
   console_write(record.reason == PutSkipReason::Hidden ? "': hidden file\n" : "': not a regular file\n");
 }
 
@@ -589,6 +598,16 @@ void TextRenderer::take(const PutSummary& record) {
   } else {
     console_printf("   Put %d files.\n", record.files);
   }
+}
+
+void TextRenderer::print_path(std::string_view path, bool found) {
+  if (!found) {
+    console_write(path);
+    return;
+  }
+  line_.clear();
+  append_without_controls(line_, path);
+  console_write(line_);
 }
 
 void TextRenderer::write_check_lines() {

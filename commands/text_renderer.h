@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/record_sink.h"
 
@@ -70,6 +71,10 @@ class TextRenderer final : public RecordSink {
   void print_piece_line(TrackSector where, PieceStatus status);
   // Writes the lines of the checked files that wait in check_lines_.
   void write_check_lines();
+  // Writes a path as typed or, when it holds a part KORLIX found in a
+  // folder, whose bytes no one typed, with its control characters shown as
+  // '?', as a disc's names show theirs.
+  void print_path(std::string_view path, bool found);
 
   // A listing prints two files to a line: those on the line being printed,
   // and the line as far as it is built.
@@ -77,6 +82,9 @@ class TextRenderer final : public RecordSink {
   std::string listing_line_;
   // The lines of a check's files not yet written.
   std::string check_lines_;
+  // Between an archive image's head and its end, where every path holds
+  // the image's place in the archive.
+  bool in_archive_image_ = false;
   // The differences printed in COMP's current section: its header comes
   // before the first.
   std::int32_t section_differences_ = 0;

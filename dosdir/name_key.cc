@@ -25,9 +25,10 @@ constexpr char DISPLAY_TEMPLATE[DISPLAY_BYTES + 1] = "?: ????????.???";
 
 // A name comes from the disc and goes to the user's terminal, where a
 // control character (C0, DEL or C1) could move the cursor, clear the screen
-// or hide a line. Such a byte is shown as '?'.
+// or hide a line. Such a byte is shown as '?'. A disc's names are not
+// UTF-8, so the C1 bytes are shown so too.
 char shown_on_terminal(std::uint8_t byte) {
-  const bool control = byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
+  const bool control = ascii_is_control(static_cast<char>(byte)) || (byte >= 0x80 && byte <= 0x9F);
   return control ? SHOWN_FOR_CONTROL : static_cast<char>(byte);
 }
 

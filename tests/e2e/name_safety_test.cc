@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -174,6 +175,104 @@ TEST_F(NameSafety, NamedDestinationFileIsTheOnlyFileWritten) {
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].filename(), "one.bin");
   EXPECT_EQ(tags_in(destination), std::set<std::string>{entry_tag(false, 10)});
+}
+
+// Paths KORLIX finds itself in a folder are untrusted too: the images of
+// an archive, the folders GET makes for them, and PUT's source files. Text
+// shows their control characters (ESC, a line end, DEL) as '?' and bytes of
+// 0x80 and above as they are (a UTF-8 name); a path as typed is echoed as
+// typed; -json keeps every byte, escaped; files are written under their
+// real names. "l\x1bck" is a folder korlix may not read, where it can run
+// without privileges.
+TEST(FoundPaths, ShowControlCharactersAsQuestionMarks) {
+  if (korlix_is_windows_build()) GTEST_SKIP() << "Windows file names cannot hold control characters";
+  ScratchDir scratch;
+  const bool locked = unprivileged_run_missing().empty();
+  const fs::path arc = scratch / "arc";
+  fs::create_directories(arc);
+  DiscBuilder disc;
+  disc.add_file(disc_file("HELLO", "COM", numbered_bytes(100, 1)));
+  // In byte order of the names, as the archive is read.
+  const std::vector<std::string> images = {"d\x7f.dsk", "e\x1b[2J.dsk", "n\nl.dsk", "\xc3\xbc.dsk"};
+  for (const std::string& name : images) disc.write(arc / name, ImageFormat::Dsk);
+  disc.write(scratch / "disc.dsk", ImageFormat::Dsk);
+  const fs::path src = scratch / "src";
+  fs::create_directories(src / "sub\x1b");
+  for (const char* name : {"a\x1b" "b", "n\nl", ".h\x7f", "\xc3\xa9.txt", "ok.txt"})
+    write_bytes(src / name, numbered_bytes(10, 2));
+  write_bytes(scratch / "t\x1b.txt", numbered_bytes(10, 3));
+  fs::permissions(scratch.path(), fs::perms::all);
+  if (locked) {
+    fs::create_directory(arc / "l\x1b" "ck");
+    fs::permissions(arc / "l\x1b" "ck", fs::perms::none);
+  }
+  // DIR lists, and GET gets, the one file of each image; the locked folder
+  // lies between "e" and "n".
+  const auto archive = [locked](const std::function<std::string(const std::string&)>& files) {
+    std::string text;
+    for (const std::string shown : {"d?", "e?[2J", "l?ck", "n?l", "\xc3\xbc"}) {
+      if (shown == "l?ck") {
+        if (locked) text += "Image: arc/l?ck\n" + halted("File", "Cannot read folder 'arc/l?ck'");
+        continue;
+      }
+      text += "Image: arc/" + shown + ".dsk\n" + files(shown);
+    }
+    return text + "   " + std::to_string(locked ? 5 : 4) + " images, " + (locked ? "1" : "0") +
+           " with errors.\n";
+  };
+  struct Case {
+    std::vector<std::string> words;
+    std::string output;
+    int status;
+  };
+  const Case cases[] = {
+      {{"DIR", "arc"},
+       archive([](const std::string&) { return std::string(" HELLO   .COM (1k)    \n   1 file found.\n"); }),
+       locked ? 2 : 0},
+      {{"GET", "arc", "*.*", "out"},
+       archive([](const std::string& shown) {
+         return "Getting:  HELLO   .COM (out/" + shown + "/HELLO.COM)\n   Extracted 1 file.\n";
+       }),
+       locked ? 2 : 0},
+      {{"PUT", "disc.dsk", "src", "new.dsk"},
+       " + Skipping 'src/.h?': hidden file\n"
+       " + Skipping 'src/sub?': not a regular file\n" +
+           halted("File", "'src/a?b' has no Einstein file name: it holds the byte 0x1b") +
+           "File Error -> 'src/n?l' has no Einstein file name: it holds the byte 0x0a\n"
+           "File Error -> 'src/\xc3\xa9.txt' has no Einstein file name: it holds the byte 0xc3\n",
+       2},
+      {{"-json", "PUT", "disc.dsk", "src", "new.dsk"},
+       R"({"format":"korlix/1","command":"PUT","image":{"path":"disc.dsk","layout":"dsk","tracks":40,)"
+       R"("sides":1},"warnings":[],"errors":[)"
+       R"({"class":"File","message":"'src/a\u001bb' has no Einstein file name: it holds the byte 0x1b"},)"
+       R"({"class":"File","message":"'src/n\nl' has no Einstein file name: it holds the byte 0x0a"},)"
+       R"({"class":"File","message":"'src/)" "\xc3\xa9" R"(.txt' has no Einstein file name: it holds the byte 0xc3"}],)"
+       R"("skipped":[{"path":"src/.h)" "\x7f" R"(","reason":"hidden"},{"path":"src/sub\u001b","reason":"not_regular"}],)"
+       R"("status":2})" "\n",
+       2},
+      // Typed, and echoed as typed.
+      {{"PUT", "disc.dsk", "t\x1b.txt", "new.dsk"},
+       halted("File", "'t\x1b.txt' has no Einstein file name: it holds the byte 0x1b"), 2},
+      {{"DIR", "x\x1b.dsk"}, halted("File", "Cannot open disc image 'x\x1b.dsk'"), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words[1]);
+    const RunResult result =
+        locked ? run_korlix_unprivileged(c.words, scratch.path()) : run_korlix(c.words, scratch.path());
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.errors, "");
+  }
+  if (locked) fs::permissions(arc / "l\x1b" "ck", fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(scratch / "new.dsk"));
+  // GET writes whole records: the file's 100 bytes lead its one record.
+  const Bytes hello = numbered_bytes(100, 1);
+  for (const std::string& name : images) {
+    const fs::path written = scratch / "out" / fs::path(name).stem() / "HELLO.COM";
+    const Bytes bytes = read_bytes(written);
+    ASSERT_EQ(bytes.size(), 128u) << written;
+    EXPECT_TRUE(std::equal(hello.begin(), hello.end(), bytes.begin(), bytes.end() - 28)) << written;
+  }
 }
 
 }  // namespace

@@ -434,7 +434,10 @@ TEST_F(PutCommand, NamesSayWhyAndAllAreTold) {
     }
     if (name == "a.com") why = "gives the same Einstein name as '" + in_folder("all", "A.COM") + "'";
     if (name == "Taken.com") why = "has the name of a file already on the disc";
-    if (!why.empty()) lines += "File Error -> '" + in_folder("all", name) + "' " + why + "\n";
+    // A path found in the folder shows its control characters as '?'.
+    std::string shown = in_folder("all", name);
+    std::replace(shown.begin(), shown.end(), '\x01', '?');
+    if (!why.empty()) lines += "File Error -> '" + shown + "' " + why + "\n";
   }
   cases.push_back({{"PUT", "base.dsk", "all", "new.dsk"}, lines});
   expect_refusals(cases);
@@ -444,6 +447,8 @@ TEST_F(PutCommand, NamesSayWhyAndAllAreTold) {
   EXPECT_EQ(json["skipped"], hidden);
   std::string told = "*** KORLIX HALTED ***\n";
   for (const Json& error : json["errors"]) told += "File Error -> " + error["message"].get<std::string>() + "\n";
+  // The JSON keeps the control byte that text shows as '?'.
+  std::replace(told.begin(), told.end(), '\x01', '?');
   EXPECT_EQ(told, lines.substr(lines.find("*** KORLIX HALTED")));
   EXPECT_EQ(json["status"], 2);
 }
