@@ -136,8 +136,7 @@ TEST_F(WindowsBuild, NamesOutsideTheAnsiCodePageAreOpenedAndWritten) {
     for (int pass = 1; pass <= 2; ++pass) {
       SCOPED_TRACE(std::string(c.destination) + ", run " + std::to_string(pass));
       const RunResult result = run({"GET", "日本.dsk", "*.com", c.destination});
-      EXPECT_EQ(result.output,
-                std::string("Getting:  VESTRALO.COM (") + c.path + ")\n   Extracted 1 file.\n");
+      EXPECT_EQ(result.output, std::string("Getting:  VESTRALO.COM (") + c.path + ")\n   Extracted 1 file.\n");
       EXPECT_EQ(result.status, 0);
       ASSERT_TRUE(fs::is_regular_file(scratch / c.file));
       EXPECT_EQ(read_bytes(scratch / c.file), recorded_for(0));
@@ -337,11 +336,9 @@ TEST_F(WindowsBuild, ArchiveGetRefusesImageFoldersInsideTheArchive) {
   const Bytes image = read_bytes(scratch / "games" / "GAMES" / "GAMES.DSK");
   for (const std::string& destination : {std::string("GAMES"), std::string("new\\..\\Games")}) {
     SCOPED_TRACE(destination);
-    EXPECT_EQ(
-        run({"GET", "games\\GAMES", "*.*", destination}).output,
-        halted("Syntax", "Destination '" + destination + "' would put files inside the folder being read"));
-    EXPECT_EQ(folder_files(scratch / "games" / "GAMES"),
-              (std::map<std::string, Bytes>{{"GAMES.DSK", image}}));
+    EXPECT_EQ(run({"GET", "games\\GAMES", "*.*", destination}).output,
+              halted("Syntax", "Destination '" + destination + "' would put files inside the folder being read"));
+    EXPECT_EQ(folder_files(scratch / "games" / "GAMES"), (std::map<std::string, Bytes>{{"GAMES.DSK", image}}));
     EXPECT_FALSE(fs::exists(scratch / "new"));
   }
 }
@@ -392,8 +389,8 @@ TEST_F(WindowsBuild, NewPutAndCopyTakeBackslashPathsAndADrive) {
     EXPECT_EQ(result.status, 2);
   }
   EXPECT_EQ(folder_names(scratch / "sub"), (std::set<std::string>{"blank.dsk", "copy.dsk", "put.dsk"}));
-  EXPECT_EQ(folder_names(scratch.path()),
-            (std::set<std::string>{"blank.img", "copy.img", "got.com", "in", "notes.txt", "put.dsk", "sub"}));
+  EXPECT_EQ(folder_names(scratch.path()), (std::set<std::string>{"blank.img", "copy.img", "got.com", "in",
+                                                                 "notes.txt", "put.dsk", "sub"}));
 }
 
 // MERGE takes '\' paths and a drive, prints them as typed, and knows a read

@@ -191,8 +191,8 @@ TEST_F(Interop, DeletedFilesAreListedAndRecoveredWhereTheirBlocksSurvive) {
   const std::vector<CpmFile> live = directory_files(entries, false);
   std::string expected_get;
   for (const CpmFile& file : deleted) {
-    expected_get += std::string("Getting: ") + (file.read_only ? "*" : " ") + file.display + " (out/" +
-                    file.name + ")\n" + reused_block_lines(file, live);
+    expected_get += std::string("Getting: ") + (file.read_only ? "*" : " ") + file.display + " (out/" + file.name +
+                    ")\n" + reused_block_lines(file, live);
   }
   expected_get += "   Extracted 2 files.\n";
   const RunResult get = run_on_both(disc.layouts(), {"DELGET"}, {"*.*", "out"}, false);
@@ -398,8 +398,7 @@ TEST_F(Interop, CpmtoolsListsAndCopiesOutWhatPutPutOnTheDisc) {
     ASSERT_EQ(tools.cpm({"cpmcp", CpmDisc::TOOL_IMAGE, "0:*", "cpm/"}).status, 0) << tools.log();
     for (const auto& [name, bytes] : put_files()) {
       std::vector<std::uint8_t> filled = bytes;
-      filled.resize(static_cast<std::size_t>(padded_to_records(static_cast<std::int32_t>(bytes.size()))),
-                    0x1A);
+      filled.resize(static_cast<std::size_t>(padded_to_records(static_cast<std::int32_t>(bytes.size()))), 0x1A);
       EXPECT_EQ(read_bytes(tools / "cpm" / name), filled) << name;
     }
   }

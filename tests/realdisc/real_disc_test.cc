@@ -106,12 +106,11 @@ std::string delget_report(const std::vector<CpmEntry>& entries) {
   const std::vector<CpmFile> deleted = directory_files(entries, true);
   std::string report;
   for (const CpmFile& file : deleted) {
-    report += std::string("Getting: ") + (file.read_only ? "*" : " ") + file.display + " (out/" + file.name +
-              ")\n" + reused_block_lines(file, live);
+    report += std::string("Getting: ") + (file.read_only ? "*" : " ") + file.display + " (out/" + file.name + ")\n" +
+              reused_block_lines(file, live);
   }
   if (deleted.empty()) return report + "   No files found.\n";
-  return report + "   Extracted " + std::to_string(deleted.size()) +
-         (deleted.size() == 1 ? " file.\n" : " files.\n");
+  return report + "   Extracted " + std::to_string(deleted.size()) + (deleted.size() == 1 ? " file.\n" : " files.\n");
 }
 
 // Every command on both layouts: no reader warning, the same output and the
@@ -294,8 +293,7 @@ TEST_F(RealDisc, CopiesInBothLayoutsReadAsTheOriginal) {
   }
 }
 
-// The lines of a MERGE run from the "Merged" line on, without the file
-// lines, to look at apart.
+// The "Merged" line of a MERGE run's output, or nothing.
 std::string merged_count_line(const std::string& output) {
   const std::size_t start = output.find("   Merged ");
   if (start == std::string::npos) return {};
@@ -375,9 +373,8 @@ TEST_F(RealDisc, MergeNeverTrustsAFlaggedSectorThatNoReadConfirms) {
                 "  + Track 04, sector 01 rests on copies that do not confirm it: taken from read 2\n"),
             std::string::npos);
   EXPECT_EQ(merged_count_line(merged.output),
-            "   Merged 2 reads of 400 sectors: 398 sound in every read, 0 mended, 0 contested, 1 "
-            "unconfirmed, 1 with "
-            "a read error, 0 missing.\n");
+            "   Merged 2 reads of 400 sectors: 398 sound in every read, 0 mended, 0 contested, "
+            "1 unconfirmed, 1 with a read error, 0 missing.\n");
   EXPECT_EQ(merged.status, 2);
 }
 
@@ -508,12 +505,12 @@ TEST_F(RealDisc, TheFolderOfDumpsAsOneArchiveReadsEachAsAlone) {
       expected += "Image: " + shown + names[i] + "\n" + run.output;
       // An image on which CHECK's specification matched nothing alone is
       // no image with errors.
-      const bool unmatched =
-          command.front() == "CHECK" && command.size() > 1 && run.output.ends_with("   No files found.\n");
+      const bool unmatched = command.front() == "CHECK" && command.size() > 1 &&
+                             run.output.ends_with("   No files found.\n");
       if (run.status == 2 && !unmatched) ++with_errors;
     }
-    expected +=
-        "   " + std::to_string(names.size()) + " images, " + std::to_string(with_errors) + " with errors.\n";
+    expected += "   " + std::to_string(names.size()) + " images, " + std::to_string(with_errors) +
+                " with errors.\n";
     std::vector<std::string> words = {command.front(), archive};
     words.insert(words.end(), command.begin() + 1, command.end());
     if (extracts) words.push_back(whole.string());
