@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Bounded fuzz run: builds image_fuzzer and record_fuzzer with clang, libFuzzer and the
+# Bounded fuzz run: builds image_fuzzer, record_fuzzer and merge_fuzzer with clang, libFuzzer and the
 # sanitizers in its own folder, makes the seed corpus with the disc builder
 # and fuzzes for about two minutes on every core. Any finding (a crash, a
 # sanitizer report, a leak, a timeout, running out of memory) fails the run.
@@ -17,7 +17,7 @@ ensure_packages clang cmake nlohmann-json3-dev
 step "build in $build"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORLIX_SANITIZE=ON -DKORLIX_FUZZ=ON -DKORLIX_BUILD_TESTS=OFF -DKORLIX_WERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target image_fuzzer record_fuzzer make_corpus
+cmake --build "$build" -j "$jobs" --target image_fuzzer record_fuzzer merge_fuzzer make_corpus
 
 step "seed corpus"
 seeds=$build/fuzz-seeds
@@ -55,16 +55,16 @@ fuzz_target() {
     runs=$((runs + ${done_runs:-0}))
   done
   found=$(find "$findings" -type f | wc -l)
-  reports=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -c -E '^==[0-9]+==ERROR|^SUMMARY: |runtime error:|^(image|record)_fuzzer: ' || true)
+  reports=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -c -E '^==[0-9]+==ERROR|^SUMMARY: |runtime error:|^(image|record|merge)_fuzzer: ' || true)
   echo "fuzz: $target: $runs executions on $jobs workers, $found finding(s), corpus $(find "$corpus" -type f | wc -l) inputs"
 
   if [ "$status" -ne 0 ] || [ "$found" -ne 0 ] || [ "$reports" -ne 0 ]; then
     echo "fuzz: FAILED (libFuzzer status $status); findings are kept in $findings"
     ls -l "$findings"
     for log in "$logs"/fuzz-*.log; do
-      if grep -q -E '^==[0-9]+==ERROR|^SUMMARY: |runtime error:|^(image|record)_fuzzer: ' "$log"; then
+      if grep -q -E '^==[0-9]+==ERROR|^SUMMARY: |runtime error:|^(image|record|merge)_fuzzer: ' "$log"; then
         echo "--- $log"
-        grep -E -A40 '^==[0-9]+==ERROR|runtime error:|^(image|record)_fuzzer: ' "$log" | head -n 80
+        grep -E -A40 '^==[0-9]+==ERROR|runtime error:|^(image|record|merge)_fuzzer: ' "$log" | head -n 80
       fi
     done
     tail -n 20 "$logs/parent.log"
@@ -83,3 +83,5 @@ fuzz_target image_fuzzer "" ""
 # frees, so a use after free within an input is caught as before.
 record_fuzzer_asan=malloc_context_size=2:quarantine_size_mb=32
 fuzz_target record_fuzzer -records -max_len=65536 "$record_fuzzer_asan"
+# merge_fuzzer merges each input with damaged copies of itself in memory.
+fuzz_target merge_fuzzer -merge ""

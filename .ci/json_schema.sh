@@ -79,6 +79,28 @@ for folder in "${folders[@]}"; do
 done
 rm -rf "$work/out"
 
+step "MERGE of the sample discs, into each layout, and refused"
+samples=$build/samples
+for words in "$samples/damaged.dsk|$samples/reread.dsk|$work/merged.dsk" \
+             "$samples/damaged.dsk|$samples/reread.dsk|$samples/sample.img|$work/merged.img" \
+             "$samples/sample.dsk|$samples/sample.img|$work/same.dsk" \
+             "$samples/sample.dsk|$samples/missing.dsk|$work/none.dsk" \
+             "$samples/sample.dsk|$samples/sample.dsk|$work/none.dsk"; do
+  IFS='|' read -r -a run <<<"$words"
+  rm -f "$work"/merged.* "$work"/same.dsk
+  text_status=0
+  "$korlix" MERGE "${run[@]}" >/dev/null || text_status=$?
+  rm -f "$work"/merged.* "$work"/same.dsk
+  json_status=0
+  json=$("$korlix" -json MERGE "${run[@]}") || json_status=$?
+  printf '%s\n' "$json" >>"$lines"
+  if [ "$json_status" != "$text_status" ]; then
+    echo "status $json_status under -json, $text_status without: MERGE ${run[*]}"
+    mismatches=$((mismatches + 1))
+  fi
+done
+rm -f "$work"/merged.* "$work"/same.dsk
+
 step "validating $(wc -l <"$lines") lines"
 python3 - docs/korlix.schema.json "$lines" <<'PY'
 import json, sys

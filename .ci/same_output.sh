@@ -12,7 +12,8 @@
 # and without -text (into a folder, into the current folder and into one
 # file), COMP and COMPARE against itself and its neighbour in the list,
 # COPY to DSK and to RAW, PUT of a small folder (a few files and a
-# subfolder) to DSK and to RAW, and NEW with it as the system image; then
+# subfolder) to DSK and to RAW, MERGE with its neighbour, both ways round,
+# to DSK and to RAW, and NEW with it as the system image; then
 # NEW alone, the help screens and the reports of bad command lines once. Each run
 # starts in an empty folder of its own, so the files a run writes are
 # compared too. Ends with status 1 naming every command line that differs.
@@ -105,6 +106,8 @@ for ((i = 0; i < count; ++i)); do
   same -raw COPY "$disc" copy.img
   same PUT "$disc" "$puts" put.dsk
   same -raw PUT "$disc" "$puts" put.img
+  same MERGE "$disc" "$neighbour" merged.dsk
+  same -raw MERGE "$neighbour" "$disc" merged.img
   same NEW new.dsk "$disc"
 done
 same NEW new.dsk
@@ -114,7 +117,7 @@ same
 same -?
 same all
 same nonsense
-for command in MAP COMP COMPARE DIR GET DELDIR DELGET CHECK NEW PUT COPY; do
+for command in MAP COMP COMPARE DIR GET DELDIR DELGET CHECK NEW PUT COPY MERGE; do
   same "$command" -?
   same "$command"
   # NEW's first word is the image it makes: its missing image is the system image.
@@ -122,6 +125,7 @@ for command in MAP COMP COMPARE DIR GET DELDIR DELGET CHECK NEW PUT COPY; do
 done
 same COMP "${discs[0]}"
 same GET "${discs[0]}"
+same MERGE "${discs[0]}" "${discs[0]}" merged.dsk
 same -text -raw -? DIR
 same -bogus DIR "${discs[0]}"
 

@@ -50,6 +50,13 @@ class RecordSink {
   virtual void take(const FilePut& record) = 0;
   virtual void take(const PutSummary& record) = 0;
   virtual void take(const ImageMade& record) = 0;
+  virtual void take(const MergeRead& record) = 0;
+  virtual void take(const MergeDuplicate& record) = 0;
+  virtual void take(const MergedSector& record) = 0;
+  virtual void take(const MergeSummary& record) = 0;
+  virtual void take(const MergedFile& record) = 0;
+  virtual void take(const ReadDirectoryOnly& record) = 0;
+  virtual void take(const ReadAgain& record) = 0;
 };
 
 // The sink of the run, or null while none is installed: then records are

@@ -469,6 +469,102 @@ struct ImageMade {
   bool operator==(const ImageMade&) const = default;
 };
 
+// --- MERGE ---------------------------------------------------------------------
+
+// A merge of several reads of one disc comes as each read (MergeRead, then
+// the reader's warnings about it, the tracks of it that hold sectors that are
+// not Einstein sectors as CopyLoss, and MergeDuplicate when it counts once),
+// the new image (CreatedImage), each sector that is not sound after the merge
+// (MergedSector) and the counts (MergeSummary); then CHECK's directory
+// findings of the new image, each of its files (MergedFile), the files of one
+// read's directory only (ReadDirectoryOnly), the tracks worth reading again
+// (ReadAgain) and ImageMade.
+
+// A read, numbered from 1 in the order the command names it, told before
+// it is opened.
+struct MergeRead {
+  std::int32_t number = 0;
+  std::string path;  // as typed
+
+  bool operator==(const MergeRead&) const = default;
+};
+
+// A read whose every sector is that of an earlier read: it counts once, as
+// the earlier.
+struct MergeDuplicate {
+  std::int32_t read = 0;
+  std::int32_t same_as = 0;
+
+  bool operator==(const MergeDuplicate&) const = default;
+};
+
+// What the merge made of a sector: sound (a sound copy that no sound copy
+// contradicts, or unmarked copies that two reads confirm), contested
+// (sound copies differ), unconfirmed (resting on unmarked copies that do
+// not confirm it), a read error (only copies recorded with one hold it), or
+// missing from every read.
+enum class MergeOutcome : std::int32_t { Sound, Contested, Unconfirmed, ReadError, Missing };
+
+// A sector that is not sound after the merge.
+struct MergedSector {
+  TrackSector where{};  // linear track and sector id
+  MergeOutcome outcome = MergeOutcome::Missing;
+  std::int32_t taken_from = 0;  // the read whose copy the new image holds; 0 when missing
+  // Contested: the sound reads that hold the copy taken, and the sound reads.
+  std::int32_t holders = 0;
+  std::int32_t sound_reads = 0;
+  // The reads (that count) whose copy holds the bytes taken, and those
+  // whose copy holds other bytes; a read that lacks the sector is in neither.
+  std::vector<std::int32_t> agreed;
+  std::vector<std::int32_t> differed;
+
+  bool operator==(const MergedSector&) const = default;
+};
+
+struct MergeSummary {
+  std::int32_t reads = 0;  // that count
+  std::int32_t sectors = 0;
+  std::int32_t sound_in_every_read = 0;
+  std::int32_t mended = 0;
+  std::int32_t contested = 0;
+  std::int32_t unconfirmed = 0;
+  std::int32_t read_error = 0;
+  std::int32_t missing = 0;
+
+  bool operator==(const MergeSummary&) const = default;
+};
+
+// A file of the new image's directory: CHECK's verdict and problems on the
+// new image, and the reads in which it was whole.
+struct MergedFile {
+  RecordName name{};  // its extent 0 entry
+  std::int32_t bytes = 0;
+  CheckVerdict verdict = CheckVerdict::Ok;
+  std::vector<std::int32_t> whole_in;  // read numbers, ascending
+  std::vector<FileProblem> problems;   // in file order; none unless damaged
+
+  bool operator==(const MergedFile&) const = default;
+};
+
+// A file that a read's own directory lists and the new image's does not.
+struct ReadDirectoryOnly {
+  RecordName name{};  // its extent 0 entry in that read
+  std::int32_t read = 0;
+
+  bool operator==(const ReadDirectoryOnly&) const = default;
+};
+
+// The linear tracks that hold a sector that is not sound after the merge:
+// those where such a sector belongs to a file, the directory or the system
+// tracks, and the others, each ascending.
+struct ReadAgain {
+  std::vector<std::int32_t> for_files;
+  std::vector<std::int32_t> for_free_space;
+  std::int32_t sides = 1;  // a two-sided disc names each track's cylinder and side
+
+  bool operator==(const ReadAgain&) const = default;
+};
+
 // Any one record, for a sink that keeps what it is handed (the tests' log,
 // the fuzzer's) and reads it back by kind.
 using AnyRecord =
@@ -476,6 +572,7 @@ using AnyRecord =
                  DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
                  DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
                  ExtractEnd, ExtractSummary, ArchiveImage, ArchiveImageEnd, ArchiveSummary, CopyLoss,
-                 PutSkipped, PutOverwritten, FilePut, PutSummary, ImageMade>;
+                 PutSkipped, PutOverwritten, FilePut, PutSummary, ImageMade, MergeRead, MergeDuplicate,
+                 MergedSector, MergeSummary, MergedFile, ReadDirectoryOnly, ReadAgain>;
 
 }  // namespace korlix

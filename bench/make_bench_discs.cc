@@ -10,6 +10,10 @@
 //   ds80.img  ds80.dsk   a full 80-track double-sided disc (RAW: 819,200 bytes)
 //   NAME-cpm.img         each of these as a RAW dump padded with 0xE5 to 160
 //                        tracks, for cpmtools
+//   NAME-read2.dsk       each of these read again, as a worn disc is: one
+//   NAME-read3.dsk       sector in 40 recorded with a read error (read 2), one
+//                        in 40 left out (read 3), never the same sector, so
+//                        that MERGE of the three has every sector sound
 //   files-NN.img         for each FILE_COUNT given, a 40-track single-sided
 //                        disc holding that many files of one block each
 //
@@ -40,6 +44,7 @@
 #include "base/record_sink.h"
 #include "commands/text_renderer.h"
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "image/image_format.h"
 
@@ -199,6 +204,21 @@ constexpr std::array<FullDisc, 4> FULL_DISCS = {{
     {"ds80", 80, 2, 80, 24, true},
 }};
 
+// The disc read again with damage every `spacing` sectors from `first`:
+// recorded with a read error, or left out.
+void write_read_again(const DiscBuilder& disc, std::int32_t first, std::int32_t spacing, bool left_out,
+                      const std::filesystem::path& path) {
+  Bytes bytes = disc.build(ImageFormat::Dsk);
+  for (std::int32_t place = first; place < disc.linear_tracks() * 10; place += spacing) {
+    if (left_out) {
+      korlix::discbuilder::dsk_drop_sector(bytes, place / 10, place % 10);
+    } else {
+      korlix::discbuilder::dsk_set_sector_status(bytes, place / 10, place % 10, 0x20, 0x20);
+    }
+  }
+  korlix::discbuilder::write_bytes(path, bytes);
+}
+
 void write_full_disc(const FullDisc& shape, const std::filesystem::path& folder) {
   DiscBuilder disc = full_disc(shape.tracks, shape.sides, shape.seed, shape.max_blocks);
   if (shape.sides == 2) copy_directory_to_block_0(disc);
@@ -206,6 +226,9 @@ void write_full_disc(const FullDisc& shape, const std::filesystem::path& folder)
   if (shape.raw) disc.write(folder / (name + ".img"), ImageFormat::Raw);
   disc.write(folder / (name + ".dsk"), ImageFormat::Dsk);
   write_padded_for_cpmtools(disc, folder / (name + "-cpm.img"));
+  // Both series step by 40 sectors from places 18 apart: they never meet.
+  write_read_again(disc, 5, 40, false, folder / (name + "-read2.dsk"));
+  write_read_again(disc, 23, 40, true, folder / (name + "-read3.dsk"));
 }
 
 // A disc of `count` files of one full block each, named FILE0000.BIN on.

@@ -10,7 +10,9 @@
 # then measures on every full disc, side by side in hyperfine runs, the
 # floors (read one image; two images held at once; one image and write the
 # files GET writes; the inputs of COPY or PUT and write one file of the new
-# image's length) and korlix DIR, MAP, COMP, GET *.* and COPY, and on a
+# image's length; three reads and write one file of the merged image's
+# length) and korlix DIR, MAP, COMP, GET *.*, COPY and MERGE of the disc with
+# two reads of it again, and on a
 # blank disc PUT of a folder of 64 files beside its floor. For every command
 # it counts instructions (callgrind, whole process), system calls (strace)
 # and page faults and peak memory (/usr/bin/time -v); on the discs of 7 to
@@ -56,7 +58,7 @@ fail() {
 TIME_DIR_MAP=1.05  # DIR and MAP: times the floor
 TIME_COMP=1.2      # COMP: times floor2
 TIME_GET=1.3       # GET *.*: times the floor, plus writing GET's files (floor-write - floor)
-TIME_MAKE=1.3      # COPY, PUT: times the floor that reads their inputs and writes the new image's length
+TIME_MAKE=1.3      # COPY, PUT, MERGE: times the floor that reads their inputs and writes the new image's length
 DIR_VS_CPMLS=0.5   # DIR's instructions: times cpmls's
 FLAT_SPREAD=1.10   # one more file: the largest cost at most this times the smallest
 MEMORY_SLACK_KIB=1024  # peak memory: the images opened plus 1 MiB
@@ -64,12 +66,13 @@ TIME_ARCHIVE=1.3   # DIR and CHECK over an archive: times floor-archive (every f
 
 DISCS=(ss40.img ss40.dsk ss80.img ss80.dsk ds40.dsk ds80.img ds80.dsk)
 FILE_COUNTS=(8 32 64)
-COMMANDS=(DIR MAP COMP GET COPY)
+COMMANDS=(DIR MAP COMP GET COPY MERGE)
 # PUT runs on a blank disc made by NEW, with the 64 one-block files of
 # files-64.img, got from it, as its folder.
 PUT_DISC=blank.dsk
 PUT_FOLDER=put64
-# The length of the image each COPY and PUT makes, by disc.
+# The length of the image each COPY and PUT makes, by disc, and each MERGE
+# (by DISC/MERGE).
 declare -A new_bytes=()
 SLOPE_COMMANDS=(DIR COMP GET)
 ARCHIVE_IMAGES=1000               # the archive timed
@@ -167,6 +170,12 @@ prepare_new_images() {
     said=$(bin/korlix COPY "$disc" out/copy.dsk) || fail "$disc: COPY failed: $said"
     [ "$(printf '%s\n' "$said" | wc -l)" -eq 1 ] || fail "$disc: COPY named something it could not copy: $said"
     new_bytes[$disc]=$(stat -c %s out/copy.dsk)
+    rm -f out/merged.dsk
+    # shellcheck disable=SC2046  # one word per read
+    said=$(bin/korlix MERGE $(merge_reads "$disc") out/merged.dsk) || fail "$disc: MERGE failed: $said"
+    printf '%s\n' "$said" | grep -q ' 0 contested, 0 unconfirmed, 0 with a read error, 0 missing\.$' ||
+      fail "$disc: MERGE left a sector that is not sound: $said"
+    new_bytes[$disc/MERGE]=$(stat -c %s out/merged.dsk)
   done
   rm -rf "$PUT_DISC" "$PUT_FOLDER" out/put.dsk
   mkdir "$PUT_FOLDER"
@@ -177,7 +186,13 @@ prepare_new_images() {
   [ "$(printf '%s\n' "$said" | tail -n 1)" = "   Put 64 files." ] || fail "PUT did not put 64 files: $said"
   new_bytes[$PUT_DISC]=$(stat -c %s out/put.dsk)
   clean_out
-  echo "COPY of every disc named nothing lost; PUT put 64 files"
+  echo "COPY of every disc named nothing lost; MERGE of every disc's reads made every sector sound; PUT put 64 files"
+}
+
+# The three reads MERGE merges: the disc and its two reads again.
+merge_reads() {
+  local name=${1%.*}
+  printf '%s %s %s' "$1" "$name-read2.dsk" "$name-read3.dsk"
 }
 
 # The inputs PUT reads: the disc and every file of the folder, in order.
@@ -217,7 +232,9 @@ rows_for() {
     "COMP" "bin/korlix COMP $disc $disc" \
     "GET" "bin/korlix GET $disc *.* out" \
     "floor-copy" "bin/floor -n out/copy.dsk ${new_bytes[$disc]} $disc" \
-    "COPY" "bin/korlix COPY $disc out/copy.dsk"
+    "COPY" "bin/korlix COPY $disc out/copy.dsk" \
+    "floor-merge" "bin/floor -n out/merged.dsk ${new_bytes[$disc/MERGE]} $(merge_reads "$disc")" \
+    "MERGE" "bin/korlix MERGE $(merge_reads "$disc") out/merged.dsk"
 }
 
 # The command of a slope row: the disc of `count` files.

@@ -31,14 +31,24 @@ constexpr OptionSpec korlix_options[] = {
 // Row order is the order of every command list and of the full help's
 // sections; COMP and COMPARE share a handler in adjacent rows, so the full
 // help shows them as one section. CHECK and the commands that make discs
-// (NEW, PUT, COPY), the newest, stand last, so the older lists keep their
+// (NEW, PUT, COPY, MERGE), the newest, stand last, so the older lists keep their
 // order. Each row's count of parameters is that of its handler's parameter
-// line.
+// line, MERGE's the most its "..." lets in: sixteen reads and the new image;
+// its last column, the images its report is about.
 constexpr CommandEntry command_table[] = {
-    {"MAP", cmd_map, 1},       {"COMP", cmd_comp, 2},   {"COMPARE", cmd_comp, 2},
-    {"DIR", cmd_dir, 2},       {"GET", cmd_get, 3},     {"DELDIR", cmd_deldir, 2},
-    {"DELGET", cmd_delget, 3}, {"CHECK", cmd_check, 2}, {"NEW", cmd_new, 2},
-    {"PUT", cmd_put, 3},       {"COPY", cmd_copy, 2},   {nullptr, nullptr, 0},
+    {"MAP", cmd_map, 1, ReportedImages::FirstWord},
+    {"COMP", cmd_comp, 2, ReportedImages::FirstTwoWords},
+    {"COMPARE", cmd_comp, 2, ReportedImages::FirstTwoWords},
+    {"DIR", cmd_dir, 2, ReportedImages::FirstWord},
+    {"GET", cmd_get, 3, ReportedImages::FirstWord},
+    {"DELDIR", cmd_deldir, 2, ReportedImages::FirstWord},
+    {"DELGET", cmd_delget, 3, ReportedImages::FirstWord},
+    {"CHECK", cmd_check, 2, ReportedImages::FirstWord},
+    {"NEW", cmd_new, 2, ReportedImages::SecondWord},
+    {"PUT", cmd_put, 3, ReportedImages::FirstWord},
+    {"COPY", cmd_copy, 2, ReportedImages::FirstWord},
+    {"MERGE", cmd_merge, 17, ReportedImages::Reads},
+    {nullptr, nullptr, 0, ReportedImages::FirstWord},
 };
 
 namespace {
@@ -141,7 +151,7 @@ int dispatch(ArgVector* args, JsonRenderer* json) {
   const CommandEntry* entry = find_command(arg_get(args, 0));
   if (help_requested == 0 && arg_count(args) != 0 && entry != nullptr) {
     if (json != nullptr) {
-      json->begin_command(entry->name, args);
+      json->begin_command(entry->name, entry->images, args);
       console_hold_text(true);
     }
     run_command(*entry, args);

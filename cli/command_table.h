@@ -14,9 +14,11 @@ struct CommandEntry {
   // The most words after the command word: every parameter that the
   // handler's parameter line names, the optional ones included.
   std::int32_t most_parameters;
+  // The images its report is about, which the JSON object names.
+  ReportedImages images;
 };
 
-// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, NEW, PUT, COPY, then
+// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, NEW, PUT, COPY, MERGE, then
 // the null row.
 extern const CommandEntry command_table[];
 

@@ -54,9 +54,7 @@ void find_checked_file(const DiscCheck& check, FileNumber file, EntryIndex index
   checked.name = entry_record_name(*dir_entry(check.dir, index));
   checked.bytes = check_file_bytes(check, file);
   file_problems_into(check, file, checked.problems);
-  checked.verdict = !checked.problems.empty() ? CheckVerdict::Damaged
-                    : checked.bytes == 0      ? CheckVerdict::Empty
-                                              : CheckVerdict::Ok;
+  checked.verdict = file_verdict(checked.problems, checked.bytes);
 }
 
 // Checks file number `file` (its extent 0 entry at `index`) and hands what

@@ -539,4 +539,20 @@ std::vector<FileProblem> file_entry_problems(const DiscCheck& check, FileNumber 
   return problems;
 }
 
+CheckVerdict file_verdict(const std::vector<FileProblem>& problems, std::int32_t bytes) {
+  if (!problems.empty()) return CheckVerdict::Damaged;
+  return bytes == 0 ? CheckVerdict::Empty : CheckVerdict::Ok;
+}
+
+std::vector<TrackSector> file_piece_places(const DiscCheck& check, FileNumber file) {
+  const FileBlocks list = table_file_blocks(check.lists, file);
+  const std::int32_t covered = covered_bytes(list);
+  std::vector<TrackSector> places;
+  places.reserve(static_cast<std::size_t>(std::max(covered, 0) / SECTOR_BYTES + 1));
+  for (std::int32_t offset = 0; offset < covered; offset += SECTOR_BYTES) {
+    places.push_back(block_sector(offset, block_at(list, offset)));
+  }
+  return places;
+}
+
 }  // namespace korlix

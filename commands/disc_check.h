@@ -120,6 +120,14 @@ std::vector<FileProblem> file_problems(const DiscCheck& check, FileNumber file);
 // most problems.
 void file_problems_into(const DiscCheck& check, FileNumber file, std::vector<FileProblem>& problems);
 
+// What CHECK calls a file with these problems and bytes: damaged when it
+// has a problem, else empty when it has no bytes, else OK.
+CheckVerdict file_verdict(const std::vector<FileProblem>& problems, std::int32_t bytes);
+
+// Where GET reads each 512-byte piece of file number `file`, in file
+// order: the pieces its block list covers.
+std::vector<TrackSector> file_piece_places(const DiscCheck& check, FileNumber file);
+
 // The problems of the file's entries alone (its extents and its blocks),
 // exactly those of file_problems and in its order, without the pieces: GET
 // and DELGET find those as they read them.

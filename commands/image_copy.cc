@@ -187,6 +187,20 @@ std::optional<ListedSector> find_in_track(std::span<const std::uint8_t> track, s
   return std::nullopt;
 }
 
+// The Disk-Info block at the start of a DSK copy's file, as the writer
+// writes it: the signature, the creator, the geometry and the track sizes.
+void fill_disk_info(ImageCopy& copy) {
+  HeaderBlock info{};
+  std::copy(DSK_SIGNATURE.begin(), DSK_SIGNATURE.end(), info.begin());
+  std::copy(DSK_CREATOR.begin(), DSK_CREATOR.end(), info.begin() + DISK_INFO_CREATOR);
+  info[DISK_INFO_TRACKS] = static_cast<std::uint8_t>(copy.tracks);
+  info[DISK_INFO_SIDES] = static_cast<std::uint8_t>(copy.sides);
+  const std::vector<std::uint8_t> sizes = copy_track_sizes(copy);
+  std::copy_n(sizes.begin(), std::min<std::size_t>(sizes.size(), TRACK_SIZE_ENTRIES),
+              info.begin() + DISK_INFO_TRACK_SIZES);
+  std::copy(info.begin(), info.end(), copy.file.begin());
+}
+
 }  // namespace
 
 ImageCopy copy_image(DiscImage* source, ImageFormat format) {
@@ -222,6 +236,68 @@ ImageCopy blank_disc(ImageFormat format) {
     copy.file.insert(copy.file.end(), TRACK_DATA_BYTES, BLANK_BYTE);
   }
   copy.track_starts.push_back(copy.file.size());
+  return copy;
+}
+
+bool track_holds_foreign_sectors(const DiscImage& source, std::int32_t track) {
+  if (!layout_has_track_info(source.format) || source.data == nullptr) return false;
+  if (track < 0 || track >= linear_tracks(image_tracks(source), image_sides(source))) return false;
+  const std::int64_t start = source.track_start[static_cast<std::size_t>(track)];
+  // A track the file does not hold has no sectors at all.
+  if (image_track_bytes(source, track) == 0 || start < 0 || start + HEADER_BLOCK_BYTES > source.data_size)
+    return false;
+  const std::span<const std::uint8_t> block(source.data + start, HEADER_BLOCK_BYTES);
+  const bool standard = source.format == ImageFormat::StandardDsk;
+  const ListWalk walk{source.format,
+                      standard ? standard_einstein_entries(block, image_track_bytes(source, track)) : SECTOR_INFO_MAX};
+  const std::vector<ListedSector> sectors = listed_sectors(walk, block, start + HEADER_BLOCK_BYTES);
+  return !std::all_of(sectors.begin(), sectors.end(), [](const ListedSector& s) { return s.einstein; });
+}
+
+ImageCopy copy_from_sectors(ImageFormat format, std::int32_t tracks, std::int32_t sides,
+                            std::span<const NewSector> sectors) {
+  const std::int32_t count = linear_tracks(tracks, sides);
+  ImageCopy copy = empty_copy(format, count, disk_info_room(format) + TRACK_DATA_BYTES);
+  copy.tracks = tracks;
+  copy.sides = sides;
+  for (std::int32_t track = 0; track < count; ++track) {
+    copy.track_starts.push_back(copy.file.size());
+    const std::span<const NewSector> held =
+        sectors.subspan(static_cast<std::size_t>(track) * SECTORS_PER_TRACK, SECTORS_PER_TRACK);
+    if (format == ImageFormat::Raw) {
+      for (const NewSector& sector : held) {
+        if (sector.bytes != nullptr) {
+          append(copy.file, std::span(sector.bytes, SECTOR_BYTES));
+        } else {
+          copy.file.insert(copy.file.end(), SECTOR_BYTES, BLANK_BYTE);
+        }
+      }
+      continue;
+    }
+    // The standard block lists ids 0-9 in turn; the sectors held are listed
+    // from the start of the list, in the same order, with their registers.
+    HeaderBlock standard{};
+    make_track_info(standard, sides == 2 ? track / 2 : track, sides == 2 ? track % 2 : 0);
+    HeaderBlock block = standard;
+    std::fill(block.begin() + TRACK_INFO_SECTOR_LIST, block.end(), 0);
+    std::int32_t listed = 0;
+    for (std::int32_t id = 0; id < SECTORS_PER_TRACK; ++id) {
+      const NewSector& sector = held[static_cast<std::size_t>(id)];
+      if (sector.bytes == nullptr) continue;
+      const std::size_t entry = sector_info_offset(listed++);
+      std::copy_n(standard.begin() + static_cast<std::ptrdiff_t>(sector_info_offset(id)), SECTOR_INFO_BYTES,
+                  block.begin() + static_cast<std::ptrdiff_t>(entry));
+      block[entry + SECTOR_INFO_STATUS1] = sector.status1;
+      block[entry + SECTOR_INFO_STATUS2] = sector.status2;
+    }
+    block[TRACK_INFO_SECTOR_COUNT] = static_cast<std::uint8_t>(listed);
+    append(copy.file, block);
+    for (const NewSector& sector : held) {
+      if (sector.bytes != nullptr) append(copy.file, std::span(sector.bytes, SECTOR_BYTES));
+    }
+  }
+  copy.track_starts.push_back(copy.file.size());
+  if (format == ImageFormat::Dsk) fill_disk_info(copy);
   return copy;
 }
 

@@ -40,6 +40,28 @@ ImageCopy copy_image(DiscImage* source, ImageFormat format);
 // A formatted, empty 40-track single-sided disc: every sector 0xE5.
 ImageCopy blank_disc(ImageFormat format);
 
+// True when linear track `track` of a DSK image lists sectors that are not
+// Einstein sectors (ids 0-9 of 512 bytes), which a copy leaves out.
+bool track_holds_foreign_sectors(const DiscImage& source, std::int32_t track);
+
+// One sector of a new image made sector by sector: its 512 bytes, or null
+// for a sector the image lacks (a DSK track leaves it out of its list, a
+// RAW dump holds 0xE5 there), and the status registers its DSK entry
+// records.
+struct NewSector {
+  const std::uint8_t* bytes = nullptr;
+  std::uint8_t status1 = 0;
+  std::uint8_t status2 = 0;
+};
+
+// A new image of `tracks` per side and `sides` from its sectors, linear
+// track by linear track, ten each (sector id i of track t at t x 10 + i):
+// each DSK track lists the sectors it holds in id order under its standard
+// Track-Info block, as a copy of a RAW dump does. Its Disk-Info block is
+// filled in, so that the reader can open the file as it stands.
+ImageCopy copy_from_sectors(ImageFormat format, std::int32_t tracks, std::int32_t sides,
+                            std::span<const NewSector> sectors);
+
 // The track-size table of a DSK copy.
 std::vector<std::uint8_t> copy_track_sizes(const ImageCopy& copy);
 

@@ -3,7 +3,6 @@
 #include <span>
 #include <utility>
 
-#include "base/ascii.h"
 #include "base/console.h"
 #include "base/report.h"
 #include "commands/json_text.h"
@@ -127,6 +126,17 @@ const char* verdict_word(CheckVerdict verdict) {
   return "damaged";
 }
 
+const char* merge_outcome_word(MergeOutcome outcome) {
+  switch (outcome) {
+    case MergeOutcome::Sound: return "sound";
+    case MergeOutcome::Contested: return "contested";
+    case MergeOutcome::Unconfirmed: return "unconfirmed";
+    case MergeOutcome::ReadError: return "read_error";
+    case MergeOutcome::Missing: return "missing";
+  }
+  return "missing";
+}
+
 const char* outcome_word(ExtractOutcome outcome) {
   switch (outcome) {
     case ExtractOutcome::Written: return "written";
@@ -194,25 +204,34 @@ void JsonRenderer::begin_object() {
   object_["command"] = command_;
 }
 
-void JsonRenderer::begin_command(const char* command, const ArgVector* args) {
+void JsonRenderer::begin_command(const char* command, ReportedImages images, const ArgVector* args) {
   command_begun_ = true;
   command_ = command;
   begin_object();
-  // NEW reads only the system image it may be given, its second word; the
-  // other commands read the image their first word names.
-  const std::int32_t image_word = equal_ignoring_case(command, "NEW") ? 2 : 1;
+  const std::int32_t image_word = images == ReportedImages::SecondWord ? 2 : 1;
   const char* word = arg_get(args, image_word);
   image_word_ = word != nullptr ? word : "";
-  put_image_path(object_, "image", args, image_word);
-  // COMP and COMPARE read a second image.
-  images_read_ = equal_ignoring_case(command, "COMP") || equal_ignoring_case(command, "COMPARE") ? 2 : 1;
-  if (images_read_ == 2) put_image_path(object_, "image2", args, 2);
+  // MERGE's reads are told one by one as they are opened (MergeRead).
+  merging_ = images == ReportedImages::Reads;
+  reading_ = false;
+  if (merging_) {
+    object_["reads"] = Json::array();
+    images_read_ = 0;
+  } else {
+    put_image_path(object_, "image", args, image_word);
+    images_read_ = images == ReportedImages::FirstTwoWords ? 2 : 1;
+    if (images_read_ == 2) put_image_path(object_, "image2", args, 2);
+  }
   object_["warnings"] = Json::array();
   object_["errors"] = Json::array();
 }
 
 // The images the command reads, in the order it opens them.
 void JsonRenderer::take(const OpenedImage& record) {
+  if (reading_) {
+    put_geometry(object_["reads"].back(), record.format, record.tracks, record.sides);
+    return;
+  }
   if (images_opened_ >= images_read_) return;
   const char* key = images_opened_++ == 0 ? "image" : "image2";
   Json& image = object_[key];
@@ -226,6 +245,7 @@ void JsonRenderer::take(const OpenedImage& record) {
 void JsonRenderer::take(const ImageAnnounced& /*record*/) {}
 
 void JsonRenderer::take(const CreatedImage& record) {
+  reading_ = false;
   Json created = Json::object();
   json_put_text(created, "path", record.path);
   put_geometry(created, record.format, record.tracks, record.sides);
@@ -246,6 +266,7 @@ void JsonRenderer::take(const ReaderWarning& record) {
       warning["sector"] = record.sector;
       break;
   }
+  if (reading_) object_["reads"].back()["warnings"].push_back(warning);
   array_at(object_, "warnings").push_back(std::move(warning));
 }
 
@@ -347,6 +368,11 @@ void JsonRenderer::take(const ArchiveSummary& record) {
 }
 
 void JsonRenderer::take(const CopyLoss& record) {
+  // A read's track of other sectors belongs to the read.
+  if (reading_ && record.kind == CopyLossKind::ForeignSectors) {
+    object_["reads"].back()["foreign_sector_tracks"].push_back(record.where.track);
+    return;
+  }
   Json loss = Json::object();
   loss["kind"] = record.kind == CopyLossKind::ForeignSectors ? "foreign_sectors" : "piece";
   loss["track"] = record.where.track;
@@ -384,6 +410,98 @@ void JsonRenderer::take(const FilePut& record) {
 void JsonRenderer::take(const PutSummary& record) { object_["put_count"] = record.files; }
 
 void JsonRenderer::take(const ImageMade& /*record*/) { object_["made"] = true; }
+
+void JsonRenderer::take(const MergeRead& record) {
+  Json read = Json::object();
+  read["number"] = record.number;
+  json_put_text(read, "path", record.path);
+  read["warnings"] = Json::array();
+  read["foreign_sector_tracks"] = Json::array();
+  read["counts_once_as"] = nullptr;
+  array_at(object_, "reads").push_back(std::move(read));
+  reading_ = true;
+}
+
+void JsonRenderer::take(const MergeDuplicate& record) {
+  Json& reads = array_at(object_, "reads");
+  const auto index = static_cast<std::size_t>(record.read - 1);
+  if (index < reads.size()) reads[index]["counts_once_as"] = record.same_as;
+}
+
+void JsonRenderer::take(const MergedSector& record) {
+  Json sector = object_with_room(8);
+  add_key(sector, "track", record.where.track);
+  add_key(sector, "sector", record.where.sector);
+  add_key(sector, "outcome", merge_outcome_word(record.outcome));
+  if (record.taken_from > 0) {
+    add_key(sector, "taken_from", record.taken_from);
+  } else {
+    add_key(sector, "taken_from", nullptr);
+  }
+  add_key(sector, "agreed", record.agreed);
+  add_key(sector, "differed", record.differed);
+  if (record.outcome == MergeOutcome::Contested) {
+    add_key(sector, "holders", record.holders);
+    add_key(sector, "sound_reads", record.sound_reads);
+  }
+  array_at(object_, "sectors").push_back(std::move(sector));
+}
+
+void JsonRenderer::take(const MergeSummary& record) {
+  Json counts = object_with_room(8);
+  add_key(counts, "reads", record.reads);
+  add_key(counts, "sectors", record.sectors);
+  add_key(counts, "sound_in_every_read", record.sound_in_every_read);
+  add_key(counts, "mended", record.mended);
+  add_key(counts, "contested", record.contested);
+  add_key(counts, "unconfirmed", record.unconfirmed);
+  add_key(counts, "read_error", record.read_error);
+  add_key(counts, "missing", record.missing);
+  object_["merged"] = std::move(counts);
+  array_at(object_, "sectors");
+}
+
+void JsonRenderer::take(const MergedFile& record) {
+  Json file = object_with_room(7);
+  put_name(file, record.name);
+  add_key(file, "size", record.bytes);
+  add_key(file, "verdict", verdict_word(record.verdict));
+  add_key(file, "whole_in", record.whole_in);
+  Json problems = Json::array();
+  for (const FileProblem& problem : record.problems) problems.push_back(problem_object(problem));
+  add_key(file, "problems", std::move(problems));
+  array_at(object_, "files").push_back(std::move(file));
+}
+
+void JsonRenderer::take(const ReadDirectoryOnly& record) {
+  Json file = object_with_room(4);
+  put_name(file, record.name);
+  add_key(file, "read", record.read);
+  array_at(object_, "read_directory_only").push_back(std::move(file));
+}
+
+namespace {
+
+Json track_list(const std::vector<std::int32_t>& tracks, std::int32_t sides) {
+  Json list = Json::array();
+  for (const std::int32_t track : tracks) {
+    list.push_back(Json{{"track", track},
+                        {"cylinder", sides == 2 ? track / 2 : track},
+                        {"side", sides == 2 ? track % 2 : 0}});
+  }
+  return list;
+}
+
+}  // namespace
+
+// The last of the new image's findings: every list MERGE gives is there
+// from now on, empty or not.
+void JsonRenderer::take(const ReadAgain& record) {
+  array_at(object_, "files");
+  array_at(object_, "read_directory_only");
+  object_["read_again"] = Json{{"for_files", track_list(record.for_files, record.sides)},
+                               {"for_free_space", track_list(record.for_free_space, record.sides)}};
+}
 
 void JsonRenderer::take(const ErrorReport& record) {
   Json error = object_with_room(3);

@@ -17,6 +17,7 @@
 
 #include "base/arg_vector.h"
 #include "base/record_sink.h"
+#include "commands/commands.h"
 #include "commands/json_memory.h"
 
 namespace korlix {
@@ -27,10 +28,10 @@ inline constexpr const char* JSON_FORMAT = "korlix/1";
 
 class JsonRenderer final : public RecordSink {
  public:
-  // The command about to run, as the command table spells it, and its
-  // words: the image paths come from them even when an image cannot be
-  // opened.
-  void begin_command(const char* command, const ArgVector* args);
+  // The command about to run, as the command table spells it, the images
+  // it reports on, and its words: the image paths come from them even when
+  // an image cannot be opened.
+  void begin_command(const char* command, ReportedImages images, const ArgVector* args);
 
   void take(const OpenedImage& record) override;
   void take(const ImageAnnounced& record) override;
@@ -63,6 +64,13 @@ class JsonRenderer final : public RecordSink {
   void take(const FilePut& record) override;
   void take(const PutSummary& record) override;
   void take(const ImageMade& record) override;
+  void take(const MergeRead& record) override;
+  void take(const MergeDuplicate& record) override;
+  void take(const MergedSector& record) override;
+  void take(const MergeSummary& record) override;
+  void take(const MergedFile& record) override;
+  void take(const ReadDirectoryOnly& record) override;
+  void take(const ReadAgain& record) override;
 
   // The object as it stands (tests and the fuzzer read it in memory).
   const Json& object() const { return object_; }
@@ -84,6 +92,10 @@ class JsonRenderer final : public RecordSink {
   // The images the command reads (COMP two) and the OpenedImage records seen.
   std::int32_t images_read_ = 1;
   std::int32_t images_opened_ = 0;
+  // MERGE: its reads, and while one is being opened (from its MergeRead to
+  // the new image's CreatedImage) what the reader says goes under it too.
+  bool merging_ = false;
+  bool reading_ = false;
 };
 
 // Adds `key` (the text, U+FFFD for each invalid byte) to the object, and

@@ -20,6 +20,12 @@ bool ends_with_ignoring_case(std::string_view name, std::string_view ending) {
 
 }  // namespace
 
+bool new_image_layout_agrees(const char* path) {
+  if (raw_mode == 0 || !ends_with_ignoring_case(path, ".dsk")) return true;
+  report_error("Disc image '%s' is named as a DSK image, but -raw asks for a RAW dump", path, ErrorClass::Syntax);
+  return false;
+}
+
 bool new_image_name(const char* path, ImageFormat* layout) {
   // The link itself counts: writing through one would write elsewhere.
   if (platform_path_kind(path) != PathKind::Missing) {
@@ -29,13 +35,10 @@ bool new_image_name(const char* path, ImageFormat* layout) {
   // The name says what the file holds, to every program that opens it: a
   // RAW dump named .dsk (or a DSK image named .img) would be opened as the
   // other layout by whatever the user gives it to next.
+  if (!new_image_layout_agrees(path)) return false;
   const std::string_view name = path;
   const bool raw_name = ends_with_ignoring_case(name, ".img") || ends_with_ignoring_case(name, ".raw");
   const bool dsk_name = ends_with_ignoring_case(name, ".dsk");
-  if (dsk_name && raw_mode != 0) {
-    report_error("Disc image '%s' is named as a DSK image, but -raw asks for a RAW dump", path, ErrorClass::Syntax);
-    return false;
-  }
   *layout = raw_name || (!dsk_name && raw_mode != 0) ? ImageFormat::Raw : ImageFormat::Dsk;
   return true;
 }

@@ -19,6 +19,10 @@ namespace korlix {
 // for a RAW dump". False after the report.
 bool new_image_name(const char* path, ImageFormat* layout);
 
+// The one check of new_image_name on the name alone: a name ending in .dsk
+// (any case) with -raw is refused, with its report; true otherwise.
+bool new_image_layout_agrees(const char* path);
+
 // True when a new image of `layout` holds the geometry of the source image
 // at `source_path`; otherwise false after "A RAW dump cannot hold the
 // geometry of '%s'" (a RAW dump holds 40 tracks on one side, 80 on one or

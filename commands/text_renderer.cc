@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/console.h"
@@ -487,6 +488,108 @@ void TextRenderer::take(const ImageMade& record) {
   console_write("   '");
   console_write(record.path);
   console_write("' was made without what is named above.\n");
+}
+
+void TextRenderer::take(const MergeRead& record) {
+  line_ = "Read ";
+  append_decimal(line_, record.number);
+  line_ += ": ";
+  line_ += record.path;
+  line_ += '\n';
+  console_write(line_);
+}
+
+void TextRenderer::take(const MergeDuplicate& record) {
+  console_printf("  + Read %d holds the same sectors as read %d: it counts once\n", record.read, record.same_as);
+}
+
+void TextRenderer::take(const MergedSector& record) {
+  const std::int32_t track = record.where.track;
+  const std::int32_t sector = record.where.sector;
+  switch (record.outcome) {
+    case MergeOutcome::Sound: break;
+    case MergeOutcome::Contested:
+      console_printf("  + Track %02d, sector %02d differs between sound reads: taken from read %d, as %d of %d sound "
+                     "reads hold it\n",
+                     track, sector, record.taken_from, record.holders, record.sound_reads);
+      break;
+    case MergeOutcome::Unconfirmed:
+      console_printf("  + Track %02d, sector %02d rests on copies that do not confirm it: taken from read %d\n", track,
+                     sector, record.taken_from);
+      break;
+    case MergeOutcome::ReadError:
+      console_printf("  + Track %02d, sector %02d is sound in no read: taken with its read error from read %d\n",
+                     track, sector, record.taken_from);
+      break;
+    case MergeOutcome::Missing: console_printf("  + Track %02d, sector %02d is in no read\n", track, sector); break;
+  }
+}
+
+void TextRenderer::take(const MergeSummary& record) {
+  console_printf(
+      "   Merged %d reads of %d sectors: %d sound in every read, %d mended, %d contested, %d unconfirmed, %d with "
+      "a read error, %d missing.\n",
+      record.reads, record.sectors, record.sound_in_every_read, record.mended, record.contested, record.unconfirmed,
+      record.read_error, record.missing);
+}
+
+// The name, CHECK's verdict on the new image and the reads it was whole
+// in; CHECK's problems under a damaged file.
+void TextRenderer::take(const MergedFile& record) {
+  line_ = " + ";
+  console_write(line_);
+  name_print(record.name);
+  line_ = record.verdict == CheckVerdict::Damaged ? "  DAMAGED"
+          : record.verdict == CheckVerdict::Empty ? "  empty"
+                                                  : "  whole";
+  if (record.whole_in.empty()) {
+    line_ += " (whole in no read)\n";
+  } else {
+    line_ += " (whole in read ";
+    for (std::size_t i = 0; i < record.whole_in.size(); ++i) {
+      if (i > 0) line_ += ", ";
+      append_decimal(line_, record.whole_in[i]);
+    }
+    line_ += ")\n";
+  }
+  console_write(line_);
+  for (const FileProblem& problem : record.problems) print_file_problem(problem, "   - ");
+}
+
+void TextRenderer::take(const ReadDirectoryOnly& record) {
+  console_write(" + ");
+  name_print(record.name);
+  console_printf(" is in read %d's directory only\n", record.read);
+}
+
+namespace {
+
+// "   Read again for ...: tracks 03, 07": each linear track in two digits,
+// on a two-sided disc with its cylinder and side.
+void print_tracks_line(std::string& line, const char* lead, const std::vector<std::int32_t>& tracks,
+                       std::int32_t sides) {
+  if (tracks.empty()) return;
+  line = lead;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    if (i > 0) line += ", ";
+    append_decimal(line, tracks[i], 2);
+    if (sides == 2) {
+      line += " (cylinder ";
+      append_decimal(line, tracks[i] / 2);
+      line += ", side ";
+      append_decimal(line, tracks[i] % 2);
+      line += ')';
+    }
+  }
+  line += '\n';
+  console_write(line);
+}
+
+}  // namespace
+
+void TextRenderer::take(const ReadAgain& record) {
+  print_tracks_line(line_, "   Read again for files: tracks ", record.for_files, record.sides);
+  print_tracks_line(line_, "   Read again for free space only: tracks ", record.for_free_space, record.sides);
 }
 
 void TextRenderer::take(const PutSummary& record) {

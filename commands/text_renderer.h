@@ -57,6 +57,13 @@ class TextRenderer final : public RecordSink {
   void take(const FilePut& record) override;
   void take(const PutSummary& record) override;
   void take(const ImageMade& record) override;
+  void take(const MergeRead& record) override;
+  void take(const MergeDuplicate& record) override;
+  void take(const MergedSector& record) override;
+  void take(const MergeSummary& record) override;
+  void take(const MergedFile& record) override;
+  void take(const ReadDirectoryOnly& record) override;
+  void take(const ReadAgain& record) override;
 
  private:
   // "  + Track TT, sector SS" and the piece's verdict; nothing for a sound

@@ -50,6 +50,13 @@ class RunRecords final : public RecordSink {
   void take(const FilePut& record) override { keep(record); }
   void take(const PutSummary& record) override { keep(record); }
   void take(const ImageMade& record) override { keep(record); }
+  void take(const MergeRead& record) override { keep(record); }
+  void take(const MergeDuplicate& record) override { keep(record); }
+  void take(const MergedSector& record) override { keep(record); }
+  void take(const MergeSummary& record) override { keep(record); }
+  void take(const MergedFile& record) override { keep(record); }
+  void take(const ReadDirectoryOnly& record) override { keep(record); }
+  void take(const ReadAgain& record) override { keep(record); }
 
   std::vector<AnyRecord> records;
 

@@ -578,6 +578,20 @@ void exercise_writers() {
     check_raw_copy(printed);
     fs::remove(state->new_path);
   }
+  // MERGE of the image with the fixed disc, both ways round and into each
+  // layout: most inputs are refused as another disc, and a merge it makes
+  // fails the run exactly when it names a sector that is not sound.
+  for (const bool raw : {false, true}) {
+    for (const bool image_first : {true, false}) {
+      const std::string& first = image_first ? state->image_path : state->fixed_path;
+      const std::string& second = image_first ? state->fixed_path : state->image_path;
+      if (make_new_image(korlix::cmd_merge, {"MERGE", first, second, state->new_path}, raw, printed)) {
+        require(kept<korlix::MergedSector>(printed).empty() == !korlix::run_failed(),
+                "a merge's status does not follow the sectors it names");
+        fs::remove(state->new_path);
+      }
+    }
+  }
   check_and_empty_destination({}, "");
 }
 

@@ -131,6 +131,13 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::FilePut& record) override { render(record); }
   void take(const korlix::PutSummary& record) override { render(record); }
   void take(const korlix::ImageMade& record) override { render(record); }
+  void take(const korlix::MergeRead& record) override { render(record); }
+  void take(const korlix::MergeDuplicate& record) override { render(record); }
+  void take(const korlix::MergedSector& record) override { render(record); }
+  void take(const korlix::MergeSummary& record) override { render(record); }
+  void take(const korlix::MergedFile& record) override { render(record); }
+  void take(const korlix::ReadDirectoryOnly& record) override { render(record); }
+  void take(const korlix::ReadAgain& record) override { render(record); }
 };
 
 // Every problem of every file lies within the file's bytes. `check` has
@@ -300,7 +307,7 @@ void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscIma
   korlix::ArgVector args;
   args.count = 2;
   args.words = {word0.data(), word1.data(), nullptr};
-  tee.json.begin_command(word0.c_str(), &args);
+  tee.json.begin_command(word0.c_str(), korlix::ReportedImages::FirstWord, &args);
   if (image == nullptr) image.reset(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
   if (image != nullptr) {
     korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));

@@ -176,10 +176,14 @@ bool image_skip_bytes(DiscImage& image, std::int32_t count) {
 bool image_read_side(DiscImage& image, HeaderBlock* track_info, ImageSide* side) {
   std::int32_t data_length = TRACK_DATA_BYTES;
   if (track_info != nullptr) {
+    // An entry of 0 is a track the file does not hold (a read of some
+    // tracks alone lists the others so): nothing of the file is its, and
+    // the next track's block stays under the cursor.
+    if (image_track_bytes(image, image.next_track) == 0) return false;
     if (image_read_bytes(&image, track_info->data(), HEADER_BLOCK_BYTES) < HEADER_BLOCK_BYTES) return false;
     // The table entry counts the Track-Info block and the data together, in
-    // units of 256 bytes. Entries 0 and 1, negative entries and tracks past
-    // the table's end (which read as 0) leave no data to read.
+    // units of 256 bytes. Entry 1 and negative entries leave no data to
+    // read.
     const std::int64_t track_bytes = image_track_bytes(image, image.next_track);
     if (track_bytes <= HEADER_BLOCK_BYTES) return false;
     data_length = static_cast<std::int32_t>(track_bytes - HEADER_BLOCK_BYTES);

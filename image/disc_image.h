@@ -158,6 +158,9 @@ struct SectorLookup {
   // DSK: the sector's Track-Info entry records that the controller could
   // not read it (ST1 & 0x25 or ST2 & 0x21).
   bool read_error = false;
+  // DSK: the controller's status registers as its entry records them.
+  std::uint8_t status1 = 0;
+  std::uint8_t status2 = 0;
 };
 // image_sector_at, with the facts about the bytes it hands out. Warns of
 // nothing.

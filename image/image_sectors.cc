@@ -22,6 +22,8 @@ std::array<std::uint8_t, SECTOR_BYTES> run_blank_sector{};
 struct ListedSector {
   std::int64_t offset;  // in the file, where its data begins
   bool read_error;      // its status registers record a failed read
+  std::uint8_t status1;
+  std::uint8_t status2;
 };
 
 // True when the status registers of the Track-Info list entry at `entry`
@@ -62,7 +64,9 @@ std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t
   for (std::int32_t index = 0; index < listed; ++index) {
     const std::size_t entry = sector_info_offset(index);
     if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) {
-      return ListedSector{offset, records_read_error(track_info, entry)};
+      return ListedSector{offset, records_read_error(track_info, entry),
+                          read_u8(track_info, entry + SECTOR_INFO_STATUS1),
+                          read_u8(track_info, entry + SECTOR_INFO_STATUS2)};
     }
     offset += listed_sector_length(image.format, track_info, index);
   }
@@ -214,6 +218,10 @@ bool find_track_sound(const DiscImage& image, std::int32_t track, std::int32_t l
                       std::span<bool, SECTORS_PER_TRACK> track_sound) {
   const std::int64_t start = direct_track_start(image, track);
   const bool dsk = layout_has_track_info(image.format);
+  if (dsk && image_track_bytes(image, track) == 0) {
+    std::fill(track_sound.begin(), track_sound.end(), false);
+    return false;
+  }
   // A RAW track's sectors lie one after another from its start.
   const bool all_sound = dsk ? dsk_track_all_sound(image, start, listed)
                              : recorded_whole(image, start) &&
@@ -265,10 +273,15 @@ SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, st
   const bool dsk = layout_has_track_info(image->format);
   const std::int64_t track_start = direct_track_start(*image, linear_track);
   if (!dsk) return sector_bytes(*image, track_start + std::int64_t{sector} * SECTOR_BYTES);
+  // A track of length 0 is not in the file; where it would start, the next
+  // track starts.
+  if (image_track_bytes(*image, linear_track) == 0) return {blank_sector(), SectorSource::Blank, false};
   const std::optional<ListedSector> listed = dsk_find_listed(*image, track_start, linear_track, sector);
   if (!listed) return {blank_sector(), SectorSource::Blank, false};
   SectorLookup found = sector_bytes(*image, listed->offset);
   found.read_error = listed->read_error;
+  found.status1 = listed->status1;
+  found.status2 = listed->status2;
   return found;
 }
 

@@ -6,6 +6,8 @@
 //                more file, for trying COMP
 //   damaged.dsk  the first disc as a worn disc's dump might come, for
 //                trying CHECK
+//   reread.dsk   the same worn disc read again, with other bad sectors, for
+//                trying MERGE
 //
 // The contents are made here, the same on every run, so the discs never
 // need to be kept as binaries.
@@ -193,15 +195,29 @@ std::int32_t slot_named(const DiscBuilder& disc, std::string_view name) {
 // HELLO.COM recorded with a CRC error (track 2, sector 8), a sector of
 // STARS.BAS missing from its track (track 4, sector 1), and NOTE.TXT's
 // entry naming SETUP.DAT's block instead of its own.
-Bytes damaged_sample() {
+DiscBuilder worn_disc() {
   DiscBuilder disc = sample_disc(false);
   auto note = disc.entry(slot_named(disc, "NOTE    "));
   const auto setup = disc.entry(slot_named(disc, "SETUP   "));
   std::copy_n(setup.begin() + 16, 2, note.begin() + 16);  // the first block number
   disc.set_entry(slot_named(disc, "NOTE    "), note);
-  Bytes image = disc.build(ImageFormat::Dsk);
+  return disc;
+}
+
+Bytes damaged_sample() {
+  Bytes image = worn_disc().build(ImageFormat::Dsk);
   korlix::discbuilder::dsk_set_sector_status(image, 2, 8, 0x20, 0x20);
   korlix::discbuilder::dsk_drop_sector(image, 4, 1);
+  return image;
+}
+
+// The worn disc read again: HELLO.COM's sector and the one missing from
+// damaged.dsk read this time, the latter with a CRC error, and another
+// sector of STARS.BAS recorded with one (track 6, sector 5).
+Bytes reread_sample() {
+  Bytes image = worn_disc().build(ImageFormat::Dsk);
+  korlix::discbuilder::dsk_set_sector_status(image, 4, 1, 0x20, 0x20);
+  korlix::discbuilder::dsk_set_sector_status(image, 6, 5, 0x20, 0x20);
   return image;
 }
 
@@ -212,6 +228,7 @@ void write_samples(const std::filesystem::path& folder) {
   first.write(folder / "sample.img", ImageFormat::Raw);
   sample_disc(true).write(folder / "sample2.dsk", ImageFormat::Dsk);
   korlix::discbuilder::write_bytes(folder / "damaged.dsk", damaged_sample());
+  korlix::discbuilder::write_bytes(folder / "reread.dsk", reread_sample());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ time_target() {
     COMP) factor=$TIME_COMP floor=floor2 ;;
     GET) factor=$TIME_GET write=$(calc "${figure[$disc/floor-write/ms]} - ${figure[$disc/floor/ms]}") ;;
     COPY) factor=$TIME_MAKE floor=floor-copy ;;
+    MERGE) factor=$TIME_MAKE floor=floor-merge ;;
     PUT) factor=$TIME_MAKE floor=floor-put ;;
   esac
   target="${factor}x $floor" floors=$floor
@@ -49,10 +50,10 @@ judge_row() {
   figure[$disc/$label/target]=$target
   figure[$disc/$label/floors]=$floors
   figure[$disc/$label/time]=$(verdict "${figure[$disc/$label/ms]}" "$limit")
-  # COPY and PUT have no memory target: by design they hold the image
-  # read, the new one made of it, the writer's record of every byte written
+  # COPY, PUT and MERGE have no memory target: by design they hold the
+  # images read, the new one made of them, the writer's record of every byte written
   # and the new file read back. Their peaks are shown beside the others.
-  if [ "$label" = COPY ] || [ "$label" = PUT ]; then
+  if [ "$label" = COPY ] || [ "$label" = PUT ] || [ "$label" = MERGE ]; then
     figure[$disc/$label/limit_kib]=-
     figure[$disc/$label/memory]=-
     return
@@ -147,9 +148,10 @@ report_summary() {
   summary_row "COMP time <= ${TIME_COMP}x floor2" time COMP
   summary_row "GET time <= ${TIME_GET}x floor + write (floor-write - floor)" time GET
   summary_row "COPY time <= ${TIME_MAKE}x floor-copy" time COPY
+  summary_row "MERGE of three reads time <= ${TIME_MAKE}x floor-merge" time MERGE
   summary_row "PUT of $PUT_FOLDER time <= ${TIME_MAKE}x floor-put" time PUT "$PUT_DISC"
   for label in "${COMMANDS[@]}"; do
-    [ "$label" = COPY ] && continue
+    [ "$label" = COPY ] || [ "$label" = MERGE ] && continue
     summary_row "$label peak KiB <= image$([ "$label" = COMP ] && echo 's') + $MEMORY_SLACK_KIB KiB" memory "$label"
   done
   summary_row "DIR instructions <= ${DIR_VS_CPMLS}x cpmls" cpmls DIR
@@ -164,11 +166,11 @@ report_summary() {
 report_times() {
   local disc label
   printf '\n## Time (median ms; in brackets, the factor its target judges)\n\n'
-  printf '| disc | floor | floor2 | floor-write | floor-copy | DIR | MAP | COMP | GET | COPY |\n'
-  printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
+  printf '| disc | floor | floor2 | floor-write | floor-copy | floor-merge | DIR | MAP | COMP | GET | COPY | MERGE |\n'
+  printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
   for disc in "${DISCS[@]}"; do
-    printf '| %s | %s | %s | %s | %s |' "$disc" "${figure[$disc/floor/ms]}" "${figure[$disc/floor2/ms]}" \
-      "${figure[$disc/floor-write/ms]}" "${figure[$disc/floor-copy/ms]}"
+    printf '| %s | %s | %s | %s | %s | %s |' "$disc" "${figure[$disc/floor/ms]}" "${figure[$disc/floor2/ms]}" \
+      "${figure[$disc/floor-write/ms]}" "${figure[$disc/floor-copy/ms]}" "${figure[$disc/floor-merge/ms]}"
     for label in "${COMMANDS[@]}"; do
       printf ' %s (%sx) |' "${figure[$disc/$label/ms]}" "${figure[$disc/$label/factor]}"
     done
@@ -241,9 +243,9 @@ write_report() {
   report_archives
   printf '\n## Each disc\n\n'
   printf 'The floors: "floor" reads the image, "floor2" reads it twice into two buffers\n'
-  printf 'held at once, "floor-write" reads it and writes the files GET writes, "floor-copy"\n'
-  printf 'and "floor-put" read what COPY and PUT read and write one file of the length of the\n'
-  printf 'image they make. "factor"\n'
+  printf 'held at once, "floor-write" reads it and writes the files GET writes, "floor-copy",\n'
+  printf '"floor-merge" and "floor-put" read what COPY, MERGE and PUT read and write one file of\n'
+  printf 'the length of the image they make. "factor"\n'
   printf 'is the command'"'"'s median over that of the floor its target names; for GET, its\n'
   printf 'median less the cost of writing (floor-write less floor), over the floor. Peak memory\n'
   printf 'is the largest of three runs; instructions and system calls count the whole\n'

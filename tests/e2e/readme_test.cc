@@ -63,7 +63,7 @@ TEST(Readme, ExamplesShowWhatKorlixPrintsForTheSampleDiscs) {
   const std::vector<Example> examples = readme_examples(fs::path(KORLIX_SOURCE_DIR) / "README.md");
   ASSERT_GE(examples.size(), 6u);
   ScratchDir scratch;
-  for (const char* disc : {"sample.dsk", "sample.img", "sample2.dsk", "damaged.dsk"}) {
+  for (const char* disc : {"sample.dsk", "sample.img", "sample2.dsk", "damaged.dsk", "reread.dsk"}) {
     fs::copy_file(fs::path(KORLIX_SAMPLE_DIR) / disc, scratch / disc);
   }
   for (const Example& example : examples) {

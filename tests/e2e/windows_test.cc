@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
@@ -390,6 +391,38 @@ TEST_F(WindowsBuild, NewPutAndCopyTakeBackslashPathsAndADrive) {
   EXPECT_EQ(folder_names(scratch / "sub"), (std::set<std::string>{"blank.dsk", "copy.dsk", "put.dsk"}));
   EXPECT_EQ(folder_names(scratch.path()), (std::set<std::string>{"blank.img", "copy.img", "got.com", "in",
                                                                  "notes.txt", "put.dsk", "sub"}));
+}
+
+// MERGE takes '\' paths and a drive, prints them as typed, and knows a read
+// named twice under another case or another spelling of its folder.
+TEST_F(WindowsBuild, MergeTakesBackslashPathsAndKnowsAReadNamedTwice) {
+  const std::string dsk_line = " + Disc image 40 track, single sided (extended .DSK format)\n";
+  fs::create_directory(scratch / "sub");
+  DiscBuilder disc;
+  disc.add_file(disc_file("HELLO", "COM", contents_for(1)));
+  Bytes damaged = disc.build(ImageFormat::Dsk);
+  dsk_set_sector_status(damaged, 2, 4, 0x20, 0x20);
+  write_bytes(scratch / "sub" / "read1.dsk", damaged);
+  disc.write(scratch / "read2.img", ImageFormat::Raw);
+
+  RunResult result = run({"MERGE", "sub\\read1.dsk", "Z:read2.img", "sub\\best.dsk"});
+  EXPECT_EQ(result.output,
+            "Read 1: sub\\read1.dsk\nRead 2: Z:read2.img\n" + dsk_line +
+                "   Merged 2 reads of 400 sectors: 399 sound in every read, 1 mended, 0 contested, 0 "
+                "unconfirmed, 0 with a read error, 0 missing.\n"
+                " +  HELLO   .COM  whole (whole in read 2)\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read_bytes(scratch / "sub" / "best.dsk"), disc.build(ImageFormat::Dsk));
+
+  for (const char* again : {"SUB\\READ1.DSK", "Z:sub/read1.dsk"}) {
+    SCOPED_TRACE(again);
+    result = run({"MERGE", "sub\\read1.dsk", again, "sub\\other.dsk"});
+    EXPECT_EQ(result.output, halted("Syntax", std::string("Disc image '") + again + "' is named twice"));
+    EXPECT_EQ(result.status, 2);
+  }
+  result = run({"MERGE", "sub\\read1.dsk", "Z:read2.img", "SUB\\BEST.DSK"});
+  EXPECT_EQ(result.output, halted("File", "Disc image 'SUB\\BEST.DSK' already exists"));
+  EXPECT_EQ(folder_names(scratch / "sub"), (std::set<std::string>{"best.dsk", "read1.dsk"}));
 }
 
 }  // namespace

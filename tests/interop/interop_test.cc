@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/both_layouts.h"
 #include "tests/support/cpm_disc.h"
@@ -438,6 +439,49 @@ TEST_F(Interop, DsktransReadsEveryCopy) {
     ASSERT_EQ(run_korlix({"COPY", CpmDisc::RAW_IMAGE, "there.dsk"}, tools.path()).status, 0);
     ASSERT_EQ(run_korlix({"-raw", "COPY", "there.dsk", "back_again.img"}, tools.path()).status, 0);
     EXPECT_EQ(read_bytes(tools / "back_again.img"), original);
+  }
+}
+
+// Every MERGE into DSK, in each geometry a RAW dump holds, read by
+// dsktrans: reads of a tool-made disc (the tools' own DSK, a RAW dump with a
+// sector filled with zeros, a DSK copy with sectors recorded with a read
+// error and one left out) merge into a DSK that dsktrans reads back to the
+// disc's bytes. A merge that keeps a sector with a read error is read by
+// dsktrans to the same sectors as far as that sector, where it stops as at
+// any data error.
+TEST_F(Interop, DsktransReadsEveryMergedImage) {
+  for (const auto& [tracks, sides] : {std::pair{40, 1}, std::pair{80, 1}, std::pair{80, 2}}) {
+    SCOPED_TRACE(std::to_string(tracks) + " tracks, " + std::to_string(sides) + " side(s)");
+    CpmDisc disc(tracks, sides);
+    disc.add(standard_files());
+    disc.finish();
+    const ToolFolder& tools = disc.folder();
+    const std::vector<std::uint8_t> original = read_bytes(disc.raw());
+    ASSERT_EQ(run_korlix({"COPY", CpmDisc::RAW_IMAGE, "copy.dsk"}, tools.path()).status, 0);
+    std::vector<std::uint8_t> damaged = read_bytes(tools / "copy.dsk");
+    dsk_set_sector_status(damaged, 2, 0, 0x20, 0x20);
+    dsk_set_sector_status(damaged, 5, 3, 0x20, 0x20);
+    dsk_drop_sector(damaged, 7, 9);
+    write_bytes(tools / "damaged.dsk", damaged);
+    std::vector<std::uint8_t> filled = original;
+    std::fill_n(filled.begin() + (5 * 10 + 3) * 512, 512, 0);
+    write_bytes(tools / "filled.img", filled);
+
+    const RunResult mended =
+        run_korlix({"MERGE", "damaged.dsk", "filled.img", CpmDisc::DSK_IMAGE, "mended.dsk"}, tools.path());
+    ASSERT_EQ(mended.status, 0) << mended.output;
+    ASSERT_EQ(tools.to_raw("mended.dsk", "mended.img", tracks, sides).status, 0) << tools.log();
+    EXPECT_EQ(read_bytes(tools / "mended.img"), original);
+
+    // Track 05, sector 03 rests on the read error and the fill alone.
+    const RunResult kept = run_korlix({"MERGE", "damaged.dsk", "filled.img", "kept.dsk"}, tools.path());
+    ASSERT_EQ(kept.status, 2) << kept.output;
+    tools.to_raw("kept.dsk", "kept.img", tracks, sides);
+    const std::vector<std::uint8_t> read_back = read_bytes(tools / "kept.img");
+    const std::size_t sound_part = (5 * 10 + 3) * 512;
+    ASSERT_GE(read_back.size(), sound_part) << tools.log();
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(sound_part),
+                           read_back.begin()));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "tests/support/both_layouts.h"
 #include "tests/support/copied_disc.h"
@@ -30,6 +31,7 @@ using namespace korlix::discbuilder;
 namespace {
 
 namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
 
 // What is known of each disc beforehand, from the notes kept with the dumps.
 struct RealDiscFacts {
@@ -289,6 +291,91 @@ TEST_F(RealDisc, CopiesInBothLayoutsReadAsTheOriginal) {
       }
     }
   }
+}
+
+// The "Merged" line of a MERGE run's output, or nothing.
+std::string merged_count_line(const std::string& output) {
+  const std::size_t start = output.find("   Merged ");
+  if (start == std::string::npos) return {};
+  return output.substr(start, output.find('\n', start) + 1 - start);
+}
+
+// The RAW and the DSK of one read count once, in either order; copies of
+// the DSK with damage at different places (sectors recorded with a read
+// error, sectors left out, a RAW dump with sectors filled with zeros)
+// merge back to the original's sectors, every file whole, status 0.
+TEST_F(RealDisc, MergeCountsTheTwoLayoutsOnceAndMendsDamagedCopies) {
+  for (const RealDiscFacts& disc : REAL_DISCS) {
+    SCOPED_TRACE(disc.name);
+    const fs::path raw = image(disc, ".img");
+    const fs::path dsk = image(disc, ".dsk");
+    for (const auto& [first, second] : {std::pair{raw, dsk}, std::pair{dsk, raw}}) {
+      fs::remove(work_ / "same.img");
+      const RunResult merged =
+          run_korlix({"MERGE", first.string(), second.string(), "same.img"}, work_.path());
+      EXPECT_NE(merged.output.find("  + Read 2 holds the same sectors as read 1: it counts once\n"),
+                std::string::npos);
+      EXPECT_EQ(
+          merged_count_line(merged.output),
+          "   Merged 1 reads of 400 sectors: 400 sound in every read, 0 mended, 0 contested, 0 unconfirmed, "
+          "0 with a read error, 0 missing.\n");
+      EXPECT_EQ(merged.status, 0);
+      EXPECT_EQ(read_bytes(work_ / "same.img"), read_bytes(raw));
+    }
+    Bytes flagged = read_bytes(dsk);
+    for (const auto& [track, sector] : {std::pair{2, 0}, {10, 3}, {20, 7}}) {
+      dsk_set_sector_status(flagged, track, sector, 0x20, 0x20);
+    }
+    Bytes dropped = read_bytes(dsk);
+    for (const auto& [track, sector] : {std::pair{3, 1}, {15, 5}, {25, 9}})
+      dsk_drop_sector(dropped, track, sector);
+    Bytes filled = read_bytes(raw);
+    for (const auto& [track, sector] : {std::pair{4, 2}, {12, 6}, {30, 8}}) {
+      std::fill_n(filled.begin() + (track * 10 + sector) * 512, 512, 0);
+    }
+    write_bytes(work_ / "flagged.dsk", flagged);
+    write_bytes(work_ / "dropped.dsk", dropped);
+    write_bytes(work_ / "filled.img", filled);
+    for (const char* merged_name : {"mended.img", "mended.dsk"}) {
+      const RunResult merged =
+          run_korlix({"MERGE", "flagged.dsk", "dropped.dsk", "filled.img", merged_name}, work_.path());
+      EXPECT_EQ(
+          merged_count_line(merged.output),
+          "   Merged 3 reads of 400 sectors: 391 sound in every read, 9 mended, 0 contested, 0 unconfirmed, "
+          "0 with a read error, 0 missing.\n");
+      EXPECT_EQ(merged.output.find("DAMAGED"), std::string::npos);
+      EXPECT_EQ(merged.status, 0) << merged.output;
+    }
+    EXPECT_EQ(read_bytes(work_ / "mended.img"), read_bytes(raw));
+    const RunResult back = copy_disc(work_ / "mended.dsk", "mended_back.img", true, work_.path());
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(read_bytes(work_ / "mended_back.img"), read_bytes(raw));
+    for (const char* name :
+         {"flagged.dsk", "dropped.dsk", "filled.img", "mended.img", "mended.dsk", "mended_back.img"})
+      fs::remove(work_ / name);
+  }
+}
+
+// A dump with a sector recorded with a read error and one missing (the
+// damaged sample disc), merged with a RAW copy of itself whose flagged
+// sector is zero-filled: neither sector becomes sound.
+TEST_F(RealDisc, MergeNeverTrustsAFlaggedSectorThatNoReadConfirms) {
+  const fs::path damaged = fs::path(KORLIX_SAMPLE_DIR) / "damaged.dsk";
+  ASSERT_EQ(copy_disc(damaged, "damaged.img", true, work_.path()).status, 2);
+  Bytes filled = read_bytes(work_ / "damaged.img");
+  std::fill_n(filled.begin() + (2 * 10 + 8) * 512, 512, 0);
+  write_bytes(work_ / "filled.img", filled);
+  const RunResult merged = run_korlix({"MERGE", damaged.string(), "filled.img", "merged.dsk"}, work_.path());
+  EXPECT_NE(merged.output.find(
+                "  + Track 02, sector 08 is sound in no read: taken with its read error from read 1\n"),
+            std::string::npos);
+  EXPECT_NE(merged.output.find(
+                "  + Track 04, sector 01 rests on copies that do not confirm it: taken from read 2\n"),
+            std::string::npos);
+  EXPECT_EQ(merged_count_line(merged.output),
+            "   Merged 2 reads of 400 sectors: 398 sound in every read, 0 mended, 0 contested, "
+            "1 unconfirmed, 1 with a read error, 0 missing.\n");
+  EXPECT_EQ(merged.status, 2);
 }
 
 // PUT takes a never-used entry before a deleted file's, and blocks no

@@ -51,6 +51,13 @@ class RecordLog final : public RecordSink {
   void take(const FilePut& record) override { records.emplace_back(record); }
   void take(const PutSummary& record) override { records.emplace_back(record); }
   void take(const ImageMade& record) override { records.emplace_back(record); }
+  void take(const MergeRead& record) override { records.emplace_back(record); }
+  void take(const MergeDuplicate& record) override { records.emplace_back(record); }
+  void take(const MergedSector& record) override { records.emplace_back(record); }
+  void take(const MergeSummary& record) override { records.emplace_back(record); }
+  void take(const MergedFile& record) override { records.emplace_back(record); }
+  void take(const ReadDirectoryOnly& record) override { records.emplace_back(record); }
+  void take(const ReadAgain& record) override { records.emplace_back(record); }
 
   // The records of one kind, in the order they came.
   template <class Record>

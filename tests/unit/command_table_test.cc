@@ -53,7 +53,11 @@ TEST(CommandTable, FindsTheFirstRowIgnoringTheCaseOfLetters) {
 TEST(CommandTable, EachRowTakesTheWordsOfItsParameterLine) {
   for (const CommandEntry* row = command_table; row->name != nullptr; ++row) {
     const std::string line = printed_by([&] { row->handler(nullptr, CommandMode::Syntax); });
-    EXPECT_EQ(row->most_parameters, std::count(line.begin(), line.end(), '<')) << row->name << ": " << line;
+    // "[<image3> ...]" stands for as many reads as the row lets in: sixteen
+    // with the two before it, then the new image.
+    const bool repeated = line.find("...") != std::string::npos;
+    const auto named = std::count(line.begin(), line.end(), '<');
+    EXPECT_EQ(row->most_parameters, repeated ? 17 : named) << row->name << ": " << line;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
+#include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
 #include "discbuilder/standard_dsk.h"
 #include "image/disc_image.h"
@@ -376,6 +377,34 @@ TEST(ImageReaderLookup, SourcesOfTheBytes) {
   EXPECT_FALSE(sound.read_error);
   expect_sound_sectors_as_looked_up(image.get());
   expect_sound_sectors_as_looked_up(raw_image.get());
+}
+
+// A read of some tracks alone lists the others with size 0, their bytes
+// not in the file: such a track has no sector, and the track after it is
+// found where it is, by the cylinder reader and by a lookup alike.
+TEST(ImageReaderLookup, ATrackOfSizeZeroIsNotInTheFile) {
+  discbuilder::DiscBuilder disc;
+  disc.sector(2, 0)[0] = 0x42;
+  const Bytes whole = disc.build(ImageFormat::Dsk);
+  const std::size_t track_1 = discbuilder::dsk_track_offset(whole, 1);
+  const std::size_t track_2 = discbuilder::dsk_track_offset(whole, 2);
+  Bytes partial(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(track_1));
+  partial.insert(partial.end(), whole.begin() + static_cast<std::ptrdiff_t>(track_2), whole.end());
+  partial[52 + 1] = 0;  // track 1's size
+  std::string output;
+  DiscImagePtr image = open_captured(partial, &output);
+  ASSERT_NE(image, nullptr) << output;
+  EXPECT_EQ(image_lookup_sector(image.get(), 1, 0).source, SectorSource::Blank);
+  const SectorLookup found = image_lookup_sector(image.get(), 2, 0);
+  ASSERT_EQ(found.source, SectorSource::Recorded);
+  EXPECT_EQ(found.bytes[0], 0x42);
+  expect_sound_sectors_as_looked_up(image.get());
+  const std::vector<AnyRecord> warnings = records_while([&] {
+    image_rewind(image.get());
+    for (int cylinder = 0; cylinder < 3; ++cylinder) image_read_cylinder(image.get());
+  });
+  EXPECT_EQ(warnings, (std::vector<AnyRecord>{ReaderWarning{ReaderWarningKind::TrackInvalid, 1, 0}}));
+  EXPECT_EQ(image_find_sector(image.get(), 2, 0)[0], 0x42);
 }
 
 TEST(ImageReaderBlankSector, OneSharedBuffer) {
