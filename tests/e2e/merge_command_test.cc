@@ -183,7 +183,8 @@ TEST_F(MergeCommand, IntoARawDumpTheSectorsNotSoundAreLosses) {
   ASSERT_EQ(best.size(), 204800U);
   EXPECT_EQ(Bytes(best.begin() + (69 * 512), best.begin() + (70 * 512)),
             Bytes(512, 0xE5));  // track 06, sector 09
-  const auto taken = changed(files_disc(), 5, 0, 0x22).sector(5, 0);
+  const DiscBuilder read_taken = changed(files_disc(), 5, 0, 0x22);
+  const auto taken = read_taken.sector(5, 0);
   EXPECT_EQ(Bytes(best.begin() + (50 * 512), best.begin() + (51 * 512)), Bytes(taken.begin(), taken.end()));
 }
 
