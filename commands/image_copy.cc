@@ -110,8 +110,10 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
   const std::int64_t start = source.track_start[static_cast<std::size_t>(track)];
   const std::int64_t track_bytes = image_track_bytes(source, track);
   const std::int64_t file_end = source.data_size;
-  if (start < 0 || start + HEADER_BLOCK_BYTES > file_end) {
-    // The file ends before the track: a block that lists no sector.
+  if (track_bytes == 0 || start < 0 || start + HEADER_BLOCK_BYTES > file_end) {
+    // A track of length 0 is not in the file (a read of other tracks
+    // alone), and the file may end before the track: either way a block
+    // that lists no sector, so the copy's track has none either.
     HeaderBlock block{};
     make_track_info(block, track, 0);
     block[TRACK_INFO_SECTOR_COUNT] = 0;

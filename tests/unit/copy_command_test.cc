@@ -74,6 +74,31 @@ TEST(CopyCommandRecords, EachLossAfterTheNewImage) {
   }
 }
 
+// A track of size 0 is not in the image (a read of the other tracks alone):
+// its copy lists no sector, rather than the sectors of the track after it,
+// and the track after it is copied as it is. Nothing is lost.
+TEST(CopyCommandRecords, ATrackNotInTheImageStaysWithoutSectors) {
+  DiscBuilder disc;
+  disc.sector(2, 0)[0] = 0x42;
+  const Bytes whole = disc.build(ImageFormat::Dsk);
+  const std::size_t track_1 = dsk_track_offset(whole, 1);
+  const std::size_t track_2 = dsk_track_offset(whole, 2);
+  Bytes partial(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(track_1));
+  partial.insert(partial.end(), whole.begin() + static_cast<std::ptrdiff_t>(track_2), whole.end());
+  partial[52 + 1] = 0;  // track 1's size
+  const ScratchDir scratch;
+  write_bytes(scratch / "partial.dsk", partial);
+  const std::string copy = (scratch / "copy.dsk").string();
+  const RecordLog log;
+  EXPECT_FALSE(run_in_process(cmd_copy, {"COPY", (scratch / "partial.dsk").string(), copy}));
+  EXPECT_TRUE(log.all<CopyLoss>().empty());
+  const Bytes copied = read_bytes(copy);
+  ASSERT_GT(copied.size(), track_2);
+  EXPECT_EQ(copied[52 + 1], 1);                  // track 1: its Track-Info block alone
+  EXPECT_EQ(copied[track_1 + 21], 0);            // listing no sector
+  EXPECT_EQ(copied[track_1 + 256 + 256], 0x42);  // track 2's sector 0 follows it
+}
+
 // A standard DSK copied: each track becomes an extended one of its Einstein
 // sectors, 512 written in each list entry and the track's own length in
 // the table. A track of another size code holds none and is named; a
