@@ -16,6 +16,7 @@
 #include "tests/support/copied_disc.h"
 #include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
+#include "tests/support/two_file_disc.h"
 
 namespace korlix::testing {
 
@@ -24,13 +25,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-
-DiscBuilder files_disc() {
-  DiscBuilder disc;
-  disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
-  disc.add_file(disc_file("NOTES", "TXT", numbered_bytes(300, 2)));
-  return disc;
-}
 
 // The last line of a run that named what the new image could not hold.
 std::string made_without(const std::string& path) {
@@ -44,11 +38,11 @@ class CopyCommand : public ::testing::Test {
 };
 
 TEST_F(CopyCommand, RawToDskToRawGivesTheSameBytes) {
-  files_disc().write(scratch / "disc.img", ImageFormat::Raw);
+  two_file_disc().write(scratch / "disc.img", ImageFormat::Raw);
   RunResult made = run({"COPY", "disc.img", "disc.dsk"});
   EXPECT_EQ(made.output, NEW_DSK_LINE);
   EXPECT_EQ(made.status, 0);
-  EXPECT_EQ(read_bytes(scratch / "disc.dsk"), files_disc().build(ImageFormat::Dsk));
+  EXPECT_EQ(read_bytes(scratch / "disc.dsk"), two_file_disc().build(ImageFormat::Dsk));
   made = run({"-raw", "COPY", "disc.dsk", "back.img"});
   EXPECT_EQ(made.output, NEW_RAW_LINE);
   EXPECT_EQ(made.status, 0);
@@ -62,7 +56,7 @@ TEST_F(CopyCommand, RawToDskToRawGivesTheSameBytes) {
 // DSK copy is the original byte for byte, and the commands say the same of
 // both. A RAW copy cannot hold that: it names each such sector.
 TEST_F(CopyCommand, DamageIsKeptInDskAndNamedInRaw) {
-  Bytes damaged = files_disc().build(ImageFormat::Dsk);
+  Bytes damaged = two_file_disc().build(ImageFormat::Dsk);
   dsk_drop_sector(damaged, 2, 5);
   dsk_set_sector_status(damaged, 3, 1, 0x20, 0x20);
   write_bytes(scratch / "damaged.dsk", damaged);
@@ -86,7 +80,7 @@ TEST_F(CopyCommand, DamageIsKeptInDskAndNamedInRaw) {
 // Sectors other than Einstein sectors are left out with a line for their
 // track; a sector cut short by the end of the file, with its piece line.
 TEST_F(CopyCommand, WhatADskCopyCannotKeepIsNamed) {
-  Bytes odd = files_disc().build(ImageFormat::Dsk);
+  Bytes odd = two_file_disc().build(ImageFormat::Dsk);
   const std::size_t track_5 = dsk_track_offset(odd, 5);
   odd[track_5 + 24 + 8 * 3 + 2] = 0x41;  // sector 3 of track 5 gets id 0x41
   const std::size_t cut = dsk_track_offset(odd, 39) + 256 + 9 * 512 + 100;
@@ -103,7 +97,7 @@ TEST_F(CopyCommand, WhatADskCopyCannotKeepIsNamed) {
   // Lengths are signed: one of -32768 places the sectors after it before
   // the start of the file, where the reader finds none and the copy takes
   // no byte from.
-  Bytes negative = files_disc().build(ImageFormat::Dsk);
+  Bytes negative = two_file_disc().build(ImageFormat::Dsk);
   const std::size_t entry = dsk_track_offset(negative, 5) + 24 + 8 * 3;
   negative[entry + 2] = 0x41;
   negative[entry + 6] = 0x00;
@@ -153,10 +147,10 @@ TEST_F(CopyCommand, SampleDiscsReadTheSameFromTheirCopies) {
 // summary); a run that names none, or whose image is not made, has no such
 // line. -json says "made" either way.
 TEST_F(CopyCommand, AnImageMadeWithLossesSaysSoLast) {
-  Bytes damaged = files_disc().build(ImageFormat::Dsk);
+  Bytes damaged = two_file_disc().build(ImageFormat::Dsk);
   dsk_drop_sector(damaged, 30, 5);
   write_bytes(scratch / "damaged.dsk", damaged);
-  Bytes foreign = files_disc().build(ImageFormat::Dsk);
+  Bytes foreign = two_file_disc().build(ImageFormat::Dsk);
   foreign[dsk_track_offset(foreign, 30) + 24 + 8 * 3 + 2] = 0x41;  // sector 3 of track 30 gets id 0x41
   write_bytes(scratch / "foreign.dsk", foreign);
   write_bytes(scratch / "hello.com", numbered_bytes(700, 5));
@@ -201,7 +195,7 @@ TEST_F(CopyCommand, AnImageMadeWithLossesSaysSoLast) {
 }
 
 TEST_F(CopyCommand, RefusalsWriteNothing) {
-  files_disc().write(scratch / "disc.dsk", ImageFormat::Dsk);
+  two_file_disc().write(scratch / "disc.dsk", ImageFormat::Dsk);
   DiscBuilder(40, 2).write(scratch / "double40.dsk", ImageFormat::Dsk);
   fs::create_directory(scratch / "folder");
   fs::create_symlink("nowhere", scratch / "dangling");

@@ -17,6 +17,7 @@
 #include "image/disc_image.h"
 #include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
+#include "tests/support/two_file_disc.h"
 
 namespace korlix::testing {
 
@@ -25,16 +26,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-
-// GAME.COM fills track 02 from sector 04 and track 03 to sector 03 (blocks
-// 1-3); NOTES.TXT is the one piece at track 03, sector 06 (block 4); the
-// directory is track 02, sectors 00-03.
-DiscBuilder files_disc() {
-  DiscBuilder disc;
-  disc.add_file(disc_file("GAME", "COM", numbered_bytes(5000, 1)));
-  disc.add_file(disc_file("NOTES", "TXT", numbered_bytes(300, 2)));
-  return disc;
-}
 
 // The disc with one sector's bytes changed to `fill` at its first byte.
 DiscBuilder changed(DiscBuilder disc, std::int32_t track, std::int32_t sector, std::uint8_t fill) {
@@ -74,7 +65,7 @@ class MergeCommand : public ::testing::Test {
   // re-read of tracks 02-04 alone; a sector of GAME.COM with a read error
   // in all three, and one of free space that no read holds.
   void write_three_reads() {
-    const DiscBuilder disc = files_disc();
+    const DiscBuilder disc = two_file_disc();
     Bytes one = changed(changed(disc, 4, 0, 0x11), 5, 0, 0x22).build(ImageFormat::Dsk);
     dsk_set_sector_status(one, 2, 5, 0x20, 0x20);
     Bytes two = disc.build(ImageFormat::Dsk);
@@ -148,7 +139,7 @@ TEST_F(MergeCommand, ThreeDamagedReadsMergeIntoTheBestOfEach) {
   EXPECT_EQ(read_bytes(scratch / "r3.dsk"), reads[2]);
   EXPECT_EQ(merged.status, 2);
   const Bytes best = read_bytes(scratch / "best.dsk");
-  const DiscBuilder disc = files_disc();
+  const DiscBuilder disc = two_file_disc();
   for (std::int32_t track = 0; track < 40; ++track) {
     for (std::int32_t sector = 0; sector < 10; ++sector) {
       SCOPED_TRACE("track " + std::to_string(track) + ", sector " + std::to_string(sector));
@@ -183,7 +174,7 @@ TEST_F(MergeCommand, IntoARawDumpTheSectorsNotSoundAreLosses) {
   ASSERT_EQ(best.size(), 204800U);
   EXPECT_EQ(Bytes(best.begin() + (69 * 512), best.begin() + (70 * 512)),
             Bytes(512, 0xE5));  // track 06, sector 09
-  const DiscBuilder read_taken = changed(files_disc(), 5, 0, 0x22);
+  const DiscBuilder read_taken = changed(two_file_disc(), 5, 0, 0x22);
   const auto taken = read_taken.sector(5, 0);
   EXPECT_EQ(Bytes(best.begin() + (50 * 512), best.begin() + (51 * 512)), Bytes(taken.begin(), taken.end()));
 }
@@ -234,13 +225,13 @@ struct MixCase {
 };
 
 Bytes zero_filled_raw(std::int32_t track, std::int32_t sector) {
-  DiscBuilder disc = files_disc();
+  DiscBuilder disc = two_file_disc();
   std::fill(disc.sector(track, sector).begin(), disc.sector(track, sector).end(), 0);
   return disc.build(ImageFormat::Raw);
 }
 
 Bytes dsk_with_error(std::int32_t track, std::int32_t sector) {
-  Bytes dsk = files_disc().build(ImageFormat::Dsk);
+  Bytes dsk = two_file_disc().build(ImageFormat::Dsk);
   dsk_set_sector_status(dsk, track, sector, 0x20, 0x20);
   return dsk;
 }
@@ -263,8 +254,8 @@ Bytes two_sided_with_errors(bool free_sector_recorded) {
 }
 
 std::vector<MixCase> mix_cases() {
-  const Bytes dsk = files_disc().build(ImageFormat::Dsk);
-  const Bytes raw = files_disc().build(ImageFormat::Raw);
+  const Bytes dsk = two_file_disc().build(ImageFormat::Dsk);
+  const Bytes raw = two_file_disc().build(ImageFormat::Raw);
   const std::string all_sound =
       NEW_DSK_LINE +
       "   Merged 1 reads of 400 sectors: 400 sound in every read, 0 mended, 0 contested, 0 unconfirmed, 0 "
@@ -286,7 +277,7 @@ std::vector<MixCase> mix_cases() {
       // A standard DSK is a DSK read: its sectors are sound, and it mends
       // the RAW dump's filled sector.
       {"a standard DSK read beside a RAW read",
-       {{"s.dsk", standard_dsk(files_disc())}, {"z.img", zero_filled_raw(3, 6)}},
+       {{"s.dsk", standard_dsk(two_file_disc())}, {"z.img", zero_filled_raw(3, 6)}},
        "Read 1: s.dsk\nRead 2: z.img\n" + NEW_DSK_LINE +
            "   Merged 2 reads of 400 sectors: 399 sound in every read, 1 mended, 0 contested, 0 unconfirmed, "
            "0 with "
@@ -317,7 +308,7 @@ std::vector<MixCase> mix_cases() {
        {{"z.img", zero_filled_raw(3, 6)},
         {"y.img",
          [] {
-           DiscBuilder disc = changed(files_disc(), 6, 0, 0x33);
+           DiscBuilder disc = changed(two_file_disc(), 6, 0, 0x33);
            std::fill(disc.sector(3, 6).begin(), disc.sector(3, 6).end(), 0);
            return disc.build(ImageFormat::Raw);
          }()}},
@@ -342,7 +333,7 @@ std::vector<MixCase> mix_cases() {
         {"b.img", raw},
         {"c.dsk",
          [] {
-           DiscBuilder disc = files_disc();
+           DiscBuilder disc = two_file_disc();
            disc.add_file(disc_file("EXTRA", "BIN", numbered_bytes(1500, 3)));
            return disc.build(ImageFormat::Dsk);
          }()}},
@@ -373,7 +364,7 @@ std::vector<MixCase> mix_cases() {
       {"a track with a sector that is not an Einstein sector",
        {{"odd.dsk",
          [] {
-           Bytes odd = files_disc().build(ImageFormat::Dsk);
+           Bytes odd = two_file_disc().build(ImageFormat::Dsk);
            odd[dsk_track_offset(odd, 5) + 24 + 8 * 3 + 2] = 0x41;  // sector 3 of track 5 gets id 0x41
            return odd;
          }()},
@@ -435,11 +426,11 @@ std::vector<std::string> folder_names(const fs::path& folder) {
 // checks gets the earlier one's report), with its whole output; nothing is
 // written.
 TEST_F(MergeCommand, RefusalsWriteNothing) {
-  write_bytes(scratch / "a.dsk", files_disc().build(ImageFormat::Dsk));
-  write_bytes(scratch / "b.img", files_disc().build(ImageFormat::Raw));
+  write_bytes(scratch / "a.dsk", two_file_disc().build(ImageFormat::Dsk));
+  write_bytes(scratch / "b.img", two_file_disc().build(ImageFormat::Raw));
   write_bytes(scratch / "taken.dsk", Bytes(10, 1));
   write_bytes(scratch / "junk.dsk", Bytes(300, 'x'));
-  files_disc().write(scratch / "wide.dsk", ImageFormat::Dsk);
+  two_file_disc().write(scratch / "wide.dsk", ImageFormat::Dsk);
   DiscBuilder(80, 1).write(scratch / "long.dsk", ImageFormat::Dsk);
   DiscBuilder(41, 1).write(scratch / "odd1.dsk", ImageFormat::Dsk);
   DiscBuilder(41, 1).write(scratch / "odd2.dsk", ImageFormat::Dsk);
