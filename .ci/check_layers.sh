@@ -2,8 +2,12 @@
 # Includes point down the layers only. A file may include headers of its own
 # folder and of the folders below it, never of a folder above it or beside
 # it at the same height:
-#   base < fileio < image < dosdir < commands < cli    (the product)
+#   base < fileio < image < dosdir
+#     < check, render, destination < commands < cli     (the product)
 #   < discbuilder < samples, bench, fuzz < tests        (what is built on it)
+# check/ (what is wrong with a disc), render/ (how records are printed) and
+# destination/ (where extracted files go) stand side by side, so that
+# finding something and printing it stay apart: none includes another.
 # So the product never includes the disc builder or test code, and the disc
 # builder, samples, benchmark and fuzzer never include test code. Fails
 # naming every file and include that breaks the rule.
@@ -11,8 +15,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A height=(
-  [base]=0 [fileio]=1 [image]=2 [dosdir]=3 [commands]=4 [cli]=5
-  [discbuilder]=6 [samples]=7 [bench]=7 [fuzz]=7 [tests]=8
+  [base]=0 [fileio]=1 [image]=2 [dosdir]=3
+  [check]=4 [render]=4 [destination]=4 [commands]=5 [cli]=6
+  [discbuilder]=7 [samples]=8 [bench]=8 [fuzz]=8 [tests]=9
 )
 
 # Every C and C++ source the repository holds (build folders are untracked).

@@ -42,7 +42,7 @@
 
 #include "base/console.h"
 #include "base/record_sink.h"
-#include "commands/text_renderer.h"
+#include "render/text_renderer.h"
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"

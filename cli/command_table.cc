@@ -7,10 +7,10 @@
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "base/settings.h"
-#include "commands/archive_run.h"
+#include "cli/archive_run.h"
 #include "commands/commands.h"
-#include "commands/json_renderer.h"
-#include "commands/text_renderer.h"
+#include "render/json_renderer.h"
+#include "render/text_renderer.h"
 #include "fileio/platform.h"
 
 namespace korlix {

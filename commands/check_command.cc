@@ -7,7 +7,7 @@
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "commands/commands.h"
-#include "commands/disc_check.h"
+#include "check/disc_check.h"
 #include "commands/handler_common.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/arg_vector.h"
+#include "base/command_words.h"
 
 namespace korlix {
 
@@ -13,11 +14,6 @@ enum class CommandMode : std::int32_t { Run = 0, Syntax = 1, Help = 2 };
 
 using CommandHandler = void (*)(ArgVector* args, CommandMode mode);
 
-// The images a run reads and reports on, by the words that name them: the
-// image of its first word, the system image NEW's second word may name,
-// the two images of its first two words (COMP), or MERGE's reads, told one
-// by one as they are opened.
-enum class ReportedImages : std::int32_t { FirstWord = 0, SecondWord = 1, FirstTwoWords = 2, Reads = 3 };
 
 void cmd_map(ArgVector* args, CommandMode mode);
 void cmd_comp(ArgVector* args, CommandMode mode);

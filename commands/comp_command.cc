@@ -7,7 +7,7 @@
 #include "base/records.h"
 #include "base/report.h"
 #include "commands/commands.h"
-#include "commands/file_sectors.h"
+#include "image/file_sectors.h"
 #include "commands/handler_common.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"

@@ -5,8 +5,8 @@
 #include "base/report.h"
 #include "commands/commands.h"
 #include "commands/handler_common.h"
-#include "commands/image_copy.h"
-#include "commands/new_image.h"
+#include "image/image_copy.h"
+#include "dosdir/new_image.h"
 
 namespace korlix {
 namespace {

@@ -9,11 +9,11 @@
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "commands/commands.h"
-#include "commands/disc_check.h"
-#include "commands/disc_merge.h"
+#include "check/disc_check.h"
+#include "check/disc_merge.h"
 #include "commands/handler_common.h"
-#include "commands/image_copy.h"
-#include "commands/new_image.h"
+#include "image/image_copy.h"
+#include "dosdir/new_image.h"
 #include "fileio/platform.h"
 
 namespace korlix {

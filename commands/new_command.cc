@@ -7,10 +7,10 @@
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
-#include "commands/file_sectors.h"
+#include "image/file_sectors.h"
 #include "commands/handler_common.h"
-#include "commands/image_copy.h"
-#include "commands/new_image.h"
+#include "image/image_copy.h"
+#include "dosdir/new_image.h"
 
 namespace korlix {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/record_sink.h"
 #include "base/records.h"
-#include "commands/text_renderer.h"
+#include "render/text_renderer.h"
 
 namespace korlix::fuzz {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "base/record_sink.h"
-#include "commands/text_renderer.h"
+#include "render/text_renderer.h"
 #include "discbuilder/corpus_discs.h"
 #include "discbuilder/host_files.h"
 

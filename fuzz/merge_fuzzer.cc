@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "base/record_sink.h"
-#include "commands/disc_check.h"
-#include "commands/disc_merge.h"
-#include "commands/image_copy.h"
+#include "check/disc_check.h"
+#include "check/disc_merge.h"
+#include "image/image_copy.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
 

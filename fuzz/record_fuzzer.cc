@@ -25,9 +25,9 @@
 #include "base/arg_vector.h"
 #include "base/record_sink.h"
 #include "base/report.h"
-#include "commands/disc_check.h"
+#include "check/disc_check.h"
 #include "commands/handler_common.h"
-#include "commands/json_renderer.h"
+#include "render/json_renderer.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/record_sink.h"
-#include "commands/text_renderer.h"
+#include "render/text_renderer.h"
 
 namespace korlix::testing {
 

@@ -20,7 +20,7 @@
 
 #include "base/records.h"
 #include "commands/commands.h"
-#include "commands/disc_check.h"
+#include "check/disc_check.h"
 #include "commands/handler_common.h"
 #include "discbuilder/corpus_discs.h"
 #include "discbuilder/disc_builder.h"

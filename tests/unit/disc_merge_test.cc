@@ -4,7 +4,7 @@
 // sector is sound in the new image unless a sound copy or two agreeing
 // reads hold it; and a sound read merged with damaged copies of itself
 // gives back its own sectors and every file whole.
-#include "commands/disc_merge.h"
+#include "check/disc_merge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The one test of a file's 512-byte pieces that GET, DELGET and COMP share:
 // what each piece holds, whether it is warned of, and that a warning fails
 // the run.
-#include "commands/file_sectors.h"
+#include "image/file_sectors.h"
 
 #include <gtest/gtest.h>
 

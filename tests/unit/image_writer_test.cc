@@ -11,7 +11,7 @@
 
 #include "base/memory.h"
 #include "base/record_sink.h"
-#include "commands/text_renderer.h"
+#include "render/text_renderer.h"
 #include "discbuilder/host_files.h"
 #include "image/disc_image.h"
 #include "image/image_format.h"

@@ -1,4 +1,4 @@
-#include "commands/json_memory.h"
+#include "render/json_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The UTF-8 repair and the name fields of the JSON renderer, over the
 // byte sequences that are valid only in part.
-#include "commands/json_text.h"
+#include "render/json_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where GET and DELGET write: PC names from entries, the destination word
 // in all its spellings, and one path per file in a run.
-#include "commands/pc_path.h"
+#include "destination/pc_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The vote on one sector, rule by rule: each case is the copies of a
 // sector (their state and which of a few values they hold) and what the
 // vote must make of them.
-#include "commands/sector_vote.h"
+#include "check/sector_vote.h"
 
 #include <gtest/gtest.h>
 

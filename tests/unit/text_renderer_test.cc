@@ -3,7 +3,7 @@
 // fields to a line, the block map's rows, and COMP's section header that
 // comes only before a section's first difference, after whatever was
 // handed up before it.
-#include "commands/text_renderer.h"
+#include "render/text_renderer.h"
 
 #include <gtest/gtest.h>
 

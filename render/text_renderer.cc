@@ -1,4 +1,4 @@
-#include "commands/text_renderer.h"
+#include "render/text_renderer.h"
 
 #include <algorithm>
 #include <array>

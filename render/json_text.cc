@@ -1,4 +1,4 @@
-#include "commands/json_text.h"
+#include "render/json_text.h"
 
 #include "dosdir/name_key.h"
 

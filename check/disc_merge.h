@@ -1,5 +1,5 @@
 // What MERGE finds: each read's copy of every Einstein sector, which reads
-// count once, the vote on each sector (commands/sector_vote.h), the sectors
+// count once, the vote on each sector (check/sector_vote.h), the sectors
 // of the new image, and what the new image's files owe to each read. Finds
 // only: the findings are records (base/records.h), which merge_command.cc
 // hands to the run's sink.
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/records.h"
-#include "commands/disc_check.h"
-#include "commands/image_copy.h"
-#include "commands/sector_vote.h"
+#include "check/disc_check.h"
+#include "image/image_copy.h"
+#include "check/sector_vote.h"
 #include "dosdir/directory.h"
 #include "image/disc_image.h"
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "commands/image_copy.h"
 #include "dosdir/directory.h"
+#include "image/image_copy.h"
 #include "image/disc_image.h"
 
 namespace korlix {

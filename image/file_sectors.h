@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "base/records.h"
-#include "dosdir/directory.h"
 #include "image/disc_image.h"
 
 namespace korlix {

@@ -1,4 +1,4 @@
-#include "commands/image_copy.h"
+#include "image/image_copy.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -17,8 +17,8 @@
 
 #include "base/arg_vector.h"
 #include "base/record_sink.h"
-#include "commands/commands.h"
-#include "commands/json_memory.h"
+#include "base/command_words.h"
+#include "render/json_memory.h"
 
 namespace korlix {
 

@@ -1,4 +1,4 @@
-#include "commands/disc_check.h"
+#include "check/disc_check.h"
 
 #include <algorithm>
 #include <cstddef>

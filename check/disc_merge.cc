@@ -1,4 +1,4 @@
-#include "commands/disc_merge.h"
+#include "check/disc_merge.h"
 
 #include <algorithm>
 #include <cstring>

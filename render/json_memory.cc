@@ -1,4 +1,4 @@
-#include "commands/json_memory.h"
+#include "render/json_memory.h"
 
 #ifdef KORLIX_ASAN
 #include <sanitizer/asan_interface.h>

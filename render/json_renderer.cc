@@ -1,11 +1,11 @@
-#include "commands/json_renderer.h"
+#include "render/json_renderer.h"
 
 #include <span>
 #include <utility>
 
 #include "base/console.h"
 #include "base/report.h"
-#include "commands/json_text.h"
+#include "render/json_text.h"
 #include "dosdir/name_key.h"
 
 namespace korlix {

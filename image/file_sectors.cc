@@ -1,5 +1,5 @@
 // Fetching a file's sectors by block, shared by GET, DELGET and COMP.
-#include "commands/file_sectors.h"
+#include "image/file_sectors.h"
 
 #include "base/record_sink.h"
 #include "base/report.h"

@@ -1,6 +1,6 @@
 // Where GET and DELGET write: PC file names made from directory entries,
 // the destination word, and one path per file in a run.
-#include "commands/pc_path.h"
+#include "destination/pc_path.h"
 
 #include <algorithm>
 #include <cstdint>

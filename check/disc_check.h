@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "commands/file_sectors.h"
+#include "image/file_sectors.h"
 #include "dosdir/directory.h"
 #include "dosdir/name_key.h"
 #include "image/disc_image.h"

@@ -1,4 +1,4 @@
-#include "commands/sector_vote.h"
+#include "check/sector_vote.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // image's path as its image word, so that its section is what the command
 // prints for that image alone, and its failure is read from the run's
 // failure flag, cleared before each image.
-#include "commands/archive_run.h"
+#include "cli/archive_run.h"
 
 #include <chrono>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "base/console.h"
 #include "base/record_sink.h"
 #include "base/report.h"
-#include "commands/archive_destination.h"
+#include "destination/archive_destination.h"
 #include "fileio/file_stream.h"
 #include "fileio/folder_walk.h"
 #include "fileio/platform.h"

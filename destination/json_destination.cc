@@ -1,4 +1,4 @@
-#include "commands/json_destination.h"
+#include "destination/json_destination.h"
 
 #include "base/report.h"
 #include "base/settings.h"

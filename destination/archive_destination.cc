@@ -1,6 +1,6 @@
 // Where GET and DELGET from an archive write: one folder per image under
 // the destination, named after the image's path in the archive.
-#include "commands/archive_destination.h"
+#include "destination/archive_destination.h"
 
 #include <cstdint>
 #include <string>

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "base/records.h"
-#include "commands/file_sectors.h"
-#include "dosdir/directory.h"
+#include "image/file_sectors.h"
 #include "image/disc_image.h"
 
 namespace korlix {

@@ -1,4 +1,4 @@
-#include "commands/new_image.h"
+#include "dosdir/new_image.h"
 
 #include <string_view>
 #include <utility>
