@@ -26,6 +26,7 @@
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "check/disc_check.h"
+#include "cli/command_table.h"
 #include "commands/handler_common.h"
 #include "render/json_renderer.h"
 #include "dosdir/directory.h"
@@ -307,7 +308,9 @@ void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscIma
   korlix::ArgVector args;
   args.count = 2;
   args.words = {word0.data(), word1.data(), nullptr};
-  tee.json.begin_command(word0.c_str(), korlix::ReportedImages::FirstWord, &args);
+  // The words are those of DIR's (or DELDIR's) row, as the front end hands them.
+  const korlix::CommandEntry* row = korlix::find_command(word0.c_str());
+  tee.json.begin_command(row->name, row->words, &args);
   if (image == nullptr) image.reset(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
   if (image != nullptr) {
     korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));
