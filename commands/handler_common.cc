@@ -14,6 +14,27 @@ namespace {
 // The words of a run: the command word, then the image.
 constexpr std::int32_t IMAGE_WORD = 1;
 
+// The facts of the file whose extent 0 entry is at `index`, into `file`
+// (whose block list keeps its room from one file to the next).
+void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
+  const DirEntry& first = *dir_entry(dir, index);
+  file.name = entry_record_name(first);
+  file.user = first.user();
+  file.read_only = name_read_only(first.key());
+  file.system = name_system(first.key());
+  file.extents = 0;
+  file.records = 0;
+  file.blocks.clear();
+  for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
+    const DirEntry& extent = *dir_entry(dir, link);
+    ++file.extents;
+    file.records += extent.records();
+    const std::int32_t used = extent.used_blocks();
+    for (std::int32_t slot = 0; slot < used; ++slot) file.blocks.push_back(extent.block(slot));
+  }
+  file.bytes = file.records * RECORD_BYTES;
+}
+
 }  // namespace
 
 bool answer_help_mode(const CommandText& text, CommandMode mode) {
@@ -53,6 +74,17 @@ bool open_image_both_directories(const char* path, DirectoryPtr* out_live, Direc
   if (image == nullptr || !dir_load_both(image.get(), out_live, out_deleted)) return false;
   *out_image = std::move(image);
   return true;
+}
+
+void list_matching_files(const Directory* dir, NameKeyView pattern) {
+  DirFile file;
+  std::int32_t count = 0;
+  for_each_matching_file(dir, pattern, [&](FileNumber, EntryIndex index) {
+    describe_file(dir, index, file);
+    sink_put(file);
+    ++count;
+  });
+  sink_put(DirSummary{count});
 }
 
 void announce_image(const DiscImage& image) {
