@@ -22,17 +22,10 @@ void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
   file.user = first.user();
   file.read_only = name_read_only(first.key());
   file.system = name_system(first.key());
-  file.extents = 0;
-  file.records = 0;
+  file.extents = dir_extent_count(dir, index);
   file.blocks.clear();
-  for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
-    const DirEntry& extent = *dir_entry(dir, link);
-    ++file.extents;
-    file.records += extent.records();
-    const std::int32_t used = extent.used_blocks();
-    for (std::int32_t slot = 0; slot < used; ++slot) file.blocks.push_back(extent.block(slot));
-  }
-  file.bytes = file.records * RECORD_BYTES;
+  file.bytes = dir_append_blocks(dir, index, file.blocks);
+  file.records = file.bytes / RECORD_BYTES;
 }
 
 }  // namespace
