@@ -19,44 +19,24 @@ class RecordSink {
   RecordSink& operator=(const RecordSink&) = delete;
   virtual ~RecordSink() = default;
 
-  virtual void take(const OpenedImage& record) = 0;
-  virtual void take(const ImageAnnounced& record) = 0;
-  virtual void take(const CreatedImage& record) = 0;
-  virtual void take(const ReaderWarning& record) = 0;
-  virtual void take(const PieceWarning& record) = 0;
-  virtual void take(const ErrorReport& record) = 0;
-  virtual void take(const RunEnd& record) = 0;
-  virtual void take(const DirFile& record) = 0;
-  virtual void take(const DirSummary& record) = 0;
-  virtual void take(const MapBegin& record) = 0;
-  virtual void take(const MapRow& record) = 0;
-  virtual void take(const MapEnd& record) = 0;
-  virtual void take(const CompDifference& record) = 0;
-  virtual void take(const CompSectionEnd& record) = 0;
-  virtual void take(const DirectorySectorFinding& record) = 0;
-  virtual void take(const OrphanExtents& record) = 0;
-  virtual void take(const CheckedFile& record) = 0;
-  virtual void take(const CheckSummary& record) = 0;
-  virtual void take(const ExtractStart& record) = 0;
-  virtual void take(const EntryProblem& record) = 0;
-  virtual void take(const ExtractEnd& record) = 0;
-  virtual void take(const ExtractSummary& record) = 0;
-  virtual void take(const ArchiveImage& record) = 0;
-  virtual void take(const ArchiveImageEnd& record) = 0;
-  virtual void take(const ArchiveSummary& record) = 0;
-  virtual void take(const CopyLoss& record) = 0;
-  virtual void take(const PutSkipped& record) = 0;
-  virtual void take(const PutOverwritten& record) = 0;
-  virtual void take(const FilePut& record) = 0;
-  virtual void take(const PutSummary& record) = 0;
-  virtual void take(const ImageMade& record) = 0;
-  virtual void take(const MergeRead& record) = 0;
-  virtual void take(const MergeDuplicate& record) = 0;
-  virtual void take(const MergedSector& record) = 0;
-  virtual void take(const MergeSummary& record) = 0;
-  virtual void take(const MergedFile& record) = 0;
-  virtual void take(const ReadDirectoryOnly& record) = 0;
-  virtual void take(const ReadAgain& record) = 0;
+  // One pure function for each kind of the list (base/records.h).
+#define KORLIX_SINK_TAKES(Kind) virtual void take(const Kind& record) = 0;
+  KORLIX_RECORD_KINDS(KORLIX_SINK_TAKES)
+#undef KORLIX_SINK_TAKES
+};
+
+// A sink that treats every kind alike: each record goes to one function
+// template of Derived, `void keep(const Record&)` (overloads for some kinds
+// beside it), as a sink that keeps or passes on every record wants. The
+// renderers do not use it: each handles each kind in a function of its own,
+// so that a kind they miss does not compile.
+template <class Derived>
+class EveryKindSink : public RecordSink {
+ public:
+#define KORLIX_SINK_KEEPS(Kind) \
+  void take(const Kind& record) final { static_cast<Derived&>(*this).keep(record); }
+  KORLIX_RECORD_KINDS(KORLIX_SINK_KEEPS)
+#undef KORLIX_SINK_KEEPS
 };
 
 // The sink of the run, or null while none is installed: then records are

@@ -565,14 +565,62 @@ struct ReadAgain {
   bool operator==(const ReadAgain&) const = default;
 };
 
+// --- The list of kinds ----------------------------------------------------------
+
+// Every kind of record, once, in the order of this file: KIND(Name) for
+// each. The sink's functions (base/record_sink.h) and the variant below are
+// made from it, so a new kind is its struct above, one line here, and one
+// function in each renderer, which does not compile until it has it.
+#define KORLIX_RECORD_KINDS(KIND) \
+  KIND(OpenedImage)               \
+  KIND(ImageAnnounced)            \
+  KIND(CreatedImage)              \
+  KIND(ReaderWarning)             \
+  KIND(PieceWarning)              \
+  KIND(ErrorReport)               \
+  KIND(RunEnd)                    \
+  KIND(DirFile)                   \
+  KIND(DirSummary)                \
+  KIND(MapBegin)                  \
+  KIND(MapRow)                    \
+  KIND(MapEnd)                    \
+  KIND(CompDifference)            \
+  KIND(CompSectionEnd)            \
+  KIND(DirectorySectorFinding)    \
+  KIND(OrphanExtents)             \
+  KIND(CheckedFile)               \
+  KIND(CheckSummary)              \
+  KIND(ExtractStart)              \
+  KIND(EntryProblem)              \
+  KIND(ExtractEnd)                \
+  KIND(ExtractSummary)            \
+  KIND(ArchiveImage)              \
+  KIND(ArchiveImageEnd)           \
+  KIND(ArchiveSummary)            \
+  KIND(CopyLoss)                  \
+  KIND(PutSkipped)                \
+  KIND(PutOverwritten)            \
+  KIND(FilePut)                   \
+  KIND(PutSummary)                \
+  KIND(ImageMade)                 \
+  KIND(MergeRead)                 \
+  KIND(MergeDuplicate)            \
+  KIND(MergedSector)              \
+  KIND(MergeSummary)              \
+  KIND(MergedFile)                \
+  KIND(ReadDirectoryOnly)         \
+  KIND(ReadAgain)
+
+// The variant of the listed kinds: the list gives ", Kind" for each, after
+// a first type that only takes the leading comma and is dropped.
+template <class Dropped, class... Kinds>
+using VariantAfterFirst = std::variant<Kinds...>;
+#define KORLIX_RECORD_KIND_AFTER_COMMA(Kind) , Kind
+
 // Any one record, for a sink that keeps what it is handed (the tests' log,
 // the fuzzer's) and reads it back by kind.
-using AnyRecord =
-    std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
-                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
-                 DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
-                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveImageEnd, ArchiveSummary, CopyLoss,
-                 PutSkipped, PutOverwritten, FilePut, PutSummary, ImageMade, MergeRead, MergeDuplicate,
-                 MergedSector, MergeSummary, MergedFile, ReadDirectoryOnly, ReadAgain>;
+using AnyRecord = VariantAfterFirst<void KORLIX_RECORD_KINDS(KORLIX_RECORD_KIND_AFTER_COMMA)>;
+
+#undef KORLIX_RECORD_KIND_AFTER_COMMA
 
 }  // namespace korlix

@@ -32,7 +32,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -46,6 +45,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "discbuilder/tool_main.h"
 #include "image/image_format.h"
 
 namespace {
@@ -284,16 +284,9 @@ int archive_main(int argc, char** argv) {
     korlix::console_flush();
     return 1;
   }
-  try {
+  return korlix::discbuilder::run_tool("make_bench_discs", [&] {
     write_bench_archive(argv[2], count, std::span<char* const>(argv + 4, static_cast<std::size_t>(argc - 4)));
-  } catch (const std::exception& error) {
-    korlix::console_printf("make_bench_discs: ");
-    korlix::console_write(error.what());
-    korlix::console_printf("\n");
-    korlix::console_flush();
-    return 1;
-  }
-  return 0;
+  });
 }
 
 }  // namespace
@@ -313,15 +306,5 @@ int main(int argc, char** argv) {
   // The writer's line for each disc written, as korlix prints it.
   korlix::TextRenderer renderer;
   const korlix::SinkScope installed(renderer);
-  try {
-    write_bench_discs(argv[1], file_counts);
-  } catch (const std::exception& error) {
-    korlix::console_printf("make_bench_discs: ");
-    korlix::console_write(error.what());
-    korlix::console_printf("\n");
-    korlix::console_flush();
-    return 1;
-  }
-  korlix::console_flush();
-  return 0;
+  return korlix::discbuilder::run_tool("make_bench_discs", [&] { write_bench_discs(argv[1], file_counts); });
 }

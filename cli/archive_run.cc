@@ -23,40 +23,16 @@
 namespace korlix {
 namespace {
 
-// How a command reads an archive: as a listing, as CHECK (an empty archive
-// checked nothing) or as GET and DELGET (each image's files into a folder
-// of its own).
-enum class ArchiveUse { Read, Check, Extract };
-
+// The command of an archive run: its handler, and what its words name.
 struct ArchiveCommand {
   CommandHandler handler;
-  ArchiveUse use;
+  CommandWords words;
 };
-
-// The commands that take a folder for their image; COMP reads images only.
-constexpr ArchiveCommand archive_commands[] = {
-    {cmd_dir, ArchiveUse::Read},    {cmd_deldir, ArchiveUse::Read}, {cmd_map, ArchiveUse::Read},
-    {cmd_check, ArchiveUse::Check}, {cmd_get, ArchiveUse::Extract}, {cmd_delget, ArchiveUse::Extract},
-    {nullptr, ArchiveUse::Read},
-};
-
-// The words of a run: the command word, the image, and for GET and DELGET
-// the source pattern and the destination.
-constexpr std::int32_t IMAGE_WORD = 1;
-constexpr std::int32_t SOURCE_WORD = 2;
-constexpr std::int32_t DESTINATION_WORD = 3;
 
 // The progress count appears only after a second: a short run shows none.
 constexpr std::chrono::milliseconds PROGRESS_DELAY{1000};
 // And is rewritten at most ten times a second.
 constexpr std::chrono::milliseconds PROGRESS_STEP{100};
-
-const ArchiveCommand* find_archive_command(CommandHandler handler) {
-  for (const ArchiveCommand* row = archive_commands; row->handler != nullptr; ++row) {
-    if (row->handler == handler) return row;
-  }
-  return nullptr;
-}
 
 // What the images of an archive came to, for the summary and the status.
 struct ArchiveTally {
@@ -98,13 +74,14 @@ struct ImageWords {
   ArgVector args;
 };
 
-void set_image_words(ImageWords& out, const ArgVector* args, std::string& image, std::string* destination) {
+void set_image_words(ImageWords& out, const CommandWords& words, const ArgVector* args, std::string& image,
+                     std::string* destination) {
   out.words.assign(args->words.begin(), args->words.begin() + args->count);
-  out.words[IMAGE_WORD] = image.data();
+  out.words[static_cast<std::size_t>(first_image_word(words.images))] = image.data();
   if (destination != nullptr) {
-    if (out.words.size() <= static_cast<std::size_t>(DESTINATION_WORD))
-      out.words.resize(DESTINATION_WORD + 1);
-    out.words[DESTINATION_WORD] = destination->data();
+    const auto destination_word = static_cast<std::size_t>(words.destination);
+    if (out.words.size() <= destination_word) out.words.resize(destination_word + 1);
+    out.words[destination_word] = destination->data();
   }
   out.args.count = static_cast<std::int32_t>(out.words.size());
   out.words.push_back(nullptr);
@@ -128,21 +105,21 @@ bool archive_failed(const ArchiveTally& tally) {
 
 // Runs the command on one place of the archive under its "Image:" line.
 // The words are the caller's, kept from image to image.
-void run_one_image(CommandHandler handler, const ArgVector* args, const ArchiveItem& item, std::string& path,
-                   std::string* destination, ImageWords& image_words) {
+void run_one_image(const ArchiveCommand& command, const ArgVector* args, const ArchiveItem& item,
+                   std::string& path, std::string* destination, ImageWords& image_words) {
   sink_put(ArchiveImage{path});
   if (item.unreadable_folder) {
     report_error("Cannot read folder '%s'", path.c_str(), ErrorClass::File);
     return;
   }
-  set_image_words(image_words, args, path, destination);
-  handler(&image_words.args, CommandMode::Run);
+  set_image_words(image_words, command.words, args, path, destination);
+  command.handler(&image_words.args, CommandMode::Run);
 }
 
 // Every image in turn, then the summary; returns true when the archive failed.
 bool run_images(const ArchiveCommand& command, const ArgVector* args, const std::vector<ArchiveItem>& items,
                 ExtractFolders* folders) {
-  const std::string_view folder = arg_get(args, IMAGE_WORD);
+  const std::string_view folder = arg_get(args, first_image_word(command.words.images));
   ArchiveTally tally;
   ArchiveProgress progress = progress_begin();
   // What each image needs made is made in the room the image before it
@@ -156,7 +133,7 @@ bool run_images(const ArchiveCommand& command, const ArgVector* args, const std:
     if (folders != nullptr && !item.unreadable_folder)
       destination = extract_folder_word(*folders, item.relative);
     reset_run_status();
-    run_one_image(command.handler, args, item, path, folders != nullptr ? &destination : nullptr, image_words);
+    run_one_image(command, args, item, path, folders != nullptr ? &destination : nullptr, image_words);
     sink_put(ArchiveImageEnd{run_failed() || nothing_matched() ? 2 : 0});
     tally_image(tally, run_failed(), nothing_matched());
     if (folders != nullptr && !item.unreadable_folder) extract_folder_done(*folders);
@@ -169,23 +146,24 @@ bool run_images(const ArchiveCommand& command, const ArgVector* args, const std:
 
 // The archive run of one command; returns true when it failed.
 bool run_archive(const ArchiveCommand& command, const ArgVector* args) {
-  const char* folder = arg_get(args, IMAGE_WORD);
+  const CommandWords& words = command.words;
+  const char* folder = arg_get(args, first_image_word(words.images));
   ExtractFolders folders;
-  if (command.use == ArchiveUse::Extract) {
+  if (words.folder == FolderUse::Extract) {
     // What every image would refuse is refused once.
-    if (arg_count(args) <= SOURCE_WORD) {
+    if (arg_count(args) <= words.source) {
       report_error("No <source> file(s) specified", nullptr, ErrorClass::Syntax);
       return true;
     }
-    if (!extract_folders_begin(folders, arg_get(args, DESTINATION_WORD), folder)) return true;
+    if (!extract_folders_begin(folders, arg_get(args, words.destination), folder)) return true;
   }
   // The whole list is made before the first image is read.
   const std::vector<ArchiveItem> items = folder_list_images(folder);
   if (items.empty()) {
     sink_put(ArchiveSummary{});
-    return command.use == ArchiveUse::Check;  // nothing was checked
+    return words.folder == FolderUse::Check;  // nothing was checked
   }
-  if (command.use != ArchiveUse::Extract) return run_images(command, args, items, nullptr);
+  if (words.folder != FolderUse::Extract) return run_images(command, args, items, nullptr);
   extract_folders_plan(folders, items);
   if (!extract_folders_check(folders, items)) return true;
   const ArchiveImagesInUse in_use(folders, items);
@@ -194,11 +172,11 @@ bool run_archive(const ArchiveCommand& command, const ArgVector* args) {
 
 }  // namespace
 
-bool archive_run(CommandHandler handler, const ArgVector* args) {
-  const ArchiveCommand* command = find_archive_command(handler);
-  const char* word = arg_get(args, IMAGE_WORD);
-  if (command == nullptr || word == nullptr || !is_directory(word)) return false;
-  const bool failed = run_archive(*command, args);
+bool archive_run(CommandHandler handler, const CommandWords& words, const ArgVector* args) {
+  if (words.folder == FolderUse::NotTaken) return false;
+  const char* word = arg_get(args, first_image_word(words.images));
+  if (word == nullptr || !is_directory(word)) return false;
+  const bool failed = run_archive(ArchiveCommand{handler, words}, args);
   reset_run_status();
   if (failed) mark_run_failed();
   return true;

@@ -34,21 +34,21 @@ constexpr OptionSpec korlix_options[] = {
 // (NEW, PUT, COPY, MERGE), the newest, stand last, so the older lists keep their
 // order. Each row's count of parameters is that of its handler's parameter
 // line, MERGE's the most its "..." lets in: sixteen reads and the new image;
-// its last column, the images its report is about.
+// its last column, what its words name.
 constexpr CommandEntry command_table[] = {
-    {"MAP", cmd_map, 1, ReportedImages::FirstWord},
-    {"COMP", cmd_comp, 2, ReportedImages::FirstTwoWords},
-    {"COMPARE", cmd_comp, 2, ReportedImages::FirstTwoWords},
-    {"DIR", cmd_dir, 2, ReportedImages::FirstWord},
-    {"GET", cmd_get, 3, ReportedImages::FirstWord},
-    {"DELDIR", cmd_deldir, 2, ReportedImages::FirstWord},
-    {"DELGET", cmd_delget, 3, ReportedImages::FirstWord},
-    {"CHECK", cmd_check, 2, ReportedImages::FirstWord},
-    {"NEW", cmd_new, 2, ReportedImages::SecondWord},
-    {"PUT", cmd_put, 3, ReportedImages::FirstWord},
-    {"COPY", cmd_copy, 2, ReportedImages::FirstWord},
-    {"MERGE", cmd_merge, 17, ReportedImages::Reads},
-    {nullptr, nullptr, 0, ReportedImages::FirstWord},
+    {"MAP", cmd_map, 1, {.images = ReportedImages::FirstWord, .folder = FolderUse::Listing}},
+    {"COMP", cmd_comp, 2, {.images = ReportedImages::FirstTwoWords}},
+    {"COMPARE", cmd_comp, 2, {.images = ReportedImages::FirstTwoWords}},
+    {"DIR", cmd_dir, 2, {.images = ReportedImages::FirstWord, .folder = FolderUse::Listing}},
+    {"GET", cmd_get, 3, EXTRACT_WORDS},
+    {"DELDIR", cmd_deldir, 2, {.images = ReportedImages::FirstWord, .folder = FolderUse::Listing}},
+    {"DELGET", cmd_delget, 3, EXTRACT_WORDS},
+    {"CHECK", cmd_check, 2, {.images = ReportedImages::FirstWord, .folder = FolderUse::Check}},
+    {"NEW", cmd_new, 2, {.images = ReportedImages::SecondWord}},
+    {"PUT", cmd_put, 3, {.images = ReportedImages::FirstWord}},
+    {"COPY", cmd_copy, 2, {.images = ReportedImages::FirstWord}},
+    {"MERGE", cmd_merge, 17, {.images = ReportedImages::Reads}},
+    {nullptr, nullptr, 0, {}},
 };
 
 namespace {
@@ -141,7 +141,7 @@ void run_command(const CommandEntry& entry, ArgVector* args) {
     return;
   }
   // A folder in place of the image is an archive of images.
-  if (!archive_run(entry.handler, args)) entry.handler(args, CommandMode::Run);
+  if (!archive_run(entry.handler, entry.words, args)) entry.handler(args, CommandMode::Run);
 }
 
 // Runs the command or shows help; returns the exit status. Under -json
@@ -151,7 +151,7 @@ int dispatch(ArgVector* args, JsonRenderer* json) {
   const CommandEntry* entry = find_command(arg_get(args, 0));
   if (help_requested == 0 && arg_count(args) != 0 && entry != nullptr) {
     if (json != nullptr) {
-      json->begin_command(entry->name, entry->images, args);
+      json->begin_command(entry->name, entry->words, args);
       console_hold_text(true);
     }
     run_command(*entry, args);

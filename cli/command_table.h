@@ -14,8 +14,10 @@ struct CommandEntry {
   // The most words after the command word: every parameter that the
   // handler's parameter line names, the optional ones included.
   std::int32_t most_parameters;
-  // The images its report is about, which the JSON object names.
-  ReportedImages images;
+  // What its words name: the images its report is about (which the JSON
+  // object names), whether a folder may stand for its image, and the words
+  // that name the files it takes and where they go.
+  CommandWords words;
 };
 
 // MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, NEW, PUT, COPY, MERGE, then

@@ -70,21 +70,11 @@ void check_file(const DiscCheck& check, FileNumber file, EntryIndex index, Check
 // Checks each file of the check's directory that matches pattern, in the
 // order a search finds them: how many, and how many are damaged.
 CheckSummary check_files(const DiscCheck& check, NameKeyView pattern) {
-  const Directory* dir = check.dir;
   CheckSummary summary{0, 0};
   CheckedFile checked;
-  // Every file, without asking each name.
-  if (name_matches_every(pattern)) {
-    for (FileNumber n{0}; n < FileNumber{dir_file_count(dir)}; ++n)
-      check_file(check, n, dir_nth_file(dir, n), checked, summary);
-    return summary;
-  }
-  EntryIndex index = EntryIndex::None;
-  FileNumber number = FileNumber::None;
-  for (SearchStart next = dir_find_next(dir, SearchStart::FirstFile, pattern, &index, nullptr, &number);
-       next != SearchStart::Done; next = dir_find_next(dir, next, pattern, &index, nullptr, &number)) {
-    check_file(check, number, index, checked, summary);
-  }
+  for_each_matching_file(check.dir, pattern, [&](FileNumber file, EntryIndex index) {
+    check_file(check, file, index, checked, summary);
+  });
   return summary;
 }
 

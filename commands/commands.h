@@ -14,6 +14,10 @@ enum class CommandMode : std::int32_t { Run = 0, Syntax = 1, Help = 2 };
 
 using CommandHandler = void (*)(ArgVector* args, CommandMode mode);
 
+// The words of GET and DELGET: <image> <source> [<dest>]. Their rows of
+// the command table carry them, and their handler reads its run by them.
+inline constexpr CommandWords EXTRACT_WORDS = {
+    .images = ReportedImages::FirstWord, .folder = FolderUse::Extract, .source = 2, .destination = 3};
 
 void cmd_map(ArgVector* args, CommandMode mode);
 void cmd_comp(ArgVector* args, CommandMode mode);

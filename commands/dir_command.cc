@@ -2,8 +2,6 @@
 #include <cstdint>
 
 #include "base/arg_vector.h"
-#include "base/record_sink.h"
-#include "base/records.h"
 #include "commands/commands.h"
 #include "commands/handler_common.h"
 #include "dosdir/directory.h"
@@ -29,53 +27,6 @@ constexpr CommandText LIST_TEXT = {
 
 // The word after the image: an optional file specification.
 constexpr std::int32_t FILESPEC_WORD = 2;
-
-// The facts of the file whose extent 0 entry is at `index`, into `file`
-// (whose block list keeps its room from one file to the next).
-void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
-  const DirEntry& first = *dir_entry(dir, index);
-  file.name = entry_record_name(first);
-  file.user = first.user();
-  file.read_only = name_read_only(first.key());
-  file.system = name_system(first.key());
-  file.extents = 0;
-  file.records = 0;
-  file.blocks.clear();
-  for (EntryIndex link = index; link != EntryIndex::None; link = dir_next_extent(dir, link)) {
-    const DirEntry& extent = *dir_entry(dir, link);
-    ++file.extents;
-    file.records += extent.records();
-    const std::int32_t used = extent.used_blocks();
-    for (std::int32_t slot = 0; slot < used; ++slot) file.blocks.push_back(extent.block(slot));
-  }
-  file.bytes = file.records * RECORD_BYTES;
-}
-
-}  // namespace
-
-void list_matching_files(const Directory* dir, NameKeyView pattern) {
-  DirFile file;
-  std::int32_t count = 0;
-  // Every file, in the order a search finds them, without asking each name.
-  if (name_matches_every(pattern)) {
-    for (FileNumber n{0}; n < FileNumber{dir_file_count(dir)}; ++n, ++count) {
-      describe_file(dir, dir_nth_file(dir, n), file);
-      sink_put(file);
-    }
-    sink_put(DirSummary{count});
-    return;
-  }
-  EntryIndex index = EntryIndex::None;
-  for (SearchStart next = dir_find_next(dir, SearchStart::FirstFile, pattern, &index, nullptr);
-       next != SearchStart::Done; next = dir_find_next(dir, next, pattern, &index, nullptr)) {
-    describe_file(dir, index, file);
-    sink_put(file);
-    ++count;
-  }
-  sink_put(DirSummary{count});
-}
-
-namespace {
 
 // The body of DIR (deleted_mode false) and DELDIR (true).
 void list_files(ArgVector* args, bool deleted_mode) {

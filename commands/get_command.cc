@@ -194,12 +194,12 @@ bool matches_more_than_one(const Directory* dir, NameKeyView pattern) {
 void extract_files(ArgVector* args, bool deleted_mode) {
   const char* image_path = image_word(args);
   if (image_path == nullptr) return;  // already reported
-  if (arg_count(args) < 3) {
+  if (arg_count(args) <= EXTRACT_WORDS.source) {
     report_error("No <source> file(s) specified", nullptr, ErrorClass::Syntax);
     return;
   }
-  const NameKey pattern = search_pattern(arg_get(args, 2));
-  const char* destination_word = arg_count(args) >= 4 ? arg_get(args, 3) : nullptr;
+  const NameKey pattern = search_pattern(arg_get(args, EXTRACT_WORDS.source));
+  const char* destination_word = arg_get(args, EXTRACT_WORDS.destination);  // null: none given
   if (json_destination_refused(destination_word)) return;
 
   DirectoryPtr dir;

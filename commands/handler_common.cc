@@ -14,6 +14,20 @@ namespace {
 // The words of a run: the command word, then the image.
 constexpr std::int32_t IMAGE_WORD = 1;
 
+// The facts of the file whose extent 0 entry is at `index`, into `file`
+// (whose block list keeps its room from one file to the next).
+void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
+  const DirEntry& first = *dir_entry(dir, index);
+  file.name = entry_record_name(first);
+  file.user = first.user();
+  file.read_only = name_read_only(first.key());
+  file.system = name_system(first.key());
+  file.extents = dir_extent_count(dir, index);
+  file.blocks.clear();
+  file.bytes = dir_append_blocks(dir, index, file.blocks);
+  file.records = file.bytes / RECORD_BYTES;
+}
+
 }  // namespace
 
 bool answer_help_mode(const CommandText& text, CommandMode mode) {
@@ -53,6 +67,17 @@ bool open_image_both_directories(const char* path, DirectoryPtr* out_live, Direc
   if (image == nullptr || !dir_load_both(image.get(), out_live, out_deleted)) return false;
   *out_image = std::move(image);
   return true;
+}
+
+void list_matching_files(const Directory* dir, NameKeyView pattern) {
+  DirFile file;
+  std::int32_t count = 0;
+  for_each_matching_file(dir, pattern, [&](FileNumber, EntryIndex index) {
+    describe_file(dir, index, file);
+    sink_put(file);
+    ++count;
+  });
+  sink_put(DirSummary{count});
 }
 
 void announce_image(const DiscImage& image) {

@@ -1,6 +1,7 @@
 // What the command handlers share: their answer to the two help modes, the
 // first steps of a run (the image word, the file pattern, the image and its
-// directory), and the image a report states.
+// directory), the files a pattern matches and DIR's listing of them, and the
+// image a report states.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,19 @@ bool open_image_directory(const char* path, DirectoryPtr* out_dir, DiscImagePtr*
 // directory sectors (dir_load_both). False after a report.
 bool open_image_both_directories(const char* path, DirectoryPtr* out_live, DirectoryPtr* out_deleted,
                                  DiscImagePtr* out_image);
+
+// Calls visit(file, index) for each file whose name matches pattern, with
+// its file number and its extent 0 entry, in directory order (the order a
+// search finds them).
+template <class Visit>
+void for_each_matching_file(const Directory* dir, NameKeyView pattern, Visit visit) {
+  // A pattern that matches every name needs no name asked.
+  const bool every = name_matches_every(pattern);
+  for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
+    const EntryIndex index = dir_nth_file(dir, file);
+    if (every || name_match(pattern, dir_entry(dir, index)->key())) visit(file, index);
+  }
+}
 
 // DIR's and DELDIR's listing of an opened directory: hands the sink every
 // file matching pattern, in directory order (DirFile), then how many there

@@ -184,6 +184,12 @@ std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index) {
   return bytes;
 }
 
+std::int32_t dir_extent_count(const Directory* dir, EntryIndex index) {
+  std::int32_t extents = 0;
+  for (EntryIndex link = index; dir_valid_index(dir, link); link = dir_next_extent(dir, link)) ++extents;
+  return extents;
+}
+
 BlockListPtr dir_block_list(const Directory* dir, EntryIndex index) {
   if (!dir_valid_index(dir, index)) return nullptr;
   std::int32_t count = 0;

@@ -178,6 +178,8 @@ inline EntryIndex dir_next_extent(const Directory* dir, EntryIndex index) {
   return dir->next_extent[static_cast<std::size_t>(index)];
 }
 std::int32_t dir_file_bytes(const Directory* dir, EntryIndex index);
+// The entries in the chain of extents from index (0 for a bad index).
+std::int32_t dir_extent_count(const Directory* dir, EntryIndex index);
 // Null for an empty file (no records), a bad index, or no memory.
 BlockListPtr dir_block_list(const Directory* dir, EntryIndex index);
 // Appends the blocks of dir_block_list's list to `blocks` (none for a bad

@@ -17,56 +17,17 @@ using korlix::AnyRecord;
 
 // The fuzzer's sink: hands each record to the text renderer and keeps a
 // copy of it until cleared.
-class RunRecords final : public RecordSink {
+class RunRecords final : public EveryKindSink<RunRecords> {
  public:
-  void take(const OpenedImage& record) override { keep(record); }
-  void take(const ImageAnnounced& record) override { keep(record); }
-  void take(const CreatedImage& record) override { keep(record); }
-  void take(const ReaderWarning& record) override { keep(record); }
-  void take(const PieceWarning& record) override { keep(record); }
-  void take(const ErrorReport& record) override { keep(record); }
-  void take(const RunEnd& record) override { keep(record); }
-  void take(const DirFile& record) override { keep(record); }
-  void take(const DirSummary& record) override { keep(record); }
-  void take(const MapBegin& record) override { keep(record); }
-  void take(const MapRow& record) override { keep(record); }
-  void take(const MapEnd& record) override { keep(record); }
-  void take(const CompDifference& record) override { keep(record); }
-  void take(const CompSectionEnd& record) override { keep(record); }
-  void take(const DirectorySectorFinding& record) override { keep(record); }
-  void take(const OrphanExtents& record) override { keep(record); }
-  void take(const CheckedFile& record) override { keep(record); }
-  void take(const CheckSummary& record) override { keep(record); }
-  void take(const ExtractStart& record) override { keep(record); }
-  void take(const EntryProblem& record) override { keep(record); }
-  void take(const ExtractEnd& record) override { keep(record); }
-  void take(const ExtractSummary& record) override { keep(record); }
-  void take(const ArchiveImage& record) override { keep(record); }
-  void take(const ArchiveImageEnd& record) override { keep(record); }
-  void take(const ArchiveSummary& record) override { keep(record); }
-  void take(const CopyLoss& record) override { keep(record); }
-  void take(const PutSkipped& record) override { keep(record); }
-  void take(const PutOverwritten& record) override { keep(record); }
-  void take(const FilePut& record) override { keep(record); }
-  void take(const PutSummary& record) override { keep(record); }
-  void take(const ImageMade& record) override { keep(record); }
-  void take(const MergeRead& record) override { keep(record); }
-  void take(const MergeDuplicate& record) override { keep(record); }
-  void take(const MergedSector& record) override { keep(record); }
-  void take(const MergeSummary& record) override { keep(record); }
-  void take(const MergedFile& record) override { keep(record); }
-  void take(const ReadDirectoryOnly& record) override { keep(record); }
-  void take(const ReadAgain& record) override { keep(record); }
-
-  std::vector<AnyRecord> records;
-
- private:
   template <class Record>
   void keep(const Record& record) {
     renderer_.take(record);
     records.emplace_back(record);
   }
 
+  std::vector<AnyRecord> records;
+
+ private:
   TextRenderer renderer_;
 };
 

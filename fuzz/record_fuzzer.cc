@@ -26,6 +26,7 @@
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "check/disc_check.h"
+#include "cli/command_table.h"
 #include "commands/handler_common.h"
 #include "render/json_renderer.h"
 #include "dosdir/directory.h"
@@ -77,7 +78,7 @@ struct Listing {
 // Hands every record to the JSON renderer and keeps the listing. The
 // renderer is the input's own: its object goes within the input, as
 // libFuzzer's count of allocations against releases expects.
-class Tee final : public korlix::RecordSink {
+class Tee final : public korlix::EveryKindSink<Tee> {
  public:
   korlix::JsonRenderer json;
   Listing& listing;
@@ -85,59 +86,23 @@ class Tee final : public korlix::RecordSink {
   explicit Tee(Listing& kept) : listing(kept) { listing.clear(); }
 
   template <typename Record>
-  void render(const Record& record) {
+  void keep(const Record& record) {
     json.take(record);
   }
-
-  void take(const korlix::OpenedImage& record) override { render(record); }
-  void take(const korlix::ImageAnnounced& record) override { render(record); }
-  void take(const korlix::CreatedImage& record) override { render(record); }
-  void take(const korlix::ReaderWarning& record) override {
+  void keep(const korlix::ReaderWarning& record) {
     ++listing.warnings;
-    render(record);
+    json.take(record);
   }
-  void take(const korlix::PieceWarning& record) override {
+  void keep(const korlix::PieceWarning& record) {
     ++listing.warnings;
-    render(record);
+    json.take(record);
   }
-  void take(const korlix::ErrorReport& record) override { render(record); }
-  void take(const korlix::RunEnd& record) override { render(record); }
-  void take(const DirFile& record) override {
+  void keep(const DirFile& record) {
     listing.files.push_back(
         {record.name, record.bytes, record.records, listing.blocks.size(), record.blocks.size()});
     listing.blocks.insert(listing.blocks.end(), record.blocks.begin(), record.blocks.end());
-    render(record);
+    json.take(record);
   }
-  void take(const korlix::DirSummary& record) override { render(record); }
-  void take(const korlix::MapBegin& record) override { render(record); }
-  void take(const korlix::MapRow& record) override { render(record); }
-  void take(const korlix::MapEnd& record) override { render(record); }
-  void take(const korlix::CompDifference& record) override { render(record); }
-  void take(const korlix::CompSectionEnd& record) override { render(record); }
-  void take(const korlix::DirectorySectorFinding& record) override { render(record); }
-  void take(const korlix::OrphanExtents& record) override { render(record); }
-  void take(const korlix::CheckedFile& record) override { render(record); }
-  void take(const korlix::CheckSummary& record) override { render(record); }
-  void take(const korlix::ExtractStart& record) override { render(record); }
-  void take(const korlix::EntryProblem& record) override { render(record); }
-  void take(const korlix::ExtractEnd& record) override { render(record); }
-  void take(const korlix::ExtractSummary& record) override { render(record); }
-  void take(const korlix::ArchiveImage& record) override { render(record); }
-  void take(const korlix::ArchiveImageEnd& record) override { render(record); }
-  void take(const korlix::ArchiveSummary& record) override { render(record); }
-  void take(const korlix::CopyLoss& record) override { render(record); }
-  void take(const korlix::PutSkipped& record) override { render(record); }
-  void take(const korlix::PutOverwritten& record) override { render(record); }
-  void take(const korlix::FilePut& record) override { render(record); }
-  void take(const korlix::PutSummary& record) override { render(record); }
-  void take(const korlix::ImageMade& record) override { render(record); }
-  void take(const korlix::MergeRead& record) override { render(record); }
-  void take(const korlix::MergeDuplicate& record) override { render(record); }
-  void take(const korlix::MergedSector& record) override { render(record); }
-  void take(const korlix::MergeSummary& record) override { render(record); }
-  void take(const korlix::MergedFile& record) override { render(record); }
-  void take(const korlix::ReadDirectoryOnly& record) override { render(record); }
-  void take(const korlix::ReadAgain& record) override { render(record); }
 };
 
 // Every problem of every file lies within the file's bytes. `check` has
@@ -307,7 +272,9 @@ void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscIma
   korlix::ArgVector args;
   args.count = 2;
   args.words = {word0.data(), word1.data(), nullptr};
-  tee.json.begin_command(word0.c_str(), korlix::ReportedImages::FirstWord, &args);
+  // The words are those of DIR's (or DELDIR's) row, as the front end hands them.
+  const korlix::CommandEntry* row = korlix::find_command(word0.c_str());
+  tee.json.begin_command(row->name, row->words, &args);
   if (image == nullptr) image.reset(korlix::image_open_buffer(data, static_cast<std::int32_t>(size)));
   if (image != nullptr) {
     korlix::DirectoryPtr dir(korlix::dir_load(image.get(), deleted_mode));

@@ -204,11 +204,12 @@ void JsonRenderer::begin_object() {
   object_["command"] = command_;
 }
 
-void JsonRenderer::begin_command(const char* command, ReportedImages images, const ArgVector* args) {
+void JsonRenderer::begin_command(const char* command, const CommandWords& words, const ArgVector* args) {
   command_begun_ = true;
   command_ = command;
   begin_object();
-  const std::int32_t image_word = images == ReportedImages::SecondWord ? 2 : 1;
+  const ReportedImages images = words.images;
+  const std::int32_t image_word = first_image_word(images);
   const char* word = arg_get(args, image_word);
   image_word_ = word != nullptr ? word : "";
   // MERGE's reads are told one by one as they are opened (MergeRead).

@@ -28,10 +28,10 @@ inline constexpr const char* JSON_FORMAT = "korlix/1";
 
 class JsonRenderer final : public RecordSink {
  public:
-  // The command about to run, as the command table spells it, the images
-  // it reports on, and its words: the image paths come from them even when
-  // an image cannot be opened.
-  void begin_command(const char* command, ReportedImages images, const ArgVector* args);
+  // The command about to run, as the command table spells it, what its
+  // words name (the images it reports on), and its words: the image paths
+  // come from them even when an image cannot be opened.
+  void begin_command(const char* command, const CommandWords& words, const ArgVector* args);
 
   void take(const OpenedImage& record) override;
   void take(const ImageAnnounced& record) override;

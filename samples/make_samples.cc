@@ -13,7 +13,6 @@
 // need to be kept as binaries.
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -27,6 +26,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "discbuilder/tool_main.h"
 
 namespace {
 
@@ -242,15 +242,5 @@ int main(int argc, char** argv) {
   // The writer's line for each disc written, as korlix prints it.
   korlix::TextRenderer renderer;
   const korlix::SinkScope installed(renderer);
-  try {
-    write_samples(argv[1]);
-  } catch (const std::exception& error) {
-    korlix::console_printf("make_samples: ");
-    korlix::console_write(error.what());
-    korlix::console_printf("\n");
-    korlix::console_flush();
-    return 1;
-  }
-  korlix::console_flush();
-  return 0;
+  return korlix::discbuilder::run_tool("make_samples", [&] { write_samples(argv[1]); });
 }

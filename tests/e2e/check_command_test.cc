@@ -13,6 +13,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/disc_files.h"
 #include "tests/support/case_labels.h"
 #include "tests/support/folder_names.h"
 #include "tests/support/run_korlix.h"
@@ -57,7 +58,7 @@ std::string one_more_damaged(const std::string& lines) {
 // An entry the builder would not make, in the next free slot.
 void put_entry(DiscBuilder& disc, const std::string& name, const std::string& extension, std::int32_t extent,
                std::int32_t rc, const std::vector<std::int32_t>& blocks) {
-  disc.set_entry(disc.next_free_slot(), make_dir_entry(disc_file(name, extension, {}), extent, rc, blocks));
+  disc.set_entry(disc.next_free_slot(), raw_entry(name, extension, rc, blocks, extent));
 }
 
 class CheckCommand : public ::testing::Test {

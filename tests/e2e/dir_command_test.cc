@@ -13,45 +13,13 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/disc_files.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
 
 using namespace korlix::discbuilder;
 namespace {
-
-std::vector<std::uint8_t> filler(std::size_t length) { return std::vector<std::uint8_t>(length, 'x'); }
-
-// A live user-0 file of `length` bytes.
-DiscFile plain_file(std::string name, std::string extension, std::size_t length) {
-  DiscFile file;
-  file.name = std::move(name);
-  file.extension = std::move(extension);
-  file.contents = filler(length);
-  return file;
-}
-
-DiscFile of_user(DiscFile file, std::uint8_t user) {
-  file.user = user;
-  return file;
-}
-
-DiscFile read_only(DiscFile file) {
-  file.read_only = true;
-  return file;
-}
-
-DiscFile deleted(DiscFile file) {
-  file.deleted = true;
-  return file;
-}
-
-// An extent 0 entry with the record count and block slots as given, for
-// entries the builder would not make (blocks beyond the disc, a chosen slot).
-std::array<std::uint8_t, 32> raw_entry(std::string name, std::string extension, std::int32_t rc,
-                                       std::vector<std::int32_t> blocks) {
-  return make_dir_entry(plain_file(std::move(name), std::move(extension), 0), 0, rc, blocks);
-}
 
 TEST(DirCommand, ListsNoneOneTwoAndThreeFiles) {
   const std::vector<DiscFile> files = {
@@ -256,7 +224,7 @@ TEST(DirCommand, EntryOfQuestionMarksJoinsNoOtherFile) {
             " ALPHA   .COM (2k)    \n   1 file found.\n");
   EXPECT_EQ(run_korlix({"GET", "disc.dsk", "b?ta.*"}, scratch.path()).output,
             "Getting:  BETA    .TXT (BETA.TXT)\n   Extracted 1 file.\n");
-  EXPECT_EQ(read_bytes(scratch / "BETA.TXT"), filler(128));
+  EXPECT_EQ(read_bytes(scratch / "BETA.TXT"), std::vector<std::uint8_t>(128, 'x'));
 }
 
 // One file in the first directory sector (logical sector 0 of cylinder 2,

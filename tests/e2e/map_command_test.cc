@@ -13,6 +13,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/disc_files.h"
 #include "tests/support/run_korlix.h"
 
 namespace korlix::testing {
@@ -31,13 +32,6 @@ DiscFile file_in_blocks(std::string name, std::string extension, std::vector<std
   file.contents.assign(blocks.size() * 2048, 'x');
   file.blocks = std::move(blocks);
   return file;
-}
-
-// An extent 0 entry with the record count and block slots as given, for
-// entries the builder would not make (blocks beyond the disc, a chosen slot).
-std::array<std::uint8_t, 32> raw_entry(std::string name, std::string extension, std::int32_t rc,
-                                       std::vector<std::int32_t> blocks) {
-  return make_dir_entry(file_in_blocks(std::move(name), std::move(extension), {}), 0, rc, blocks);
 }
 
 // The map of a data area of `block_total` blocks in which `owned` gives the

@@ -12,6 +12,7 @@
 
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/disc_files.h"
 #include "tests/support/case_labels.h"
 #include "tests/support/run_korlix.h"
 
@@ -22,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-DiscFile deleted(DiscFile file) {
-  file.deleted = true;
-  return file;
-}
 
 // The disc holds, live and deleted, files named like both image files, so
 // GET and DELGET of *.* into the image's folder aim at the image itself.

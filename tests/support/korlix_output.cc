@@ -43,7 +43,6 @@ std::vector<std::string> output_lines(const std::string& output) {
 }
 
 std::vector<AnyRecord> warnings_in_process(std::vector<std::string> words) {
-  constexpr std::size_t DESTINATION_WORD = 3;
   std::size_t options = 0;
   bool text = false;
   for (; options < words.size() && words[options].starts_with("-"); ++options) {
@@ -53,8 +52,10 @@ std::vector<AnyRecord> warnings_in_process(std::vector<std::string> words) {
   const CommandEntry* command = words.empty() ? nullptr : find_command(words[0].c_str());
   EXPECT_NE(command, nullptr) << "no command in the words";
   if (command == nullptr) return {};
-  const bool extracts = command->handler == cmd_get || command->handler == cmd_delget;
-  if (extracts && words.size() > DESTINATION_WORD) words[DESTINATION_WORD] = "/dev/null";
+  // A command that writes files writes them nowhere.
+  const std::int32_t destination = command->words.destination;
+  if (destination != NO_WORD && words.size() > static_cast<std::size_t>(destination))
+    words[static_cast<std::size_t>(destination)] = "/dev/null";
   std::vector<AnyRecord> warnings;
   const RecordLog log;
   text_mode = text ? 1 : 0;

@@ -15,49 +15,15 @@ using korlix::AnyRecord;
 
 // Installed as the run's sink from construction to destruction (the sink
 // it replaced comes back then); keeps a copy of each record in order.
-class RecordLog final : public RecordSink {
+class RecordLog final : public EveryKindSink<RecordLog> {
  public:
   RecordLog();
   ~RecordLog() override;
 
-  void take(const OpenedImage& record) override { records.emplace_back(record); }
-  void take(const ImageAnnounced& record) override { records.emplace_back(record); }
-  void take(const CreatedImage& record) override { records.emplace_back(record); }
-  void take(const ReaderWarning& record) override { records.emplace_back(record); }
-  void take(const PieceWarning& record) override { records.emplace_back(record); }
-  void take(const ErrorReport& record) override { records.emplace_back(record); }
-  void take(const RunEnd& record) override { records.emplace_back(record); }
-  void take(const DirFile& record) override { records.emplace_back(record); }
-  void take(const DirSummary& record) override { records.emplace_back(record); }
-  void take(const MapBegin& record) override { records.emplace_back(record); }
-  void take(const MapRow& record) override { records.emplace_back(record); }
-  void take(const MapEnd& record) override { records.emplace_back(record); }
-  void take(const CompDifference& record) override { records.emplace_back(record); }
-  void take(const CompSectionEnd& record) override { records.emplace_back(record); }
-  void take(const DirectorySectorFinding& record) override { records.emplace_back(record); }
-  void take(const OrphanExtents& record) override { records.emplace_back(record); }
-  void take(const CheckedFile& record) override { records.emplace_back(record); }
-  void take(const CheckSummary& record) override { records.emplace_back(record); }
-  void take(const ExtractStart& record) override { records.emplace_back(record); }
-  void take(const EntryProblem& record) override { records.emplace_back(record); }
-  void take(const ExtractEnd& record) override { records.emplace_back(record); }
-  void take(const ExtractSummary& record) override { records.emplace_back(record); }
-  void take(const ArchiveImage& record) override { records.emplace_back(record); }
-  void take(const ArchiveImageEnd& record) override { records.emplace_back(record); }
-  void take(const ArchiveSummary& record) override { records.emplace_back(record); }
-  void take(const CopyLoss& record) override { records.emplace_back(record); }
-  void take(const PutSkipped& record) override { records.emplace_back(record); }
-  void take(const PutOverwritten& record) override { records.emplace_back(record); }
-  void take(const FilePut& record) override { records.emplace_back(record); }
-  void take(const PutSummary& record) override { records.emplace_back(record); }
-  void take(const ImageMade& record) override { records.emplace_back(record); }
-  void take(const MergeRead& record) override { records.emplace_back(record); }
-  void take(const MergeDuplicate& record) override { records.emplace_back(record); }
-  void take(const MergedSector& record) override { records.emplace_back(record); }
-  void take(const MergeSummary& record) override { records.emplace_back(record); }
-  void take(const MergedFile& record) override { records.emplace_back(record); }
-  void take(const ReadDirectoryOnly& record) override { records.emplace_back(record); }
-  void take(const ReadAgain& record) override { records.emplace_back(record); }
+  template <class Record>
+  void keep(const Record& record) {
+    records.emplace_back(record);
+  }
 
   // The records of one kind, in the order they came.
   template <class Record>

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,32 @@ TEST(CommandTable, EachRowTakesTheWordsOfItsParameterLine) {
     const bool repeated = line.find("...") != std::string::npos;
     const auto named = std::count(line.begin(), line.end(), '<');
     EXPECT_EQ(row->most_parameters, repeated ? 17 : named) << row->name << ": " << line;
+  }
+}
+
+// The words a row names are the parameters its line names there: a row
+// that named another word would take the files, or write them, from a word
+// the user meant for something else. The image word of a row that takes a
+// folder is its line's <image>.
+TEST(CommandTable, EachRowNamesTheWordsOfItsParameterLine) {
+  for (const CommandEntry* row = command_table; row->name != nullptr; ++row) {
+    std::vector<std::string> line = {row->name};
+    std::istringstream words(printed_by([&] { row->handler(nullptr, CommandMode::Syntax); }));
+    for (std::string word; words >> word;) line.push_back(word);
+    const auto word_at = [&](std::int32_t place) {
+      return place < static_cast<std::int32_t>(line.size()) ? line[static_cast<std::size_t>(place)] : "";
+    };
+    const CommandWords& named = row->words;
+    if (named.folder != FolderUse::NotTaken) {
+      EXPECT_EQ(word_at(first_image_word(named.images)), "<image>") << row->name;
+    }
+    if (named.source != NO_WORD) {
+      EXPECT_EQ(word_at(named.source), "<source>") << row->name;
+    }
+    if (named.destination != NO_WORD) {
+      EXPECT_EQ(word_at(named.destination), "[<dest>]") << row->name;
+    }
+    EXPECT_EQ(named.folder == FolderUse::Extract, named.destination != NO_WORD) << row->name;
   }
 }
 

@@ -278,6 +278,7 @@ TEST(DirectoryBlockList, TakesUsedSlotsInFileOrder) {
     // Callers index blocks by offset / 2048 up to total_bytes.
     EXPECT_GE(list->block_count, (list->total_bytes + BLOCK_BYTES - 1) / BLOCK_BYTES) << c.what;
     EXPECT_EQ(dir_file_bytes(dir.get(), first), list->total_bytes) << c.what;
+    EXPECT_EQ(dir_extent_count(dir.get(), first), static_cast<std::int32_t>(c.entries.size())) << c.what;
     // Appended after another file's blocks, the same list and byte count.
     std::vector<std::int32_t> appended{42};
     EXPECT_EQ(dir_append_blocks(dir.get(), first, appended), c.total_bytes) << c.what;
@@ -293,6 +294,8 @@ TEST(DirectoryBlockList, NoneForAnEmptyFile) {
   EXPECT_EQ(dir_append_blocks(dir.get(), EntryIndex{0}, appended), 0);
   EXPECT_EQ(dir_append_blocks(dir.get(), EntryIndex{7}, appended), 0);  // no such entry
   EXPECT_TRUE(appended.empty());
+  EXPECT_EQ(dir_extent_count(dir.get(), EntryIndex{0}), 2);
+  EXPECT_EQ(dir_extent_count(dir.get(), EntryIndex{7}), 0);
 }
 
 TEST(DirectoryOwnerMap, LaterFilesWinAndHighBlocksStayOut) {
