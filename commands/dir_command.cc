@@ -31,7 +31,8 @@ constexpr CommandText LIST_TEXT = {
 constexpr std::int32_t FILESPEC_WORD = 2;
 
 // The facts of the file whose extent 0 entry is at `index`, into `file`
-// (whose block list keeps its room from one file to the next).
+// (whose block list is reused from one file to the next, so a listing does
+// not allocate one for each file).
 void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
   const DirEntry& first = *dir_entry(dir, index);
   file.name = entry_record_name(first);
