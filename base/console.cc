@@ -25,9 +25,6 @@ void note_window_failure() {
   if (failure_code == 0) failure_code = EIO;
 }
 
-// Set while a run under -json keeps the commands' own lines off the console.
-bool text_held = false;
-
 // The length of the progress text on standard error; 0 when none is shown.
 std::size_t progress_width = 0;
 
@@ -66,16 +63,11 @@ void print_to_window(const char* format, std::va_list values) {
 
 }  // namespace
 
-void console_write(std::string_view text) {
-  if (!text_held) write_text(text, ConsoleText::Composed);
-}
+void console_write(std::string_view text) { write_text(text, ConsoleText::Composed); }
 
-void console_write_disc_bytes(std::string_view bytes) {
-  if (!text_held) write_text(bytes, ConsoleText::FromDisc);
-}
+void console_write_disc_bytes(std::string_view bytes) { write_text(bytes, ConsoleText::FromDisc); }
 
 void console_write_led_by_disc_bytes(std::string_view text, std::size_t from_disc) {
-  if (text_held) return;
   if (!window_present()) {
     write_text(text, ConsoleText::Composed);
     return;
@@ -87,12 +79,7 @@ void console_write_led_by_disc_bytes(std::string_view text, std::size_t from_dis
 
 bool console_is_window() { return window_present(); }
 
-void console_hold_text(bool held) { text_held = held; }
-
-void console_write_json(std::string_view text) { write_text(text, ConsoleText::Composed); }
-
 void console_printf(const char* format, ...) {
-  if (text_held) return;
   std::va_list values;
   va_start(values, format);
   if (window_present()) {

@@ -36,15 +36,6 @@ void console_printf(const char* format, ...)
 #endif
     ;
 
-// While held, console_write, console_write_disc_bytes and console_printf
-// drop their text: a run under -json prints one JSON line and nothing else,
-// and the commands that still print their own lines must not mix them in.
-void console_hold_text(bool held);
-
-// Writes `text` even while text is held: a JSON line of a run under -json
-// that goes out before the run ends (an archive's line for each image).
-void console_write_json(std::string_view text);
-
 // Hands pending output to the operating system.
 void console_flush();
 

@@ -92,7 +92,7 @@ source "$bench_lib/profile.sh"
 source "$bench_lib/archive.sh"
 
 # ---------------------------------------------------------------------------
-# Build: the bench's CMake project brings in the whole tree.
+# Build: the whole tree, configured at its top, with no test suites.
 
 build_tools() {
   local log=$build/bench-build.log
@@ -100,7 +100,8 @@ build_tools() {
   mkdir -p "$build"
   # -U drops a KORLIX_STATIC left in the cache by an earlier configure, so
   # this is the build as installed, with the project's default linking.
-  cmake -S "$bench_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -UKORLIX_STATIC >"$log" 2>&1 ||
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORLIX_BUILD_TESTS=OFF -UKORLIX_STATIC \
+    >"$log" 2>&1 ||
     fail "configure failed, see $log"
   cmake --build "$build" -j "$jobs" --target korlix make_bench_discs >>"$log" 2>&1 ||
     fail "build failed, see $log"
@@ -110,7 +111,7 @@ build_tools() {
   # includes not loading a shared C library.
   cc -O2 -static -std=c11 -Wall -Wextra -Wpedantic -Werror -o "$work/bin/floor" "$bench_dir/floor.c" \
     2>>"$log" || fail "building the floor failed, see $log"
-  cp "$build/korlix/korlix" "$work/bin/korlix"
+  cp "$build/korlix" "$work/bin/korlix"
 }
 
 slope_file_counts() {
@@ -121,7 +122,7 @@ slope_file_counts() {
 make_discs() {
   step "making the discs"
   # shellcheck disable=SC2046  # one word per count
-  "$build/make_bench_discs" "$work" $(slope_file_counts) >/dev/null || fail "make_bench_discs failed"
+  "$build/bench/make_bench_discs" "$work" $(slope_file_counts) >/dev/null || fail "make_bench_discs failed"
   # cpmtools reads its formats from a file named diskdefs in the current folder.
   cp "$bench_dir/diskdefs" "$work/diskdefs"
 }

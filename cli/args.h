@@ -22,7 +22,7 @@ struct OptionSpec {
   const char* default_text;    // String: the default text, or null
 };
 
-// KORLIX's own table: text, raw, ? in this order, then the null row.
+// KORLIX's own table: json, text, raw, ? in this order, then the null row.
 extern const OptionSpec korlix_options[];
 
 // Gives every row's target its default. A null table does nothing.

@@ -145,17 +145,14 @@ void run_command(const CommandEntry& entry, ArgVector* args) {
 }
 
 // Runs the command or shows help; returns the exit status. Under -json
-// (json not null) the command's own lines are held back: its records go
-// to the JSON renderer, which prints the one line when the run ends.
+// (json not null) the JSON renderer is the run's sink, told first which
+// command runs and which of its words are images; it prints the one line
+// when the run ends.
 int dispatch(ArgVector* args, JsonRenderer* json) {
   const CommandEntry* entry = find_command(arg_get(args, 0));
   if (help_requested == 0 && arg_count(args) != 0 && entry != nullptr) {
-    if (json != nullptr) {
-      json->begin_command(entry->name, entry->words, args);
-      console_hold_text(true);
-    }
+    if (json != nullptr) json->begin_command(entry->name, entry->words, args);
     run_command(*entry, args);
-    console_hold_text(false);
     // A report printed by the command means it failed, and a CHECK that
     // found nothing it was asked for checked nothing: say so to the shell.
     return run_failed() || nothing_matched() ? 2 : 0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/win32_text.h"
 #include "cli/command_table.h"
-#include "fileio/win32_text.h"
 
 int wmain(int argc, wchar_t** argv) {
   // The words live until the run ends: the parsed command line points into

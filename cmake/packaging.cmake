@@ -46,16 +46,23 @@ endif()
 
 # Debian policy wants man pages and changelogs compressed with gzip -9n:
 # best compression, and no file name or time stamp in the header, so the
-# same source always gives the same bytes. They are compressed when the
-# build is configured, and again whenever one of them changes.
+# same source always gives the same bytes. They are compressed by the build
+# (the target korlix_compressed_docs, part of every build and of korlix's),
+# and again whenever one of them changes.
 find_program(KORLIX_GZIP gzip REQUIRED)
-function(korlix_gzip source target)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-  execute_process(COMMAND ${KORLIX_GZIP} -9n -c ${source}
-                  OUTPUT_FILE ${target} RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "gzip could not compress ${source}")
-  endif()
+set(korlix_compressed_docs "")
+# The source is copied to `copy` in the build folder and compressed there
+# into copy.gz (gzip replaces the copy), with no shell between.
+function(korlix_gzip source copy)
+  set(target ${copy}.gz)
+  add_custom_command(
+    OUTPUT ${target}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND ${KORLIX_GZIP} -9n -f ${copy}
+    DEPENDS ${source}
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+  set(korlix_compressed_docs ${korlix_compressed_docs} ${target} PARENT_SCOPE)
 endfunction()
 
 # The package is native (built here, with no separate Debian revision), so
@@ -67,8 +74,11 @@ if(NOT korlix_changelog_head MATCHES "^korlix \\(${PROJECT_VERSION}\\) ")
                       "its newest entry must be for version ${PROJECT_VERSION}")
 endif()
 
-korlix_gzip(${PROJECT_SOURCE_DIR}/docs/korlix.1 ${PROJECT_BINARY_DIR}/korlix.1.gz)
-korlix_gzip(${KORLIX_CHANGELOG} ${PROJECT_BINARY_DIR}/changelog.gz)
+korlix_gzip(${PROJECT_SOURCE_DIR}/docs/korlix.1 ${PROJECT_BINARY_DIR}/korlix.1)
+korlix_gzip(${KORLIX_CHANGELOG} ${PROJECT_BINARY_DIR}/changelog)
+# A build of korlix alone (as .ci/package.sh makes) has what installs with it.
+add_custom_target(korlix_compressed_docs ALL DEPENDS ${korlix_compressed_docs})
+add_dependencies(korlix korlix_compressed_docs)
 install(FILES ${PROJECT_BINARY_DIR}/korlix.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz

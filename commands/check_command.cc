@@ -49,7 +49,8 @@ constexpr std::int32_t FILESPEC_WORD = 2;
 DiscCheck run_check;
 
 // What CHECK says of file number `file` (its extent 0 entry at `index`),
-// into `checked`, whose list of problems keeps its room from file to file.
+// into `checked`, whose list of problems is reused from file to file, so a
+// check of many files does not allocate one list for each.
 void find_checked_file(const DiscCheck& check, FileNumber file, EntryIndex index, CheckedFile& checked) {
   checked.name = entry_record_name(*dir_entry(check.dir, index));
   checked.bytes = check_file_bytes(check, file);

@@ -22,7 +22,8 @@ bool is_image_file_name(std::string_view name);
 // typed, one separator added when it does not end in one (nor in a drive's
 // ':'), then the relative path with the platform's separators.
 std::string archive_item_path(std::string_view folder, std::string_view relative);
-// The same path into `path`, in place of what it held (its room is kept).
+// The same path into `path`, replacing what it held; a caller that walks
+// an archive reuses one string, and its capacity, for every item.
 void archive_item_path_into(std::string& path, std::string_view folder, std::string_view relative);
 
 // Every image of the archive folder: the regular files (a link to one

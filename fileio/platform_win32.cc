@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/win32_text.h"
 #include "fileio/platform.h"
-#include "fileio/win32_text.h"
 
 namespace korlix {
 

@@ -57,8 +57,9 @@ struct ListedFile {
 };
 
 // The listing's files and the count of warnings, to compare with the JSON.
-// One Listing serves every input, cleared with its room kept, so that
-// keeping the records allocates nothing once a few inputs have run.
+// One Listing serves every input and is cleared between them: its vectors
+// keep their capacity, so after a few inputs keeping the records allocates
+// nothing.
 struct Listing {
   std::vector<ListedFile> files;
   std::vector<std::int32_t> blocks;

@@ -170,8 +170,8 @@ bool image_skip_bytes(DiscImage& image, std::int32_t count) {
 // `side`, or past its data when side is null. True when the whole track
 // arrived. Where all 5120 bytes lie in a memory image the side points at
 // them there, which is what copying them would give: a directory is read
-// from four sectors of its cylinder, and the copy of the rest cost more
-// than reading them. Otherwise they are copied into the side's buffer,
+// from four sectors of its cylinder, and copying the whole track would
+// cost more than reading those. Otherwise they are copied into the side's buffer,
 // whose bytes that the file does not reach stay blank.
 bool image_read_side(DiscImage& image, HeaderBlock* track_info, ImageSide* side) {
   std::int32_t data_length = TRACK_DATA_BYTES;

@@ -41,13 +41,6 @@ void append_standard_block(Bytes& file, std::int32_t linear_track, std::int32_t 
   append(file, block);
 }
 
-// The bytes of linear track `track` of the copy.
-std::span<const std::uint8_t> track_of(const ImageCopy& copy, std::int32_t track) {
-  const auto index = static_cast<std::size_t>(track);
-  const std::size_t start = copy.track_starts.at(index);
-  return std::span(copy.file).subspan(start, copy.track_starts.at(index + 1) - start);
-}
-
 // A DSK track's sector as its Track-Info list describes it.
 struct ListedSector {
   std::size_t entry;    // offset of its list entry in the block
@@ -348,16 +341,6 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
   track[found->entry + SECTOR_INFO_STATUS1] = 0;
   track[found->entry + SECTOR_INFO_STATUS2] = 0;
   return std::span<std::uint8_t, SECTOR_BYTES>(track.data() + found->offset, SECTOR_BYTES);
-}
-
-std::span<const std::uint8_t, SECTOR_BYTES> copy_sector(const ImageCopy& copy, TrackSector where) {
-  const std::span<const std::uint8_t> track = track_of(copy, where.track);
-  if (copy.format == ImageFormat::Raw) {
-    return std::span<const std::uint8_t, SECTOR_BYTES>(track.data() + where.sector * SECTOR_BYTES, SECTOR_BYTES);
-  }
-  const std::optional<ListedSector> found = find_in_track(track, where.sector);
-  if (!found) return std::span<const std::uint8_t, SECTOR_BYTES>(blank_sector(), SECTOR_BYTES);
-  return std::span<const std::uint8_t, SECTOR_BYTES>(track.data() + found->offset, SECTOR_BYTES);
 }
 
 void report_copy_losses(const ImageCopy& copy) {

@@ -69,10 +69,6 @@ std::vector<std::uint8_t> copy_track_sizes(const ImageCopy& copy);
 // it), for the caller to fill.
 std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, TrackSector where);
 
-// The bytes of a sector of the copy as the reader of the new image will
-// give them (0xE5 when a DSK track lacks it).
-std::span<const std::uint8_t, SECTOR_BYTES> copy_sector(const ImageCopy& copy, TrackSector where);
-
 // Hands the run's sink each loss, in track order, each marking the run as
 // failed.
 void report_copy_losses(const ImageCopy& copy);

@@ -50,7 +50,7 @@ std::int64_t planned_length(const DiscImage& image) {
   return length;
 }
 
-// Keeps bytes for the file; image_finish hands them all to it in one piece,
+// Keeps bytes for the file; image_finish hands them all to it in one write,
 // and compares the file read back with them. Bytes beyond the declared
 // length are refused: the Disk-Info block would not describe them, and the
 // image fails at image_finish.

@@ -353,7 +353,7 @@ void JsonRenderer::take(const ArchiveImage& record) {
 // come as its images are read and only one image's findings are held.
 void JsonRenderer::take(const ArchiveImageEnd& record) {
   object_["status"] = record.status;
-  console_write_json(line());
+  console_write(line());
   begin_object();
 }
 

@@ -37,8 +37,8 @@ void name_print(NameKeyView entry) {
 
 // " + Disc image NN track, single sided (layout)": the reader's or the
 // writer's image, as a report or the writer states it.
-// Built by hand in `line` (whose room is kept) and written as one piece: an
-// archive prints one for every image.
+// The caller's `line` is reused from image to image and the line goes to
+// the console in one write: an archive prints one for every image.
 void print_image_line(std::string& line, ImageFormat format, std::int32_t tracks, std::int32_t sides) {
   line = " + Disc image ";
   append_decimal(line, tracks, 2);
@@ -100,9 +100,9 @@ void print_name_line(const char* lead, const RecordName& name, const char* words
   console_write(words);
 }
 
-// "   - Difference at file offset N (Track/Sector TT/SS and TT/SS)": two
-// files that differ throughout bring one for every sector, so the line is
-// built by hand rather than through a format.
+// "   - Difference at file offset N (Track/Sector TT/SS and TT/SS)",
+// appended field by field with no format to parse: two files that differ
+// throughout bring one for every sector.
 void append_difference_line(std::string& line, const CompDifference& record) {
   line = "   - Difference at file offset ";
   append_decimal(line, record.offset);
@@ -174,9 +174,8 @@ std::string_view check_verdict_word(CheckVerdict verdict) {
   return "OK\n";
 }
 
-// " %9d bytes  " and the verdict, made in one piece of spaces and appended
-// at once: the count right-aligned after a space in ten places, or a space
-// and its digits when it is longer.
+// " %9d bytes  " and the verdict: the count right-aligned after a space in
+// ten places, or a space and its digits when it is longer.
 void append_size_and_verdict(std::string& line, std::int32_t bytes, CheckVerdict verdict) {
   std::array<char, 11> digits{};  // a 32-bit count, its sign included
   char* digits_end = std::to_chars(digits.data(), digits.data() + digits.size(), bytes).ptr;
@@ -232,11 +231,11 @@ void TextRenderer::take(const ErrorReport& record) {
 void TextRenderer::take(const RunEnd& /*record*/) {}
 
 // The listing field: the name, " (%dk)" (a part kilobyte counting whole)
-// and the gap to the next field, built by hand since a listing prints one
-// for every file. One- and two-digit sizes line up. A line's fields are
-// joined and written as one piece at the line's end (or, when the listing
-// ends halfway along a line, with the summary's line end), where a console
-// window is shown each field as it comes, its name apart.
+// and the gap to the next field. One- and two-digit sizes line up. A
+// line's fields are joined and written in one write at the line's end (or,
+// when the listing ends halfway along a line, with the summary's line end):
+// a listing of an archive has a line for every two files. A console window
+// is shown each field as it comes, its name apart.
 void TextRenderer::take(const DirFile& record) {
   if (files_on_line_ == 0) listing_line_.clear();
   const std::size_t field_start = listing_line_.size();
@@ -359,12 +358,12 @@ void TextRenderer::take(const OrphanExtents& record) {
   print_name_line(" + ", record.name, line_.c_str());
 }
 
-// The name, " %9d bytes  " and the verdict, built by hand: a check of a
-// thousand images prints tens of thousands of these lines. A disc's lines
-// are joined and written as one piece, at its summary, or before the lines
-// of a file's problems, which follow its line; nothing else comes between
-// a check's files and its summary. A console window is shown each line as
-// it comes, its name apart.
+// The name, " %9d bytes  " and the verdict. A disc's lines are joined and
+// written in one write, at its summary, or before the lines of a file's
+// problems, which follow its line: a check of a thousand images prints tens
+// of thousands of these lines, and nothing else comes between a check's
+// files and its summary. A console window is shown each line as it comes,
+// its name apart.
 void TextRenderer::take(const CheckedFile& record) {
   const std::size_t line_start = check_lines_.size();
   name_append_shown(check_lines_, record.name);
@@ -380,8 +379,8 @@ void TextRenderer::take(const CheckedFile& record) {
 }
 
 void TextRenderer::take(const CheckSummary& record) {
-  // Built by hand and written with the disc's file lines, as they are: an
-  // archive prints one for every image.
+  // Written with the disc's file lines, in the same write: an archive
+  // prints one for every image.
   if (record.checked == 0) {
     check_lines_ += NO_FILES_FOUND;
   } else {
@@ -615,8 +614,8 @@ void TextRenderer::write_check_lines() {
   check_lines_.clear();
 }
 
-// A damaged disc can bring a piece line for every sector of its files, so
-// the line is built by hand rather than through a format.
+// Appended field by field with no format to parse: a damaged disc can
+// bring a piece line for every sector of its files.
 void TextRenderer::print_piece_line(TrackSector where, PieceStatus status) {
   const char* verdict = piece_verdict(status);
   if (verdict == nullptr) return;

@@ -88,8 +88,8 @@ class TextRenderer final : public RecordSink {
   // The differences printed in COMP's current section: its header comes
   // before the first.
   std::int32_t section_differences_ = 0;
-  // A line built before it is written, kept so that a long listing does
-  // not allocate one for every line.
+  // The line being composed; one string serves every line, so a long
+  // listing does not allocate one for each.
   std::string line_;
 };
 

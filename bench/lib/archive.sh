@@ -15,10 +15,10 @@
 make_archives() {
   local count
   step "making the archives"
-  "$build/make_bench_discs" --archive "arc-$ARCHIVE_IMAGES" "$ARCHIVE_IMAGES" "${DISCS[@]}" ||
+  "$build/bench/make_bench_discs" --archive "arc-$ARCHIVE_IMAGES" "$ARCHIVE_IMAGES" "${DISCS[@]}" ||
     fail "make_bench_discs --archive failed"
   for count in 1 "${ARCHIVE_COUNTS[@]}"; do
-    "$build/make_bench_discs" --archive "one-$count" "$count" "$ARCHIVE_SLOPE_DISC" ||
+    "$build/bench/make_bench_discs" --archive "one-$count" "$count" "$ARCHIVE_SLOPE_DISC" ||
       fail "make_bench_discs --archive failed"
   done
 }
