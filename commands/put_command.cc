@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "base/record_sink.h"
 #include "base/number_text.h"
 #include "base/report.h"
@@ -383,8 +384,7 @@ void fill_entries(PutRun& run, const PutFile& file) {
     for (std::int32_t slot = 0; slot < DIR_ENTRY_BLOCK_SLOTS; ++slot) {
       const std::size_t index = extent * DIR_ENTRY_BLOCK_SLOTS + static_cast<std::size_t>(slot);
       if (index >= file.blocks.size()) break;
-      entry[static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot)] = static_cast<std::uint8_t>(file.blocks[index] & 0xFF);
-      entry[static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot + 1)] = static_cast<std::uint8_t>(file.blocks[index] >> 8);
+      write_le16(entry, static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot), static_cast<std::uint16_t>(file.blocks[index]));
     }
   }
 }

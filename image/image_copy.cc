@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/byte_writer.h"
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "image/track_info.h"
@@ -114,8 +115,7 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
     const std::size_t kept_entry = kept_block + sector_info_offset(count);
     std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(sector.entry), SECTOR_INFO_BYTES,
                 file.begin() + static_cast<std::ptrdiff_t>(kept_entry));
-    file[kept_entry + SECTOR_INFO_LENGTH] = SECTOR_BYTES & 0xFF;  // little-endian 512
-    file[kept_entry + SECTOR_INFO_LENGTH + 1] = SECTOR_BYTES >> 8;
+    write_le16(file, kept_entry + SECTOR_INFO_LENGTH, static_cast<std::uint16_t>(SECTOR_BYTES));
     append(file, std::span(source.data + sector.offset, SECTOR_BYTES));
     ++count;
   }
@@ -291,8 +291,7 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
     track[entry + SECTOR_INFO_SIDE] = track[TRACK_INFO_SIDE];
     track[entry + SECTOR_INFO_ID] = static_cast<std::uint8_t>(where.sector);
     track[entry + SECTOR_INFO_SIZE_CODE] = 2;
-    track[entry + SECTOR_INFO_LENGTH] = SECTOR_BYTES & 0xFF;  // little-endian 512
-    track[entry + SECTOR_INFO_LENGTH + 1] = SECTOR_BYTES >> 8;
+    write_le16(track, entry + SECTOR_INFO_LENGTH, static_cast<std::uint16_t>(SECTOR_BYTES));
     const std::size_t data_at = static_cast<std::size_t>(HEADER_BLOCK_BYTES + index * SECTOR_BYTES);
     if (index == count) {
       track[TRACK_INFO_SECTOR_COUNT] = static_cast<std::uint8_t>(count + 1);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/byte_writer.h"
+
 namespace korlix {
 namespace {
 
@@ -9,11 +11,6 @@ namespace {
 // with the gap length the Einstein's own format routine uses.
 constexpr std::uint8_t STANDARD_SIZE_CODE = EINSTEIN_SIZE_CODE;
 constexpr std::uint8_t STANDARD_GAP3 = 78;
-
-void write_le16(HeaderBlock& block, std::size_t offset, std::uint16_t value) {
-  block[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  block[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 bool begins_with(std::span<const std::uint8_t> bytes, std::string_view text) {
   if (bytes.size() < text.size()) return false;
