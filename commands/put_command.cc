@@ -13,7 +13,7 @@
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
-#include "check/disc_check.h"
+#include "check/directory_damage.h"
 #include "commands/handler_common.h"
 #include "image/image_copy.h"
 #include "dosdir/new_image.h"
@@ -254,30 +254,6 @@ bool allocate(PutRun& run) {
   return true;
 }
 
-// Files placed by a directory that CHECK calls damaged could overwrite
-// live data.
-bool directory_damaged(const Directory* dir, DiscImage* image) {
-  if (!directory_sector_findings(*image).empty()) return true;
-  if (!orphan_extents(dir, search_pattern(nullptr)).empty()) return true;
-  const DiscCheck check = disc_check_prepare(dir, image);
-  for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
-    for (const FileProblem& problem : file_problems(check, file)) {
-      if (problem.kind != FileProblemKind::UnsoundPiece) return true;
-    }
-  }
-  return false;
-}
-
-// The directory's 64 entries as the loader read them from the loaded
-// cylinder (it has warned of what it could not read).
-void read_directory(DiscImage* image, PutRun& run) {
-  const SinkSilence silence;
-  for (std::int32_t sector = 0; sector * SECTOR_BYTES < DIRECTORY_BYTES; ++sector) {
-    std::copy_n(image_find_sector(image, RESERVED_TRACKS, sector), SECTOR_BYTES,
-                run.directory.begin() + sector * SECTOR_BYTES);
-  }
-}
-
 // What the run hands on of a file it puts: its name, its PC file and where
 // it went.
 FilePut file_put_record(const PutFile& file) {
@@ -294,24 +270,9 @@ FilePut file_put_record(const PutFile& file) {
 // Every file put reads back through its directory entries as its bytes
 // and their fill.
 bool files_read_back(const PutRun& run, const Directory* dir, DiscImage* image) {
-  for (const PutFile& file : run.files) {
-    const EntryIndex index = dir_find_same_name(dir, file.key);
-    if (index == EntryIndex::None || dir_file_bytes(dir, index) != record_count(file) * RECORD_BYTES)
-      return false;
-    const BlockListPtr list = dir_block_list(dir, index);
-    if (!list) {
-      if (file.length != 0) return false;
-      continue;
-    }
-    std::array<std::uint8_t, SECTOR_BYTES> meant{};
-    for (std::int32_t offset = 0; offset < list->total_bytes; offset += SECTOR_BYTES) {
-      const TrackSector where = block_sector(offset, list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)]);
-      const std::uint8_t* sector = image_sector_at(image, where.track, where.sector);
-      file_sector_bytes(file.contents, record_count(file), static_cast<std::size_t>(offset), meant);
-      if (sector == nullptr || !std::equal(sector, sector + SECTOR_BYTES, meant.begin())) return false;
-    }
-  }
-  return true;
+  return std::all_of(run.files.begin(), run.files.end(), [dir, image](const PutFile& file) {
+    return file_reads_back(dir, image, file.key, file.contents, record_count(file));
+  });
 }
 
 // The refusals, in their order; true when the files may be put. The
@@ -319,7 +280,9 @@ bool files_read_back(const PutRun& run, const Directory* dir, DiscImage* image) 
 // damaged directory says nothing true.
 bool files_may_be_put(PutRun& run, const Directory* dir, DiscImage* image) {
   if (!source_is_standard_disc(*image, run.image_path)) return false;
-  if (directory_damaged(dir, image)) {
+  // Files placed by a directory that CHECK calls damaged could overwrite
+  // live data.
+  if (directory_is_damaged(dir, image)) {
     report_error("Disc image '%s' has a damaged directory: see CHECK", run.image_path, ErrorClass::File);
     return false;
   }
@@ -350,7 +313,7 @@ void put_files(ArgVector* args) {
   DirectoryPtr dir;
   DiscImagePtr source;
   if (!open_image_directory(run.image_path, &dir, &source, false)) return;
-  read_directory(source.get(), run);
+  directory_raw_entries(source.get(), run.directory);
   run.data_blocks = dir->data_blocks;
   if (!files_may_be_put(run, dir.get(), source.get())) return;
 

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/byte_reader.h"
+#include "base/record_sink.h"
+#include "base/settings.h"
 #include "dosdir/directory.h"
 #include "image/image_format.h"
 
@@ -154,6 +156,15 @@ std::int64_t file_blocks_needed(std::int64_t length) { return (length + BLOCK_BY
 
 std::int64_t file_entries_needed(std::int64_t length) {
   return std::max<std::int64_t>(1, (file_records(length) + MAX_EXTENT_RECORDS - 1) / MAX_EXTENT_RECORDS);
+}
+
+void directory_raw_entries(DiscImage* image, std::span<std::uint8_t> raw) {
+  const SinkSilence silence;
+  const std::size_t bytes = std::min<std::size_t>(raw.size(), std::size_t{DIRECTORY_ENTRIES} * DIR_ENTRY_BYTES);
+  for (std::size_t at = 0; at < bytes; at += SECTOR_BYTES) {
+    const std::uint8_t* sector = image_find_sector(image, RESERVED_TRACKS, static_cast<std::int32_t>(at / SECTOR_BYTES));
+    std::copy_n(sector, std::min<std::size_t>(SECTOR_BYTES, bytes - at), raw.begin() + static_cast<std::ptrdiff_t>(at));
+  }
 }
 
 bool name_taken(std::span<const std::uint8_t> raw, NameKeyView key) {

@@ -12,6 +12,7 @@
 
 #include "base/records.h"
 #include "dosdir/name_key.h"
+#include "image/disc_image.h"
 
 namespace korlix {
 
@@ -44,6 +45,11 @@ std::vector<RecordName> deleted_files_written_over(std::span<const std::uint8_t>
                                                    std::span<const std::int32_t> taken_entries,
                                                    std::span<const std::int32_t> taken_blocks,
                                                    std::int32_t data_blocks);
+
+// The directory's 64 raw entries (32 bytes each, slot 0 first) into `raw`
+// (at most its room), as the loader reads them from the loaded directory
+// cylinder, without a word: the loader has warned of what it could not read.
+void directory_raw_entries(DiscImage* image, std::span<std::uint8_t> raw);
 
 // True when a live entry of user 0 in `raw` has the name `key` (its user
 // byte 0), compared on the low 7 bits: a new file of user 0 cannot take it.

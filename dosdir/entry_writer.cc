@@ -1,9 +1,9 @@
 #include "dosdir/entry_writer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/byte_writer.h"
-#include "dosdir/directory.h"
 
 namespace korlix {
 namespace {
@@ -69,6 +69,22 @@ void write_directory_sectors(ImageCopy& copy, std::span<const std::uint8_t> raw,
     std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(sector * SECTOR_BYTES), SECTOR_BYTES,
                 copy_sector_for_writing(copy, where).begin());
   }
+}
+
+bool file_reads_back(const Directory* dir, DiscImage* image, NameKeyView key, std::span<const std::uint8_t> contents,
+                     std::int32_t records) {
+  const EntryIndex index = dir_find_same_name(dir, key);
+  if (index == EntryIndex::None || dir_file_bytes(dir, index) != records * RECORD_BYTES) return false;
+  const BlockListPtr list = dir_block_list(dir, index);
+  if (!list) return records == 0;
+  std::array<std::uint8_t, SECTOR_BYTES> meant{};
+  for (std::int32_t offset = 0; offset < list->total_bytes; offset += SECTOR_BYTES) {
+    const TrackSector where = block_sector(offset, list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)]);
+    const std::uint8_t* sector = image_sector_at(image, where.track, where.sector);
+    file_sector_bytes(contents, records, static_cast<std::size_t>(offset), meant);
+    if (sector == nullptr || !std::equal(sector, sector + SECTOR_BYTES, meant.begin())) return false;
+  }
+  return true;
 }
 
 }  // namespace korlix

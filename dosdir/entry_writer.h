@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "dosdir/directory.h"
 #include "dosdir/directory_room.h"
 #include "dosdir/name_key.h"
 #include "image/image_copy.h"
@@ -43,5 +44,12 @@ void write_file_blocks(ImageCopy& copy, std::span<const std::uint8_t> contents, 
 // (its 32-byte entries, slot 0 first, in block 0) that hold one of `slots`.
 void write_directory_sectors(ImageCopy& copy, std::span<const std::uint8_t> raw,
                              std::span<const std::int32_t> slots);
+
+// True when the file named `key` reads back from the new image through
+// its directory entries (`dir`, loaded from `image`) as `contents` in its
+// `records` records, the last filled up, as file_sector_bytes makes them:
+// the writer's own check of what it wrote.
+bool file_reads_back(const Directory* dir, DiscImage* image, NameKeyView key, std::span<const std::uint8_t> contents,
+                     std::int32_t records);
 
 }  // namespace korlix
