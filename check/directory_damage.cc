@@ -6,9 +6,7 @@ namespace korlix {
 
 bool directory_is_damaged(const Directory* dir, DiscImage* image) {
   if (!directory_sector_findings(*image).empty()) return true;
-  NameKey every_name{};
-  every_name.fill('?');  // a pattern of wildcards alone, which every name matches
-  if (!orphan_extents(dir, every_name).empty()) return true;
+  if (!orphan_extents(dir, name_pattern_every()).empty()) return true;
   const DiscCheck check = disc_check_prepare(dir, image);
   for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
     for (const FileProblem& problem : file_problems(check, file)) {

@@ -124,6 +124,12 @@ bool name_match(NameKeyView pattern, NameKeyView key) {
   return true;
 }
 
+NameKey name_pattern_every() {
+  NameKey pattern;
+  pattern.fill(WILDCARD);
+  return pattern;
+}
+
 bool name_matches_every(NameKeyView pattern) {
   return std::all_of(pattern.begin(), pattern.end(),
                      [](std::uint8_t byte) { return (byte & NAME_CHARACTER_BITS) == WILDCARD; });

@@ -38,6 +38,9 @@ void name_parse_path(const char* path, NameKey& key);
 // True when all 12 positions match on their low 7 bits, '?' on either side
 // matching anything. Symmetric.
 bool name_match(NameKeyView pattern, NameKeyView key);
+// The pattern of '?' in all 12 places, drive or user byte included, which
+// every name matches.
+NameKey name_pattern_every();
 // True when pattern is '?' in all 12 places (bit 7 aside), so that
 // name_match finds every key to match: a listing of every file need not
 // ask for each.
