@@ -61,7 +61,7 @@ TrackList source_list(const DiscImage& source, std::int32_t track, std::span<con
 // copy leaves out.
 bool lists_foreign_sectors(const TrackList& list) {
   for (const ListedSector& sector : TrackListWalk(list)) {
-    if (!sector.einstein) return true;
+    if (!sector.einstein()) return true;
   }
   return false;
 }
@@ -105,11 +105,11 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
   std::fill(kept.begin() + TRACK_INFO_SECTOR_LIST, kept.end(), 0);
   std::int32_t count = 0;
   for (const ListedSector& sector : TrackListWalk(list)) {
-    if (!sector.einstein) continue;
+    if (!sector.einstein()) continue;
     // Lengths are signed: a negative one earlier in the list can place a
     // sector before the start of the file, where the reader finds none.
     if (sector.offset < 0 || sector.offset + SECTOR_BYTES > file_end) {
-      losses.push_back({CopyLossKind::Piece, {track, sector.id}, PieceStatus::MissingFromImage});
+      losses.push_back({CopyLossKind::Piece, {track, sector.id()}, PieceStatus::MissingFromImage});
       continue;
     }
     const std::size_t kept_entry = kept_block + sector_info_offset(count);
@@ -145,7 +145,7 @@ TrackList copy_track_list(std::span<const std::uint8_t> track) {
 // asked for every sector PUT writes.
 std::optional<ListedSector> find_in_track(std::span<const std::uint8_t> track, std::int32_t id) {
   for (const ListedSector& sector : TrackListWalk(copy_track_list(track))) {
-    if (sector.id == id && sector.offset >= 0 &&
+    if (sector.id() == id && sector.offset >= 0 &&
         sector.offset + SECTOR_BYTES <= static_cast<std::int64_t>(track.size())) {
       return sector;
     }

@@ -58,17 +58,6 @@ ImageFormat image_signature_layout(std::span<const std::uint8_t> first_bytes) {
   return ImageFormat::Unknown;
 }
 
-std::int32_t listed_sector_length(ImageFormat format, std::span<const std::uint8_t> track_info,
-                                  std::int32_t index) {
-  if (format != ImageFormat::StandardDsk)
-    return read_le16s(track_info, sector_info_offset(index) + SECTOR_INFO_LENGTH);
-  // Size codes above 8 name no sector a controller can write; the cap
-  // keeps the shift in range, and such sectors are none of the Einstein's.
-  constexpr std::int32_t LARGEST_CODE = 8;
-  const std::int32_t code = std::min<std::int32_t>(read_u8(track_info, TRACK_INFO_SIZE_CODE), LARGEST_CODE);
-  return 128 << code;
-}
-
 std::int32_t standard_einstein_entries(std::span<const std::uint8_t> track_info, std::int64_t track_bytes) {
   if (read_u8(track_info, TRACK_INFO_SIZE_CODE) != EINSTEIN_SIZE_CODE) return 0;
   const std::int64_t fitting = (track_bytes - HEADER_BLOCK_BYTES) / SECTOR_BYTES;

@@ -29,8 +29,11 @@ bool track_info_inside(const DiscImage& image, std::int64_t track_start) {
 // lies whole in the file at track_start.
 TrackList dsk_track_list(const DiscImage& image, std::int64_t track_start, std::int32_t linear_track) {
   const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  // Only a standard DSK's reach depends on the track's length; every sector
+  // lookup makes such a list.
+  const bool standard = image.format == ImageFormat::StandardDsk;
   return track_list(track_info, image.format, track_start + HEADER_BLOCK_BYTES,
-                    image_track_bytes(image, linear_track));
+                    standard ? image_track_bytes(image, linear_track) : 0);
 }
 
 // The entries of a Track-Info list that can place a sector: its sector
@@ -50,7 +53,7 @@ std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t
   if (!track_info_inside(image, track_start)) return std::nullopt;
   for (const ListedSector& sector : TrackListWalk(dsk_track_list(image, track_start, linear_track))) {
     if (!sector.findable) break;
-    if (sector.id == sector_id) return sector;
+    if (sector.id() == sector_id) return sector;
   }
   return std::nullopt;
 }
@@ -80,7 +83,7 @@ std::int32_t side_list_index(const DiscImage& image, const ImageSide& side, std:
   const TrackList list = side_list(image, side);
   const std::int32_t findable = std::min(SECTORS_PER_TRACK, list.reach);
   for (std::int32_t index = 0; index < findable; ++index) {
-    if (listed_sector(list, index, 0).id == sector_id) return index;
+    if (listed_sector(list, index, 0).id() == sector_id) return index;
   }
   return -1;
 }
@@ -181,9 +184,10 @@ void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32
   std::array<bool, SECTORS_PER_TRACK> placed{};
   for (const ListedSector& sector : TrackListWalk(dsk_track_list(image, track_start, linear_track))) {
     if (!sector.findable) break;
-    if (sector.id < 0 || sector.id >= SECTORS_PER_TRACK || placed[static_cast<std::size_t>(sector.id)]) continue;
-    placed[static_cast<std::size_t>(sector.id)] = true;
-    sound[static_cast<std::size_t>(sector.id)] = recorded_whole(image, sector.offset) && !sector.read_error();
+    const std::int32_t id = sector.id();
+    if (id < 0 || id >= SECTORS_PER_TRACK || placed[static_cast<std::size_t>(id)]) continue;
+    placed[static_cast<std::size_t>(id)] = true;
+    sound[static_cast<std::size_t>(id)] = recorded_whole(image, sector.offset) && !sector.read_error();
   }
 }
 
@@ -257,8 +261,8 @@ SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, st
   if (!listed) return {blank_sector(), SectorSource::Blank, false};
   SectorLookup found = sector_bytes(*image, listed->offset);
   found.read_error = listed->read_error();
-  found.status1 = listed->status1;
-  found.status2 = listed->status2;
+  found.status1 = listed->status1();
+  found.status2 = listed->status2();
   return found;
 }
 

@@ -47,40 +47,34 @@ inline std::int32_t track_list_findable(const TrackList& list) {
   return std::min(track_list_count(list), list.reach);
 }
 
-// One entry of the list.
+// One entry of the list. Where its data lie is fixed by the walk; its
+// fields are read from the block when asked for, so that a walk that looks
+// for an id reads only the ids, and the lengths of the entries it passes.
 struct ListedSector {
-  std::int32_t index = 0;  // its place in the list, 0 first
-  std::size_t entry = 0;   // offset of its entry in the block
-  std::int32_t id = 0;     // signed 8-bit
-  std::uint8_t size_code = 0;
-  std::uint8_t status1 = 0;
-  std::uint8_t status2 = 0;
-  std::int32_t length = 0;  // of its data, signed, as the layout gives it
-  std::int64_t offset = 0;  // of its data: data_start plus the lengths before it
-  bool findable = false;    // a reader finds the sector by its id (index below reach)
-  // Findable, id 0-9 and 512 bytes long: an Einstein sector.
-  bool einstein = false;
+  std::span<const std::uint8_t> block{};  // the list's block
+  ImageFormat format = ImageFormat::Dsk;  // the layout that gives its length
+  std::int32_t index = 0;   // its place in the list, 0 first
+  std::size_t entry = 0;    // offset of its entry in the block
+  std::int64_t offset = 0;  // of its data: the list's data start plus the lengths before it
+  bool findable = false;    // a reader finds the sector by its id (index below the list's reach)
 
+  std::int32_t id() const { return read_s8(block, entry + SECTOR_INFO_ID); }  // signed 8-bit
+  std::uint8_t size_code() const { return read_u8(block, entry + SECTOR_INFO_SIZE_CODE); }
+  std::uint8_t status1() const { return read_u8(block, entry + SECTOR_INFO_STATUS1); }
+  std::uint8_t status2() const { return read_u8(block, entry + SECTOR_INFO_STATUS2); }
+  // Of its data, signed, as the layout gives it.
+  std::int32_t length() const { return listed_sector_length(format, block, index); }
   // Its status registers record that the controller could not read it.
   bool read_error() const {
-    return (status1 & STATUS1_READ_ERRORS) != 0 || (status2 & STATUS2_READ_ERRORS) != 0;
+    return (status1() & STATUS1_READ_ERRORS) != 0 || (status2() & STATUS2_READ_ERRORS) != 0;
   }
+  // Findable, id 0-9 and 512 bytes long: an Einstein sector.
+  bool einstein() const { return findable && id() >= 0 && id() < SECTORS_PER_TRACK && length() == SECTOR_BYTES; }
 };
 
 // List entry `index`, whose data begin at `offset`.
 inline ListedSector listed_sector(const TrackList& list, std::int32_t index, std::int64_t offset) {
-  ListedSector sector;
-  sector.index = index;
-  sector.entry = sector_info_offset(index);
-  sector.id = read_s8(list.block, sector.entry + SECTOR_INFO_ID);
-  sector.size_code = read_u8(list.block, sector.entry + SECTOR_INFO_SIZE_CODE);
-  sector.status1 = read_u8(list.block, sector.entry + SECTOR_INFO_STATUS1);
-  sector.status2 = read_u8(list.block, sector.entry + SECTOR_INFO_STATUS2);
-  sector.length = listed_sector_length(list.format, list.block, index);
-  sector.offset = offset;
-  sector.findable = index < list.reach;
-  sector.einstein = sector.findable && sector.id >= 0 && sector.id < SECTORS_PER_TRACK && sector.length == SECTOR_BYTES;
-  return sector;
+  return {list.block, list.format, index, sector_info_offset(index), offset, index < list.reach};
 }
 
 // The entries of a list in turn, for a range-for:
@@ -99,7 +93,7 @@ class TrackListWalk {
     Iterator& operator++() {
       // A negative length earlier in the list moves later data back: such
       // an offset can lie before the file, where a reader finds nothing.
-      sector_ = listed_sector(*list_, sector_.index + 1, sector_.offset + sector_.length);
+      sector_ = listed_sector(*list_, sector_.index + 1, sector_.offset + sector_.length());
       return *this;
     }
     bool operator!=(End) const { return sector_.index < count_; }

@@ -48,7 +48,7 @@ struct Walked {
 
 std::vector<Walked> walk(const TrackList& list) {
   std::vector<Walked> walked;
-  for (const ListedSector& sector : TrackListWalk(list)) walked.push_back({sector.id, sector.offset, sector.einstein});
+  for (const ListedSector& sector : TrackListWalk(list)) walked.push_back({sector.id(), sector.offset, sector.einstein()});
   return walked;
 }
 
