@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/record_sink.h"
 #include "base/settings.h"
 #include "dosdir/name_key.h"
 #include "image/image_format.h"
@@ -275,6 +276,29 @@ ReadAgain tracks_to_read_again(const DiscCheck& check, const DiscMerge& merge) {
     return std::find(again.for_files.begin(), again.for_files.end(), track) != again.for_files.end();
   });
   return again;
+}
+
+MergedDirectory merged_directory(const ImageCopy& dsk, const DiscMerge& merge, std::span<const ReadSectors> reads,
+                                 std::span<const Directory* const> read_dirs) {
+  MergedDirectory found;
+  const DiscImagePtr image(image_open_buffer(dsk.file.data(), static_cast<std::int32_t>(dsk.file.size())));
+  DirectoryPtr dir;
+  {
+    // The sectors the merge lacks are named already, as the merge's.
+    const SinkSilence silence;
+    if (image) dir.reset(dir_load(image.get(), false));
+  }
+  if (!dir) return found;
+  found.sectors = directory_sector_findings(*image);
+  DiscCheck check = disc_check_prepare(dir.get(), image.get());
+  found.orphans = check_orphan_extents(check, name_pattern_every());
+  disc_check_find_sound_sectors(check);
+  std::vector<std::int32_t> numbers;
+  for (const ReadSectors& read : reads) numbers.push_back(read.number);
+  found.files = merged_files(check, merge, reads);
+  found.only_in_reads = files_in_read_directories_only(dir.get(), read_dirs, numbers);
+  found.again = tracks_to_read_again(check, merge);
+  return found;
 }
 
 }  // namespace korlix

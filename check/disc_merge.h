@@ -79,4 +79,22 @@ std::vector<ReadDirectoryOnly> files_in_read_directories_only(const Directory* m
 // directory or the system tracks.
 ReadAgain tracks_to_read_again(const DiscCheck& check, const DiscMerge& merge);
 
+// What the new image's directory says after the merge, found on a DSK
+// image of the merge, marks and all, whatever the layout of the new image:
+// a RAW dump cannot hold the marks, and its files are not whole for that.
+struct MergedDirectory {
+  std::vector<DirectorySectorFinding> sectors;
+  std::vector<OrphanExtents> orphans;
+  std::vector<MergedFile> files;
+  std::vector<ReadDirectoryOnly> only_in_reads;
+  ReadAgain again;
+};
+
+// The findings of the directory of `dsk`, the merge made a DSK image, over
+// the reads that count (`reads`) and their directories (`read_dirs`, in
+// the same order). Empty when the image holds no directory the loader can
+// read. Prints nothing.
+MergedDirectory merged_directory(const ImageCopy& dsk, const DiscMerge& merge, std::span<const ReadSectors> reads,
+                                 std::span<const Directory* const> read_dirs);
+
 }  // namespace korlix

@@ -1,7 +1,6 @@
 // MERGE: several reads of one worn disc into one image that holds every
 // sector any read got right, and which files that saved.
 #include <cstdint>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "base/record_sink.h"
 #include "base/report.h"
 #include "commands/commands.h"
-#include "check/disc_check.h"
 #include "check/disc_merge.h"
 #include "commands/handler_common.h"
 #include "image/image_copy.h"
@@ -164,46 +162,6 @@ bool reads_can_merge(const std::vector<OpenedRead>& reads, ImageFormat layout) {
   return true;
 }
 
-// What the new image's directory says after the merge, found on a DSK
-// image of the merge, marks and all, whatever the layout of the new image:
-// a RAW dump cannot hold the marks, and its files are not whole for that.
-struct MergedDirectory {
-  std::vector<DirectorySectorFinding> sectors;
-  std::vector<OrphanExtents> orphans;
-  std::vector<MergedFile> files;
-  std::vector<ReadDirectoryOnly> only_in_reads;
-  ReadAgain again;
-};
-
-MergedDirectory find_merged_directory(const ImageCopy& dsk, const DiscMerge& merge,
-                                      const std::vector<OpenedRead>& reads,
-                                      std::span<const ReadSectors> counted) {
-  MergedDirectory found;
-  const DiscImagePtr image(image_open_buffer(dsk.file.data(), static_cast<std::int32_t>(dsk.file.size())));
-  DirectoryPtr dir;
-  {
-    // The sectors the merge lacks are named already, as the merge's.
-    const SinkSilence silence;
-    if (image) dir.reset(dir_load(image.get(), false));
-  }
-  if (!dir) return found;
-  found.sectors = directory_sector_findings(*image);
-  DiscCheck check = disc_check_prepare(dir.get(), image.get());
-  found.orphans = check_orphan_extents(check, search_pattern(nullptr));
-  disc_check_find_sound_sectors(check);
-  std::vector<const Directory*> read_dirs;
-  std::vector<std::int32_t> numbers;
-  for (const OpenedRead& read : reads) {
-    if (read.same_as != 0) continue;
-    read_dirs.push_back(read.dir.get());
-    numbers.push_back(read.sectors.number);
-  }
-  found.files = merged_files(check, merge, counted);
-  found.only_in_reads = files_in_read_directories_only(dir.get(), read_dirs, numbers);
-  found.again = tracks_to_read_again(check, merge);
-  return found;
-}
-
 void put_merged_directory(const MergedDirectory& found) {
   for (const DirectorySectorFinding& finding : found.sectors) sink_put(finding);
   for (const OrphanExtents& orphan : found.orphans) sink_put(orphan);
@@ -229,7 +187,11 @@ void merge_discs(ArgVector* args) {
   const DiscImage& first = *reads.front().image;
   const DiscMerge merge = merge_reads(counted, image_tracks(first), image_sides(first));
   ImageCopy dsk = copy_from_sectors(ImageFormat::Dsk, merge.tracks, merge.sides, merge.sectors);
-  const MergedDirectory found = find_merged_directory(dsk, merge, reads, counted);
+  std::vector<const Directory*> counted_dirs;
+  for (const OpenedRead& read : reads) {
+    if (read.same_as == 0) counted_dirs.push_back(read.dir.get());
+  }
+  const MergedDirectory found = merged_directory(dsk, merge, counted, counted_dirs);
   ImageCopy copy = layout == ImageFormat::Dsk
                        ? std::move(dsk)
                        : copy_from_sectors(layout, merge.tracks, merge.sides, merge.sectors);

@@ -13,12 +13,13 @@
 #include "base/report.h"
 #include "base/settings.h"
 #include "commands/commands.h"
-#include "check/disc_check.h"
+#include "check/directory_damage.h"
 #include "commands/handler_common.h"
 #include "image/image_copy.h"
 #include "dosdir/new_image.h"
 #include "dosdir/directory.h"
 #include "dosdir/directory_room.h"
+#include "dosdir/entry_writer.h"
 #include "dosdir/name_key.h"
 #include "fileio/file_stream.h"
 #include "fileio/platform.h"
@@ -53,19 +54,15 @@ constexpr CommandText PUT_TEXT = {
 
 constexpr std::int32_t SOURCE_WORD = 2;
 constexpr std::int32_t NEW_IMAGE_WORD = 3;
-constexpr std::uint8_t END_OF_FILE = 0x1A;  // CP/M's end-of-text mark fills the last record
-// The directory's block on a 40-track single-sided disc, and its entries.
-constexpr std::int32_t DIRECTORY_BLOCK = 0;
+// The directory's entries on a 40-track single-sided disc.
 constexpr std::int32_t DIRECTORY_BYTES = DIRECTORY_ENTRIES * DIR_ENTRY_BYTES;
-constexpr std::int32_t ENTRIES_PER_SECTOR = SECTOR_BYTES / DIR_ENTRY_BYTES;
 
 struct PutFile {
   std::string pc_path;
   LoadedBytes contents;
   std::int64_t length = 0;  // longer than the data area: contents is let go
   NameKey key{};            // user 0, name and extension
-  std::vector<std::int32_t> blocks;
-  std::vector<std::int32_t> entries;  // directory slots, extent 0 first
+  FilePlace place;
 };
 
 // The disc's own facts: the 64 directory entries as they stand, and what
@@ -84,66 +81,25 @@ struct PutRun {
   std::vector<RecordName> overwritten;
 };
 
-// Characters an Einstein name may hold besides A-Z and 0-9.
-constexpr std::string_view NAME_MARKS = "!#$%&'()-@^_`{}~";
-
-bool is_name_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || NAME_MARKS.find(c) != std::string_view::npos;
-}
-
-bool is_printable_ascii(char c) { return c >= ' ' && c <= '~'; }
-
-// Puts `part`, upper-cased, at `offset` of the key, space padded to
-// `width`; its characters were checked.
-void put_name_part(std::string_view part, NameKey& key, std::int32_t offset, std::int32_t width) {
-  for (std::int32_t place = 0; place < width; ++place) {
-    char c = static_cast<std::size_t>(place) < part.size() ? part[static_cast<std::size_t>(place)] : ' ';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    key[static_cast<std::size_t>(offset + place)] = static_cast<std::uint8_t>(c);
-  }
-}
-
-// The first byte of `text` that no Einstein name may hold, of those for
-// which `kind` is true; npos when there is none.
-template <class Kind>
-std::size_t first_refused(std::string_view text, Kind kind) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (kind(c) && !is_name_character(upper)) return at;
-  }
-  return std::string_view::npos;
-}
-
-// The Einstein name of a PC file name, into `key`: the part before the last
-// '.' the name (1 to 8 characters), the part after it the extension (0 to
-// 3). Empty when the name fits; otherwise why not, the first reason that
-// applies, as the report says it.
-std::string einstein_name(std::string_view pc_name, NameKey& key) {
-  const std::size_t dot = pc_name.rfind('.');
-  const std::string_view name = pc_name.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : pc_name.substr(dot + 1);
-  for (const std::string_view part : {name, extension}) {
-    const std::size_t at = first_refused(part, is_printable_ascii);
-    if (at != std::string_view::npos) return std::string("it holds the character '") + part[at] + "'";
-  }
-  for (const std::string_view part : {name, extension}) {
-    const std::size_t at = first_refused(part, [](char c) { return !is_printable_ascii(c); });
-    if (at != std::string_view::npos) {
+// Why a PC file name gives no Einstein name, as the refusal says it.
+std::string refusal_reason(const PcNameFit& fit) {
+  switch (fit.refusal) {
+    case PcNameRefusal::Character:
+      return std::string("it holds the character '") + fit.refused + "'";
+    case PcNameRefusal::Byte: {
       std::string reason = "it holds the byte 0x";
-      append_hex(reason, static_cast<std::uint8_t>(part[at]), 2);
+      append_hex(reason, static_cast<std::uint8_t>(fit.refused), 2);
       return reason;
     }
+    case PcNameRefusal::EmptyName:
+      return "its name is empty";
+    case PcNameRefusal::LongName:
+      return "its name has more than 8 characters";
+    case PcNameRefusal::LongExtension:
+      return "its extension has more than 3 characters";
+    case PcNameRefusal::None:
+      break;
   }
-  if (name.empty()) return "its name is empty";
-  if (name.size() > static_cast<std::size_t>(NAME_KEY_NAME_BYTES)) return "its name has more than 8 characters";
-  if (extension.size() > static_cast<std::size_t>(NAME_KEY_EXTENSION_BYTES)) {
-    return "its extension has more than 3 characters";
-  }
-  key.fill(' ');
-  key[NAME_KEY_DRIVE] = 0;
-  put_name_part(name, key, NAME_KEY_NAME, NAME_KEY_NAME_BYTES);
-  put_name_part(extension, key, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES);
   return "";
 }
 
@@ -246,14 +202,6 @@ class NameRefusals {
   std::int32_t count_ = 0;
 };
 
-bool on_the_disc(const PutRun& run, const NameKey& key) {
-  for (std::int32_t slot = 0; slot < DIRECTORY_ENTRIES; ++slot) {
-    const auto entry = std::span(run.directory).subspan(static_cast<std::size_t>(slot * DIR_ENTRY_BYTES));
-    if (entry[DIR_ENTRY_USER] == 0 && name_equal(NameKeyView(entry.data(), NAME_KEY_BYTES), key)) return true;
-  }
-  return false;
-}
-
 // Names checks, of every file in turn, each refused file named: it has an
 // Einstein name, no live file of user 0 on the disc has it (compared on the
 // low 7 bits), and no earlier file gives it.
@@ -262,13 +210,13 @@ bool names_fit(PutRun& run) {
   std::vector<bool> named(run.files.size(), false);
   for (std::size_t number = 0; number < run.files.size(); ++number) {
     PutFile& file = run.files[number];
-    const std::string why = einstein_name(last_component(file.pc_path), file.key);
-    if (!why.empty()) {
-      refusals.refuse("'" + file.pc_path + "' has no Einstein file name: " + why);
+    const PcNameFit fit = name_from_pc_name(last_component(file.pc_path), file.key);
+    if (fit.refusal != PcNameRefusal::None) {
+      refusals.refuse("'" + file.pc_path + "' has no Einstein file name: " + refusal_reason(fit));
       continue;
     }
     named[number] = true;
-    if (on_the_disc(run, file.key)) {
+    if (name_taken(run.directory, file.key)) {
       refusals.refuse("'" + file.pc_path + "' has the name of a file already on the disc");
       continue;
     }
@@ -282,125 +230,28 @@ bool names_fit(PutRun& run) {
   return refusals.none();
 }
 
-std::int32_t record_count(const PutFile& file) {
-  return static_cast<std::int32_t>((file.length + RECORD_BYTES - 1) / RECORD_BYTES);
-}
+std::int32_t record_count(const PutFile& file) { return file_records(file.length); }
 
-// Gives each file its blocks and entries in the order the room lists them,
-// which keeps deleted files whole while other room is left, and names the
+// Gives each file its blocks and entries (place_files), and names the
 // deleted files written over. False after the report for the first file
 // that does not fit: "Not enough room in the directory for '%s'" when the
 // free entries run out (whether or not the blocks do too), else "Not
 // enough room on the disc for '%s'".
 bool allocate(PutRun& run) {
-  const DirectoryRoom room = directory_room(run.directory, run.data_blocks);
-  const std::vector<std::int32_t>& blocks = room.blocks;
-  const std::vector<std::int32_t>& entries = room.entries;
-  std::size_t next_block = 0;
-  std::size_t next_entry = 0;
-  for (PutFile& file : run.files) {
-    const std::int64_t block_count = (file.length + BLOCK_BYTES - 1) / BLOCK_BYTES;
-    const std::int64_t entry_count = std::max<std::int64_t>(1, (record_count(file) + MAX_EXTENT_RECORDS - 1) / MAX_EXTENT_RECORDS);
-    if (next_entry + entry_count > entries.size()) {
-      report_error("Not enough room in the directory for '%s'", file.pc_path.c_str(), ErrorClass::Resource,
-                   run.file_paths);
-      return false;
-    }
-    if (file.length > data_area_bytes(run) || next_block + block_count > blocks.size()) {
-      report_error("Not enough room on the disc for '%s'", file.pc_path.c_str(), ErrorClass::Resource,
-                   run.file_paths);
-      return false;
-    }
-    file.blocks.assign(blocks.begin() + static_cast<std::ptrdiff_t>(next_block),
-                       blocks.begin() + static_cast<std::ptrdiff_t>(next_block + block_count));
-    file.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(next_entry),
-                        entries.begin() + static_cast<std::ptrdiff_t>(next_entry + entry_count));
-    next_block += static_cast<std::size_t>(block_count);
-    next_entry += static_cast<std::size_t>(entry_count);
+  std::vector<std::int64_t> lengths;
+  for (const PutFile& file : run.files) lengths.push_back(file.length);
+  RoomPlacement placement = place_files(run.directory, run.data_blocks, lengths);
+  if (placement.shortage != RoomShortage::None) {
+    const char* message = placement.shortage == RoomShortage::Entries ? "Not enough room in the directory for '%s'"
+                                                                        : "Not enough room on the disc for '%s'";
+    report_error(message, run.files[placement.places.size()].pc_path.c_str(), ErrorClass::Resource,
+                 run.file_paths);
+    return false;
   }
-  run.overwritten = deleted_files_written_over(run.directory, std::span(entries).first(next_entry),
-                                               std::span(blocks).first(next_block), run.data_blocks);
+  for (std::size_t number = 0; number < run.files.size(); ++number)
+    run.files[number].place = std::move(placement.places[number]);
+  run.overwritten = std::move(placement.overwritten);
   return true;
-}
-
-// Files placed by a directory that CHECK calls damaged could overwrite
-// live data.
-bool directory_damaged(const Directory* dir, DiscImage* image) {
-  if (!directory_sector_findings(*image).empty()) return true;
-  if (!orphan_extents(dir, search_pattern(nullptr)).empty()) return true;
-  const DiscCheck check = disc_check_prepare(dir, image);
-  for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
-    for (const FileProblem& problem : file_problems(check, file)) {
-      if (problem.kind != FileProblemKind::UnsoundPiece) return true;
-    }
-  }
-  return false;
-}
-
-// The directory's 64 entries as the loader read them from the loaded
-// cylinder (it has warned of what it could not read).
-void read_directory(DiscImage* image, PutRun& run) {
-  const SinkSilence silence;
-  for (std::int32_t sector = 0; sector * SECTOR_BYTES < DIRECTORY_BYTES; ++sector) {
-    std::copy_n(image_find_sector(image, RESERVED_TRACKS, sector), SECTOR_BYTES,
-                run.directory.begin() + sector * SECTOR_BYTES);
-  }
-}
-
-// The sector at `offset` of a file's bytes on the disc: its records, the
-// last filled up with 0x1A, then 0xE5 to the end of its last block. Made a
-// sector at a time, straight where it goes, rather than as a copy of the
-// whole file first.
-void file_sector(const PutFile& file, std::size_t offset, std::span<std::uint8_t, SECTOR_BYTES> sector) {
-  const std::size_t records_end = static_cast<std::size_t>(record_count(file)) * RECORD_BYTES;
-  const auto part = [offset](std::size_t end) { return std::clamp(end, offset, offset + SECTOR_BYTES) - offset; };
-  const std::size_t data = part(std::min(file.contents.size(), records_end));
-  const std::size_t filled = part(records_end);
-  std::copy_n(file.contents.begin() + static_cast<std::ptrdiff_t>(offset), data, sector.begin());
-  std::fill(sector.begin() + static_cast<std::ptrdiff_t>(data), sector.begin() + static_cast<std::ptrdiff_t>(filled),
-            END_OF_FILE);
-  std::fill(sector.begin() + static_cast<std::ptrdiff_t>(filled), sector.end(), BLANK_BYTE);
-}
-
-void write_file_blocks(ImageCopy& copy, const PutFile& file) {
-  for (std::size_t offset = 0; offset < file.blocks.size() * BLOCK_BYTES; offset += SECTOR_BYTES) {
-    const TrackSector where = block_sector(static_cast<std::int32_t>(offset), file.blocks[offset / BLOCK_BYTES]);
-    file_sector(file, offset, copy_sector_for_writing(copy, where));
-  }
-}
-
-// One entry per 16 KiB extent: user 0, the name, ex from 0, rc, and up to
-// eight 16-bit block numbers.
-void fill_entries(PutRun& run, const PutFile& file) {
-  const std::int32_t records = record_count(file);
-  for (std::size_t extent = 0; extent < file.entries.size(); ++extent) {
-    const auto entry = std::span(run.directory).subspan(static_cast<std::size_t>(file.entries[extent] * DIR_ENTRY_BYTES), DIR_ENTRY_BYTES);
-    std::fill(entry.begin(), entry.end(), 0);
-    std::copy(file.key.begin(), file.key.end(), entry.begin());
-    entry[DIR_ENTRY_EX] = static_cast<std::uint8_t>(extent);
-    const auto first_record = static_cast<std::int32_t>(extent) * MAX_EXTENT_RECORDS;
-    entry[DIR_ENTRY_RC] = static_cast<std::uint8_t>(std::min(MAX_EXTENT_RECORDS, records - first_record));
-    for (std::int32_t slot = 0; slot < DIR_ENTRY_BLOCK_SLOTS; ++slot) {
-      const std::size_t index = extent * DIR_ENTRY_BLOCK_SLOTS + static_cast<std::size_t>(slot);
-      if (index >= file.blocks.size()) break;
-      entry[static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot)] = static_cast<std::uint8_t>(file.blocks[index] & 0xFF);
-      entry[static_cast<std::size_t>(DIR_ENTRY_BLOCKS + 2 * slot + 1)] = static_cast<std::uint8_t>(file.blocks[index] >> 8);
-    }
-  }
-}
-
-// The directory sectors that hold a new entry, each written whole.
-void write_directory_sectors(ImageCopy& copy, const PutRun& run) {
-  std::vector<bool> changed(DIRECTORY_ENTRIES / ENTRIES_PER_SECTOR, false);
-  for (const PutFile& file : run.files) {
-    for (const std::int32_t slot : file.entries) changed[static_cast<std::size_t>(slot / ENTRIES_PER_SECTOR)] = true;
-  }
-  for (std::size_t sector = 0; sector < changed.size(); ++sector) {
-    if (!changed[sector]) continue;
-    const TrackSector where = block_sector(static_cast<std::int32_t>(sector) * SECTOR_BYTES, DIRECTORY_BLOCK);
-    std::copy_n(run.directory.begin() + static_cast<std::ptrdiff_t>(sector * SECTOR_BYTES), SECTOR_BYTES,
-                copy_sector_for_writing(copy, where).begin());
-  }
 }
 
 // What the run hands on of a file it puts: its name, its PC file and where
@@ -411,32 +262,17 @@ FilePut file_put_record(const PutFile& file) {
   record.pc_path = file.pc_path;
   record.length = static_cast<std::int32_t>(file.length);
   record.records = record_count(file);
-  record.blocks = file.blocks;
-  record.entries = file.entries;
+  record.blocks = file.place.blocks;
+  record.entries = file.place.entries;
   return record;
 }
 
 // Every file put reads back through its directory entries as its bytes
 // and their fill.
 bool files_read_back(const PutRun& run, const Directory* dir, DiscImage* image) {
-  for (const PutFile& file : run.files) {
-    const EntryIndex index = dir_find_same_name(dir, file.key);
-    if (index == EntryIndex::None || dir_file_bytes(dir, index) != record_count(file) * RECORD_BYTES)
-      return false;
-    const BlockListPtr list = dir_block_list(dir, index);
-    if (!list) {
-      if (file.length != 0) return false;
-      continue;
-    }
-    std::array<std::uint8_t, SECTOR_BYTES> meant{};
-    for (std::int32_t offset = 0; offset < list->total_bytes; offset += SECTOR_BYTES) {
-      const TrackSector where = block_sector(offset, list->blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)]);
-      const std::uint8_t* sector = image_sector_at(image, where.track, where.sector);
-      file_sector(file, static_cast<std::size_t>(offset), meant);
-      if (sector == nullptr || !std::equal(sector, sector + SECTOR_BYTES, meant.begin())) return false;
-    }
-  }
-  return true;
+  return std::all_of(run.files.begin(), run.files.end(), [dir, image](const PutFile& file) {
+    return file_reads_back(dir, image, file.key, file.contents, record_count(file));
+  });
 }
 
 // The refusals, in their order; true when the files may be put. The
@@ -444,7 +280,9 @@ bool files_read_back(const PutRun& run, const Directory* dir, DiscImage* image) 
 // damaged directory says nothing true.
 bool files_may_be_put(PutRun& run, const Directory* dir, DiscImage* image) {
   if (!source_is_standard_disc(*image, run.image_path)) return false;
-  if (directory_damaged(dir, image)) {
+  // Files placed by a directory that CHECK calls damaged could overwrite
+  // live data.
+  if (directory_is_damaged(dir, image)) {
     report_error("Disc image '%s' has a damaged directory: see CHECK", run.image_path, ErrorClass::File);
     return false;
   }
@@ -475,16 +313,18 @@ void put_files(ArgVector* args) {
   DirectoryPtr dir;
   DiscImagePtr source;
   if (!open_image_directory(run.image_path, &dir, &source, false)) return;
-  read_directory(source.get(), run);
+  directory_raw_entries(source.get(), run.directory);
   run.data_blocks = dir->data_blocks;
   if (!files_may_be_put(run, dir.get(), source.get())) return;
 
   ImageCopy copy = copy_image(source.get(), layout);
+  std::vector<std::int32_t> new_entries;
   for (const PutFile& file : run.files) {
-    write_file_blocks(copy, file);
-    fill_entries(run, file);
+    write_file_blocks(copy, file.contents, record_count(file), file.place.blocks);
+    encode_file_entries(run.directory, file.key, record_count(file), file.place);
+    new_entries.insert(new_entries.end(), file.place.entries.begin(), file.place.entries.end());
   }
-  write_directory_sectors(copy, run);
+  write_directory_sectors(copy, run.directory, new_entries);
   DiscImagePtr image = new_image_start(copy, run.new_path);
   if (!image) return;
   report_copy_losses(copy);

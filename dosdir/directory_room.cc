@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/byte_reader.h"
+#include "base/record_sink.h"
+#include "base/settings.h"
 #include "dosdir/directory.h"
 #include "image/image_format.h"
 
@@ -144,6 +146,62 @@ std::vector<RecordName> deleted_files_written_over(std::span<const std::uint8_t>
   std::vector<RecordName> names;
   for (const auto& [index, name] : over) names.push_back(name);
   return names;
+}
+
+std::int32_t file_records(std::int64_t length) {
+  return static_cast<std::int32_t>((length + RECORD_BYTES - 1) / RECORD_BYTES);
+}
+
+std::int64_t file_blocks_needed(std::int64_t length) { return (length + BLOCK_BYTES - 1) / BLOCK_BYTES; }
+
+std::int64_t file_entries_needed(std::int64_t length) {
+  return std::max<std::int64_t>(1, (file_records(length) + MAX_EXTENT_RECORDS - 1) / MAX_EXTENT_RECORDS);
+}
+
+void directory_raw_entries(DiscImage* image, std::span<std::uint8_t> raw) {
+  const SinkSilence silence;
+  const std::size_t bytes = std::min<std::size_t>(raw.size(), std::size_t{DIRECTORY_ENTRIES} * DIR_ENTRY_BYTES);
+  for (std::size_t at = 0; at < bytes; at += SECTOR_BYTES) {
+    const std::uint8_t* sector = image_find_sector(image, RESERVED_TRACKS, static_cast<std::int32_t>(at / SECTOR_BYTES));
+    std::copy_n(sector, std::min<std::size_t>(SECTOR_BYTES, bytes - at), raw.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
+
+bool name_taken(std::span<const std::uint8_t> raw, NameKeyView key) {
+  for (std::int32_t slot = 0; slot < slot_count(raw); ++slot) {
+    const auto entry = slot_bytes(raw, slot);
+    if (entry[DIR_ENTRY_USER] == 0 && name_equal(entry.first<NAME_KEY_BYTES>(), key)) return true;
+  }
+  return false;
+}
+
+RoomPlacement place_files(std::span<const std::uint8_t> raw, std::int32_t data_blocks,
+                          std::span<const std::int64_t> lengths) {
+  const DirectoryRoom room = directory_room(raw, data_blocks);
+  const std::int64_t data_area_bytes = std::int64_t{data_blocks} * BLOCK_BYTES;
+  RoomPlacement placement;
+  std::size_t next_block = 0;
+  std::size_t next_entry = 0;
+  for (const std::int64_t length : lengths) {
+    const auto block_count = static_cast<std::size_t>(file_blocks_needed(length));
+    const auto entry_count = static_cast<std::size_t>(file_entries_needed(length));
+    if (next_entry + entry_count > room.entries.size()) {
+      placement.shortage = RoomShortage::Entries;
+      return placement;
+    }
+    if (length > data_area_bytes || next_block + block_count > room.blocks.size()) {
+      placement.shortage = RoomShortage::Blocks;
+      return placement;
+    }
+    const auto blocks = std::span(room.blocks).subspan(next_block, block_count);
+    const auto entries = std::span(room.entries).subspan(next_entry, entry_count);
+    placement.places.push_back({{blocks.begin(), blocks.end()}, {entries.begin(), entries.end()}});
+    next_block += block_count;
+    next_entry += entry_count;
+  }
+  placement.overwritten = deleted_files_written_over(raw, std::span(room.entries).first(next_entry),
+                                                     std::span(room.blocks).first(next_block), data_blocks);
+  return placement;
 }
 
 }  // namespace korlix

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/records.h"
+#include "dosdir/name_key.h"
+#include "image/disc_image.h"
 
 namespace korlix {
 
@@ -43,5 +45,53 @@ std::vector<RecordName> deleted_files_written_over(std::span<const std::uint8_t>
                                                    std::span<const std::int32_t> taken_entries,
                                                    std::span<const std::int32_t> taken_blocks,
                                                    std::int32_t data_blocks);
+
+// The directory's 64 raw entries (32 bytes each, slot 0 first) into `raw`
+// (at most its room), as the loader reads them from the loaded directory
+// cylinder, without a word: the loader has warned of what it could not read.
+void directory_raw_entries(DiscImage* image, std::span<std::uint8_t> raw);
+
+// True when a live entry of user 0 in `raw` has the name `key` (its user
+// byte 0), compared on the low 7 bits: a new file of user 0 cannot take it.
+bool name_taken(std::span<const std::uint8_t> raw, NameKeyView key);
+
+// The 128-byte records a file of `length` bytes fills, the last one
+// perhaps in part.
+std::int32_t file_records(std::int64_t length);
+// The blocks a file of `length` bytes takes.
+std::int64_t file_blocks_needed(std::int64_t length);
+// The directory entries a file of `length` bytes takes: one per extent of
+// 128 records, and one for an empty file.
+std::int64_t file_entries_needed(std::int64_t length);
+
+// Where a new file goes: its blocks in file order and its directory
+// entries (slot numbers), extent 0 first.
+struct FilePlace {
+  std::vector<std::int32_t> blocks;
+  std::vector<std::int32_t> entries;
+};
+
+// What the room lacks for the first file that does not fit.
+enum class RoomShortage : std::int32_t {
+  None,     // every file fits
+  Entries,  // the free entries run out (whether or not the blocks do too)
+  Blocks,   // the free blocks run out, or the file is longer than the data area
+};
+
+// New files placed in the room of a directory.
+struct RoomPlacement {
+  std::vector<FilePlace> places;  // the files that fit, in turn, until one does not
+  RoomShortage shortage = RoomShortage::None;  // of the file after the last placed
+  // When every file fits, the deleted files their entries and blocks
+  // write over (deleted_files_written_over).
+  std::vector<RecordName> overwritten;
+};
+
+// Places files of the byte lengths `lengths`, in turn, in the room of the
+// directory `raw` on a data area of `data_blocks` blocks: each takes its
+// blocks and entries in the order the room lists them, which keeps deleted
+// files whole while other room is left.
+RoomPlacement place_files(std::span<const std::uint8_t> raw, std::int32_t data_blocks,
+                          std::span<const std::int64_t> lengths);
 
 }  // namespace korlix

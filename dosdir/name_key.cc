@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint8_t WILDCARD = '?';
 constexpr std::uint8_t PAD = ' ';
 constexpr char SHOWN_FOR_CONTROL = '?';  // shown for a control character
+// Characters an Einstein name may hold besides A-Z and 0-9.
+constexpr std::string_view NAME_MARKS = "!#$%&'()-@^_`{}~";
 
 // The shown form "D: *NAMEXXXX.EXT": drive, ':', read-only mark, name, '.',
 // extension; without its drive and ':' unless the drive is '0' to '3'.
@@ -48,6 +50,33 @@ const char* take_field(const char* text, NameKey& key, std::int32_t first, std::
     ++text;
   }
   return text;
+}
+
+
+bool is_name_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || NAME_MARKS.find(c) != std::string_view::npos;
+}
+
+bool is_printable_ascii(char c) { return c >= ' ' && c <= '~'; }
+
+// Puts `part`, upper-cased, at `offset` of the key, space padded to
+// `width`; its characters were checked.
+void put_name_part(std::string_view part, NameKey& key, std::int32_t offset, std::int32_t width) {
+  for (std::int32_t place = 0; place < width; ++place) {
+    const char c = static_cast<std::size_t>(place) < part.size() ? part[static_cast<std::size_t>(place)] : ' ';
+    key[static_cast<std::size_t>(offset + place)] = static_cast<std::uint8_t>(ascii_upper(c));
+  }
+}
+
+// The first byte of `text` that no Einstein name may hold, of those for
+// which `kind` is true; npos when there is none.
+template <class Kind>
+std::size_t first_refused(std::string_view text, Kind kind) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (kind(c) && !is_name_character(ascii_upper(c))) return at;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -95,6 +124,12 @@ bool name_match(NameKeyView pattern, NameKeyView key) {
   return true;
 }
 
+NameKey name_pattern_every() {
+  NameKey pattern;
+  pattern.fill(WILDCARD);
+  return pattern;
+}
+
 bool name_matches_every(NameKeyView pattern) {
   return std::all_of(pattern.begin(), pattern.end(),
                      [](std::uint8_t byte) { return (byte & NAME_CHARACTER_BITS) == WILDCARD; });
@@ -121,6 +156,28 @@ void name_append_shown(std::string& text, NameKeyView entry) {
   std::uint8_t drive = entry[NAME_KEY_DRIVE];
   const std::size_t first = drive >= '0' && drive <= '3' ? DISPLAY_DRIVE : DISPLAY_READ_ONLY;
   text.append(shown.data() + first, DISPLAY_BYTES - first);
+}
+
+PcNameFit name_from_pc_name(std::string_view pc_name, NameKey& key) {
+  const std::size_t dot = pc_name.rfind('.');
+  const std::string_view name = pc_name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : pc_name.substr(dot + 1);
+  for (const std::string_view part : {name, extension}) {
+    const std::size_t at = first_refused(part, is_printable_ascii);
+    if (at != std::string_view::npos) return {PcNameRefusal::Character, part[at]};
+  }
+  for (const std::string_view part : {name, extension}) {
+    const std::size_t at = first_refused(part, [](char c) { return !is_printable_ascii(c); });
+    if (at != std::string_view::npos) return {PcNameRefusal::Byte, part[at]};
+  }
+  if (name.empty()) return {PcNameRefusal::EmptyName};
+  if (name.size() > static_cast<std::size_t>(NAME_KEY_NAME_BYTES)) return {PcNameRefusal::LongName};
+  if (extension.size() > static_cast<std::size_t>(NAME_KEY_EXTENSION_BYTES)) return {PcNameRefusal::LongExtension};
+  key.fill(PAD);
+  key[NAME_KEY_DRIVE] = 0;
+  put_name_part(name, key, NAME_KEY_NAME, NAME_KEY_NAME_BYTES);
+  put_name_part(extension, key, NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES);
+  return {};
 }
 
 }  // namespace korlix

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/byte_reader.h"
 
@@ -37,6 +38,9 @@ void name_parse_path(const char* path, NameKey& key);
 // True when all 12 positions match on their low 7 bits, '?' on either side
 // matching anything. Symmetric.
 bool name_match(NameKeyView pattern, NameKeyView key);
+// The pattern of '?' in all 12 places, drive or user byte included, which
+// every name matches.
+NameKey name_pattern_every();
 // True when pattern is '?' in all 12 places (bit 7 aside), so that
 // name_match finds every key to match: a listing of every file need not
 // ask for each.
@@ -69,5 +73,26 @@ bool name_system(NameKeyView key);
 // else " VESTRALO.COM", "*VESTRALO.COM" when read-only. Control characters
 // of the name and extension are shown as '?'.
 void name_append_shown(std::string& text, NameKeyView entry);
+
+// Why a PC file name gives no Einstein name, the first reason that applies.
+enum class PcNameRefusal : std::int32_t {
+  None,           // it gives one
+  Character,      // a printable character no Einstein name holds (`refused`)
+  Byte,           // a byte outside printable ASCII (`refused`)
+  EmptyName,      // nothing before the last '.'
+  LongName,       // more than 8 characters before it
+  LongExtension,  // more than 3 after it
+};
+struct PcNameFit {
+  PcNameRefusal refusal = PcNameRefusal::None;
+  char refused = 0;  // the first refused character or byte
+};
+
+// The Einstein name of user 0 that the PC file name `pc_name` gives, into
+// `key` when it gives one: the part before the last '.' the name (1 to 8
+// characters), the part after it the extension (0 to 3), each upper-cased,
+// of A-Z, 0-9 and !#$%&'()-@^_`{}~. A name that does not fit is refused,
+// never cut. A printable character is refused before a byte that is not.
+PcNameFit name_from_pc_name(std::string_view pc_name, NameKey& key);
 
 }  // namespace korlix

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/byte_writer.h"
 #include "base/record_sink.h"
 #include "base/report.h"
+#include "image/track_info.h"
 
 namespace korlix {
 namespace {
@@ -41,54 +43,20 @@ void append_standard_block(Bytes& file, std::int32_t linear_track, std::int32_t 
   append(file, block);
 }
 
-// A DSK track's sector as its Track-Info list describes it.
-struct ListedSector {
-  std::size_t entry;    // offset of its list entry in the block
-  std::int64_t offset;  // of its data in the file
-  std::int32_t length;  // of its data, as the layout gives it
-  // Id 0-9 and 512 bytes long (standard DSK: and its data within the track).
-  bool einstein;
-};
-
-// The sectors a Track-Info block lists, at most 29 whatever its count says.
-std::int32_t listed_count(std::span<const std::uint8_t> block) {
-  return std::clamp<std::int32_t>(read_s8(block, TRACK_INFO_SECTOR_COUNT), 0, SECTOR_INFO_MAX);
+// The list of linear track `track` of a DSK image, whose block lies at
+// `block` in the file.
+TrackList source_list(const DiscImage& source, std::int32_t track, std::span<const std::uint8_t> block) {
+  const std::int64_t start = source.track_start[static_cast<std::size_t>(track)];
+  return track_list(block, source.format, start + HEADER_BLOCK_BYTES, image_track_bytes(source, track));
 }
 
-// Where the walk of a Track-Info list stands: the layout that gives each
-// sector's length, and the entries that can be Einstein sectors (all of an
-// extended DSK's; standard_einstein_entries of a standard DSK's).
-struct ListWalk {
-  ImageFormat format = ImageFormat::Dsk;
-  std::int32_t einstein_entries = SECTOR_INFO_MAX;
-};
-
-// List entry `index` of a block, whose data is at `offset`.
-ListedSector listed_sector(const ListWalk& walk, std::span<const std::uint8_t> block, std::int32_t index,
-                           std::int64_t offset) {
-  const std::size_t entry = sector_info_offset(index);
-  const std::int32_t id = read_s8(block, entry + SECTOR_INFO_ID);
-  const std::int32_t length = listed_sector_length(walk.format, block, index);
-  const bool einstein =
-      id >= 0 && id < SECTORS_PER_TRACK && length == SECTOR_BYTES && index < walk.einstein_entries;
-  return {entry, offset, length, einstein};
-}
-
-// The offset of the data after list entry `sector`: each sector's data
-// follows the one before it, as long as the layout says.
-std::int64_t next_offset(const ListedSector& sector) { return sector.offset + sector.length; }
-
-std::vector<ListedSector> listed_sectors(const ListWalk& walk, std::span<const std::uint8_t> block,
-                                         std::int64_t data_start) {
-  const std::int32_t listed = listed_count(block);
-  std::vector<ListedSector> sectors;
-  sectors.reserve(static_cast<std::size_t>(listed));
-  std::int64_t offset = data_start;
-  for (std::int32_t index = 0; index < listed; ++index) {
-    sectors.push_back(listed_sector(walk, block, index, offset));
-    offset = next_offset(sectors.back());
+// True when the list names a sector that is not an Einstein sector, which a
+// copy leaves out.
+bool lists_foreign_sectors(const TrackList& list) {
+  for (const ListedSector& sector : TrackListWalk(list)) {
+    if (!sector.einstein()) return true;
   }
-  return sectors;
+  return false;
 }
 
 // A DSK track of a DSK image (either DSK layout), appended to the file. A
@@ -116,11 +84,9 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
   }
   const std::span<const std::uint8_t> block(source.data + start, HEADER_BLOCK_BYTES);
   const bool standard = source.format == ImageFormat::StandardDsk;
-  const ListWalk walk{source.format,
-                      standard ? standard_einstein_entries(block, track_bytes) : SECTOR_INFO_MAX};
-  const std::vector<ListedSector> sectors = listed_sectors(walk, block, start + HEADER_BLOCK_BYTES);
-  const bool all_einstein = std::all_of(sectors.begin(), sectors.end(), [](const ListedSector& s) { return s.einstein; });
-  const std::int64_t needed = HEADER_BLOCK_BYTES + std::int64_t{SECTOR_BYTES} * static_cast<std::int64_t>(sectors.size());
+  const TrackList list = source_list(source, track, block);
+  const bool all_einstein = !lists_foreign_sectors(list);
+  const std::int64_t needed = HEADER_BLOCK_BYTES + std::int64_t{SECTOR_BYTES} * track_list_count(list);
   if (!standard && all_einstein && track_bytes >= needed && start + track_bytes <= file_end) {
     append(file, std::span(source.data + start, static_cast<std::size_t>(track_bytes)));
     return;
@@ -131,20 +97,18 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
   const auto kept = std::span(file).subspan(kept_block, HEADER_BLOCK_BYTES);
   std::fill(kept.begin() + TRACK_INFO_SECTOR_LIST, kept.end(), 0);
   std::int32_t count = 0;
-  for (const ListedSector& sector : sectors) {
-    if (!sector.einstein) continue;
-    const std::int32_t id = read_s8(block, sector.entry + SECTOR_INFO_ID);
+  for (const ListedSector& sector : TrackListWalk(list)) {
+    if (!sector.einstein()) continue;
     // Lengths are signed: a negative one earlier in the list can place a
     // sector before the start of the file, where the reader finds none.
     if (sector.offset < 0 || sector.offset + SECTOR_BYTES > file_end) {
-      losses.push_back({CopyLossKind::Piece, {track, id}, PieceStatus::MissingFromImage});
+      losses.push_back({CopyLossKind::Piece, {track, sector.id()}, PieceStatus::MissingFromImage});
       continue;
     }
     const std::size_t kept_entry = kept_block + sector_info_offset(count);
     std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(sector.entry), SECTOR_INFO_BYTES,
                 file.begin() + static_cast<std::ptrdiff_t>(kept_entry));
-    file[kept_entry + SECTOR_INFO_LENGTH] = SECTOR_BYTES & 0xFF;  // little-endian 512
-    file[kept_entry + SECTOR_INFO_LENGTH + 1] = SECTOR_BYTES >> 8;
+    write_le16(file, kept_entry + SECTOR_INFO_LENGTH, static_cast<std::uint16_t>(SECTOR_BYTES));
     append(file, std::span(source.data + sector.offset, SECTOR_BYTES));
     ++count;
   }
@@ -162,22 +126,22 @@ void append_sectors_as_read(Bytes& file, DiscImage* source, std::int32_t track, 
   }
 }
 
-// The list entry and data offset of a sector id in a DSK track of the copy.
-// The list is walked in place: this is asked for every sector PUT writes.
+// The list of a DSK track of the copy: an extended DSK track, its data
+// after its block. Empty for a track too short to hold the block.
+TrackList copy_track_list(std::span<const std::uint8_t> track) {
+  if (track.size() < static_cast<std::size_t>(HEADER_BLOCK_BYTES)) return {};
+  return {track.first(HEADER_BLOCK_BYTES), ImageFormat::Dsk, HEADER_BLOCK_BYTES, SECTOR_INFO_MAX};
+}
+
+// The list entry and data offset of a sector id in a DSK track of the copy,
+// whose data lie whole in the track. The list is walked in place: this is
+// asked for every sector PUT writes.
 std::optional<ListedSector> find_in_track(std::span<const std::uint8_t> track, std::int32_t id) {
-  if (track.size() < static_cast<std::size_t>(HEADER_BLOCK_BYTES)) return std::nullopt;
-  const std::span<const std::uint8_t> block = track.first(HEADER_BLOCK_BYTES);
-  const std::int32_t listed = listed_count(block);
-  // The copy's own tracks are extended DSK tracks.
-  const ListWalk walk{};
-  std::int64_t offset = HEADER_BLOCK_BYTES;
-  for (std::int32_t index = 0; index < listed; ++index) {
-    const ListedSector sector = listed_sector(walk, block, index, offset);
-    if (read_s8(block, sector.entry + SECTOR_INFO_ID) == id &&
+  for (const ListedSector& sector : TrackListWalk(copy_track_list(track))) {
+    if (sector.id() == id && sector.offset >= 0 &&
         sector.offset + SECTOR_BYTES <= static_cast<std::int64_t>(track.size())) {
       return sector;
     }
-    offset = next_offset(sector);
   }
   return std::nullopt;
 }
@@ -242,11 +206,7 @@ bool track_holds_foreign_sectors(const DiscImage& source, std::int32_t track) {
   if (image_track_bytes(source, track) == 0 || start < 0 || start + HEADER_BLOCK_BYTES > source.data_size)
     return false;
   const std::span<const std::uint8_t> block(source.data + start, HEADER_BLOCK_BYTES);
-  const bool standard = source.format == ImageFormat::StandardDsk;
-  const ListWalk walk{source.format,
-                      standard ? standard_einstein_entries(block, image_track_bytes(source, track)) : SECTOR_INFO_MAX};
-  const std::vector<ListedSector> sectors = listed_sectors(walk, block, start + HEADER_BLOCK_BYTES);
-  return !std::all_of(sectors.begin(), sectors.end(), [](const ListedSector& s) { return s.einstein; });
+  return lists_foreign_sectors(source_list(source, track, block));
 }
 
 ImageCopy copy_from_sectors(ImageFormat format, std::int32_t tracks, std::int32_t sides,
@@ -317,15 +277,14 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
     // The sector is added at the end of the list and of the data. A list
     // that is full already (29 entries, none of them this id) gives up its
     // last entry for it.
-    const std::int32_t count = listed_count(track);
+    const std::int32_t count = track_list_count(copy_track_list(track));
     const std::int32_t index = std::min(count, SECTOR_INFO_MAX - 1);
     const std::size_t entry = sector_info_offset(index);
     track[entry + SECTOR_INFO_CYLINDER] = track[TRACK_INFO_CYLINDER];
     track[entry + SECTOR_INFO_SIDE] = track[TRACK_INFO_SIDE];
     track[entry + SECTOR_INFO_ID] = static_cast<std::uint8_t>(where.sector);
     track[entry + SECTOR_INFO_SIZE_CODE] = 2;
-    track[entry + SECTOR_INFO_LENGTH] = SECTOR_BYTES & 0xFF;  // little-endian 512
-    track[entry + SECTOR_INFO_LENGTH + 1] = SECTOR_BYTES >> 8;
+    write_le16(track, entry + SECTOR_INFO_LENGTH, static_cast<std::uint16_t>(SECTOR_BYTES));
     const std::size_t data_at = static_cast<std::size_t>(HEADER_BLOCK_BYTES + index * SECTOR_BYTES);
     if (index == count) {
       track[TRACK_INFO_SECTOR_COUNT] = static_cast<std::uint8_t>(count + 1);
@@ -336,7 +295,7 @@ std::span<std::uint8_t, SECTOR_BYTES> copy_sector_for_writing(ImageCopy& copy, T
       }
       track = std::span(copy.file).subspan(start, copy.track_starts[linear + 1] - start);
     }
-    found = ListedSector{entry, static_cast<std::int64_t>(data_at), SECTOR_BYTES, true};
+    found = ListedSector{.entry = entry, .offset = static_cast<std::int64_t>(data_at)};
   }
   track[found->entry + SECTOR_INFO_STATUS1] = 0;
   track[found->entry + SECTOR_INFO_STATUS2] = 0;

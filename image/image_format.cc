@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/byte_writer.h"
+
 namespace korlix {
 namespace {
 
@@ -9,11 +11,6 @@ namespace {
 // with the gap length the Einstein's own format routine uses.
 constexpr std::uint8_t STANDARD_SIZE_CODE = EINSTEIN_SIZE_CODE;
 constexpr std::uint8_t STANDARD_GAP3 = 78;
-
-void write_le16(HeaderBlock& block, std::size_t offset, std::uint16_t value) {
-  block[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  block[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 bool begins_with(std::span<const std::uint8_t> bytes, std::string_view text) {
   if (bytes.size() < text.size()) return false;
@@ -59,17 +56,6 @@ ImageFormat image_signature_layout(std::span<const std::uint8_t> first_bytes) {
   if (image_is_dsk_signature(first_bytes)) return ImageFormat::Dsk;
   if (begins_with(first_bytes, STANDARD_DSK_PREFIX)) return ImageFormat::StandardDsk;
   return ImageFormat::Unknown;
-}
-
-std::int32_t listed_sector_length(ImageFormat format, std::span<const std::uint8_t> track_info,
-                                  std::int32_t index) {
-  if (format != ImageFormat::StandardDsk)
-    return read_le16s(track_info, sector_info_offset(index) + SECTOR_INFO_LENGTH);
-  // Size codes above 8 name no sector a controller can write; the cap
-  // keeps the shift in range, and such sectors are none of the Einstein's.
-  constexpr std::int32_t LARGEST_CODE = 8;
-  const std::int32_t code = std::min<std::int32_t>(read_u8(track_info, TRACK_INFO_SIZE_CODE), LARGEST_CODE);
-  return 128 << code;
 }
 
 std::int32_t standard_einstein_entries(std::span<const std::uint8_t> track_info, std::int64_t track_bytes) {

@@ -4,6 +4,7 @@
 // header field offsets and the headers that KORLIX composes itself.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -107,8 +108,17 @@ constexpr bool layout_has_track_info(ImageFormat format) {
 // The data length of list entry `index` of a Track-Info block: in an
 // extended DSK its own field (signed); in a standard DSK 128 << N of the
 // block's size code, the same for every sector of the track.
-std::int32_t listed_sector_length(ImageFormat format, std::span<const std::uint8_t> track_info,
-                                  std::int32_t index);
+// Inline, since every walk of a list takes each length it passes.
+inline std::int32_t listed_sector_length(ImageFormat format, std::span<const std::uint8_t> track_info,
+                                         std::int32_t index) {
+  if (format != ImageFormat::StandardDsk)
+    return read_le16s(track_info, sector_info_offset(index) + SECTOR_INFO_LENGTH);
+  // Size codes above 8 name no sector a controller can write; the cap
+  // keeps the shift in range, and such sectors are none of the Einstein's.
+  constexpr std::int32_t LARGEST_CODE = 8;
+  const std::int32_t code = std::min<std::int32_t>(read_u8(track_info, TRACK_INFO_SIZE_CODE), LARGEST_CODE);
+  return 128 << code;
+}
 
 // How many of the first list entries of a standard DSK track have data
 // that are Einstein sectors: in a track of 512-byte sectors (size code 2),

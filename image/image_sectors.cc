@@ -10,6 +10,7 @@
 
 #include "base/record_sink.h"
 #include "image/disc_image.h"
+#include "image/track_info.h"
 
 namespace korlix {
 namespace {
@@ -18,25 +19,21 @@ namespace {
 // gets this buffer.
 std::array<std::uint8_t, SECTOR_BYTES> run_blank_sector{};
 
-// A sector of a DSK track as its Track-Info list describes it.
-struct ListedSector {
-  std::int64_t offset;  // in the file, where its data begins
-  bool read_error;      // its status registers record a failed read
-  std::uint8_t status1;
-  std::uint8_t status2;
-};
-
-// True when the status registers of the Track-Info list entry at `entry`
-// record that the controller could not read the sector.
-bool records_read_error(std::span<const std::uint8_t> track_info, std::size_t entry) {
-  return (read_u8(track_info, entry + SECTOR_INFO_STATUS1) & STATUS1_READ_ERRORS) != 0 ||
-         (read_u8(track_info, entry + SECTOR_INFO_STATUS2) & STATUS2_READ_ERRORS) != 0;
-}
-
 // True when the Track-Info block of a track that starts at track_start
 // lies whole in the file.
 bool track_info_inside(const DiscImage& image, std::int64_t track_start) {
   return track_start >= 0 && track_start <= std::int64_t{image.data_size} - HEADER_BLOCK_BYTES;
+}
+
+// The list of linear track `linear_track` of a memory image, whose block
+// lies whole in the file at track_start.
+TrackList dsk_track_list(const DiscImage& image, std::int64_t track_start, std::int32_t linear_track) {
+  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
+  // Only a standard DSK's reach depends on the track's length; every sector
+  // lookup makes such a list.
+  const bool standard = image.format == ImageFormat::StandardDsk;
+  return track_list(track_info, image.format, track_start + HEADER_BLOCK_BYTES,
+                    standard ? image_track_bytes(image, linear_track) : 0);
 }
 
 // The entries of a Track-Info list that can place a sector: its sector
@@ -45,30 +42,18 @@ bool track_info_inside(const DiscImage& image, std::int64_t track_start) {
 // Einstein sectors within the track. 0 for a block outside the file.
 std::int32_t dsk_listed_entries(const DiscImage& image, std::int64_t track_start, std::int32_t linear_track) {
   if (!track_info_inside(image, track_start)) return 0;
-  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
-  const std::int32_t listed =
-      std::min<std::int32_t>(read_s8(track_info, TRACK_INFO_SECTOR_COUNT), SECTOR_INFO_MAX);
-  if (image.format != ImageFormat::StandardDsk) return listed;
-  return std::min(listed, standard_einstein_entries(track_info, image_track_bytes(image, linear_track)));
+  return track_list_findable(dsk_track_list(image, track_start, linear_track));
 }
 
-// The sector with this id, by walking the Track-Info list of linear track
-// `linear_track`, which starts at track_start; nullopt when the block is
-// not wholly inside the file or lacks the id.
+// The entry of the sector with this id, by walking the Track-Info list of
+// linear track `linear_track`, which starts at track_start; nullopt when
+// the block is not wholly inside the file or lacks the id.
 std::optional<ListedSector> dsk_find_listed(const DiscImage& image, std::int64_t track_start,
                                             std::int32_t linear_track, std::int32_t sector_id) {
-  const std::int32_t listed = dsk_listed_entries(image, track_start, linear_track);
-  if (listed <= 0) return std::nullopt;
-  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
-  std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
-  for (std::int32_t index = 0; index < listed; ++index) {
-    const std::size_t entry = sector_info_offset(index);
-    if (read_s8(track_info, entry + SECTOR_INFO_ID) == sector_id) {
-      return ListedSector{offset, records_read_error(track_info, entry),
-                          read_u8(track_info, entry + SECTOR_INFO_STATUS1),
-                          read_u8(track_info, entry + SECTOR_INFO_STATUS2)};
-    }
-    offset += listed_sector_length(image.format, track_info, index);
+  if (!track_info_inside(image, track_start)) return std::nullopt;
+  for (const ListedSector& sector : TrackListWalk(dsk_track_list(image, track_start, linear_track))) {
+    if (!sector.findable) break;
+    if (sector.id() == sector_id) return sector;
   }
   return std::nullopt;
 }
@@ -83,22 +68,22 @@ LogicalSector logical_place(std::int32_t logical_sector) {
   return {on_side_1 ? 1u : 0u, on_side_1 ? logical_sector - SECTORS_PER_TRACK : logical_sector};
 }
 
-// The entries of a side's list that can describe data in its buffer. The
-// buffer holds ten sectors, so only the first ten can, whatever the block's
-// sector count says; of a standard DSK track, only those whose data are
-// Einstein sectors within the track's length.
-std::int32_t side_findable_entries(const DiscImage& image, const ImageSide& side) {
-  if (image.format != ImageFormat::StandardDsk) return SECTORS_PER_TRACK;
-  const std::int64_t track_bytes = read_le16(image.disk_info, DISK_INFO_TRACK_BYTES);
-  return std::min(SECTORS_PER_TRACK, standard_einstein_entries(side.track_info, track_bytes));
+// A side's list as the loaded cylinder holds it: the buffer keeps entry
+// i's sector at i x 512, whatever the lengths say, so only offsets into
+// the block matter. Of a standard DSK track, only the entries whose data
+// are Einstein sectors within the track's length can be found.
+TrackList side_list(const DiscImage& image, const ImageSide& side) {
+  return track_list(side.track_info, image.format, 0, read_le16(image.disk_info, DISK_INFO_TRACK_BYTES));
 }
 
 // The list entry of a side of the loaded cylinder that holds the sector id,
-// or -1.
+// or -1. The buffer holds ten sectors, so only the first ten entries can
+// describe data in it, whatever the block's sector count says.
 std::int32_t side_list_index(const DiscImage& image, const ImageSide& side, std::int32_t sector_id) {
-  const std::int32_t findable = side_findable_entries(image, side);
+  const TrackList list = side_list(image, side);
+  const std::int32_t findable = std::min(SECTORS_PER_TRACK, list.reach);
   for (std::int32_t index = 0; index < findable; ++index) {
-    if (read_s8(side.track_info, sector_info_offset(index) + SECTOR_INFO_ID) == sector_id) return index;
+    if (listed_sector(list, index, 0).id() == sector_id) return index;
   }
   return -1;
 }
@@ -188,25 +173,21 @@ bool dsk_track_all_sound(const DiscImage& image, std::int64_t track_start, std::
   return ids == (1u << SECTORS_PER_TRACK) - 1;
 }
 
-// The sound sectors 0-9 of the DSK track that starts at track_start, as
-// dsk_find_listed and sector_bytes find each: the first entry of the list
-// with the sector's id places it, and it is sound when its bytes lie whole
-// in the file and its entry records no read error. One walk of the list
-// for the ten of them.
-void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32_t listed,
+// The sound sectors 0-9 of DSK track `linear_track`, which starts at
+// track_start, as dsk_find_listed and sector_bytes find each: the first
+// entry of the list with the sector's id places it, and it is sound when
+// its bytes lie whole in the file and its entry records no read error. One
+// walk of the list for the ten of them.
+void dsk_find_sound(const DiscImage& image, std::int64_t track_start, std::int32_t linear_track,
                     std::span<bool, SECTORS_PER_TRACK> sound) {
   if (!track_info_inside(image, track_start)) return;
-  const std::span<const std::uint8_t> track_info(image.data + track_start, HEADER_BLOCK_BYTES);
   std::array<bool, SECTORS_PER_TRACK> placed{};
-  std::int64_t offset = track_start + HEADER_BLOCK_BYTES;
-  for (std::int32_t index = 0; index < listed; ++index) {
-    const std::size_t entry = sector_info_offset(index);
-    const std::int32_t id = read_s8(track_info, entry + SECTOR_INFO_ID);
-    if (id >= 0 && id < SECTORS_PER_TRACK && !placed[static_cast<std::size_t>(id)]) {
-      placed[static_cast<std::size_t>(id)] = true;
-      sound[static_cast<std::size_t>(id)] = recorded_whole(image, offset) && !records_read_error(track_info, entry);
-    }
-    offset += listed_sector_length(image.format, track_info, index);
+  for (const ListedSector& sector : TrackListWalk(dsk_track_list(image, track_start, linear_track))) {
+    if (!sector.findable) break;
+    const std::int32_t id = sector.id();
+    if (id < 0 || id >= SECTORS_PER_TRACK || placed[static_cast<std::size_t>(id)]) continue;
+    placed[static_cast<std::size_t>(id)] = true;
+    sound[static_cast<std::size_t>(id)] = recorded_whole(image, sector.offset) && !sector.read_error();
   }
 }
 
@@ -232,7 +213,7 @@ bool find_track_sound(const DiscImage& image, std::int32_t track, std::int32_t l
   }
   std::fill(track_sound.begin(), track_sound.end(), false);
   if (dsk) {
-    dsk_find_sound(image, start, listed, track_sound);
+    dsk_find_sound(image, start, track, track_sound);
   } else {
     for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
       track_sound[static_cast<std::size_t>(sector)] = recorded_whole(image, start + std::int64_t{sector} * SECTOR_BYTES);
@@ -260,7 +241,7 @@ LoadedSector image_loaded_sector(const DiscImage& image, std::int32_t logical_se
   const ImageSide& side = image.side[place.side];
   const std::int32_t index = side_list_index(image, side, place.sector_id);
   if (index < 0) return {false, side.read_in_full, false};
-  return {true, side.read_in_full, records_read_error(side.track_info, sector_info_offset(index))};
+  return {true, side.read_in_full, listed_sector(side_list(image, side), index, 0).read_error()};
 }
 
 const std::uint8_t* image_sector_at(DiscImage* image, std::int32_t linear_track, std::int32_t sector) {
@@ -279,9 +260,9 @@ SectorLookup image_lookup_sector(DiscImage* image, std::int32_t linear_track, st
   const std::optional<ListedSector> listed = dsk_find_listed(*image, track_start, linear_track, sector);
   if (!listed) return {blank_sector(), SectorSource::Blank, false};
   SectorLookup found = sector_bytes(*image, listed->offset);
-  found.read_error = listed->read_error;
-  found.status1 = listed->status1;
-  found.status2 = listed->status2;
+  found.read_error = listed->read_error();
+  found.status1 = listed->status1();
+  found.status2 = listed->status2();
   return found;
 }
 
