@@ -21,10 +21,12 @@
 # disc, what cannot be read, a new image's name that is taken), the help
 # screens and the reports of bad command lines once.
 #
-# Each folder named is also run as an archive, as is a folder the script
-# makes from the discs named (subfolders, an empty and an unreadable one,
-# links to an image, to a folder, to nothing and back into the archive, a
-# folder that holds an image of its own name): DIR, DELDIR, MAP and CHECK
+# Each folder named is also run as an archive (where its files have no
+# image's name, as the fuzz corpora's have not, so is a copy of it with
+# ".dsk" added to each name), as is a folder the script makes from the
+# discs named (subfolders, an empty and an unreadable one, links to an
+# image, to a folder, to nothing and back into the archive, a folder that
+# holds an image of its own name): DIR, DELDIR, MAP and CHECK
 # with and without a file specification, GET and DELGET into a folder
 # (with and without -text) and with no destination, and each destination
 # an archive run refuses: no folder; inside the folder being read (itself,
@@ -255,6 +257,7 @@ fi
 # file, a link to it and a link into the archive; "links" holds a link to
 # an image of the archive named after the folder that holds the image.
 archive=""
+archives=0
 linked=""     # that image's folder in the copy ("arc" or under it)
 with_copy() {
   cp -a "$archive" arc 2>/dev/null || true
@@ -304,6 +307,7 @@ find_linked() {
 # Every archive run over the folder `archive`.
 folder_runs() {
   archive=$1
+  archives=$((archives + 1))
   same DIR "$archive"
   same DIR "$archive" '*.COM'
   same DELDIR "$archive"
@@ -398,7 +402,24 @@ ln -s ../outside "$made_arc/outside"
 ) >/dev/null
 chmod 000 "$made_arc/locked"
 
-for folder in ${folders[@]+"${folders[@]}"}; do folder_runs "$folder"; done
+named_count=0
+# A folder whose files have no image's name (the fuzz corpora's) holds no
+# image for an archive run: it is run again as a copy whose files have
+# the name ".dsk" added.
+for folder in ${folders[@]+"${folders[@]}"}; do
+  folder_runs "$folder"
+  archive=$folder
+  find_linked
+  if [ -z "$linked" ]; then
+    renamed=$work/named/$((++named_count))-$(basename "$folder")
+    mkdir -p "$renamed"
+    while IFS= read -r -d '' file; do
+      mkdir -p "$renamed/$(dirname "$file")"
+      cp "$folder/$file" "$renamed/$file.dsk"
+    done < <(cd "$folder" && find . -type f -print0 | sort -z)
+    folder_runs "$renamed"
+  fi
+done
 as_user=(${unprivileged[@]+"${unprivileged[@]}"})
 folder_runs "$made_arc"
 # An archive of no images, and one that cannot be read, named themselves.
@@ -436,5 +457,5 @@ same MERGE "${discs[0]}" "${discs[0]}" merged.dsk
 same -text -raw -? DIR
 same -bogus DIR "${discs[0]}"
 
-echo "same_output: $lines command lines over $count discs and $((${#folders[@]} + 1)) folders, $differing differ"
+echo "same_output: $lines command lines over $count discs and $archives archives, $differing differ"
 [ "$differing" -eq 0 ]
