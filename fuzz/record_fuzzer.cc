@@ -251,7 +251,7 @@ void check_object(const Tee& tee) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const ListedFile& record = listing.files[i];
     const Json& file = files[i];
-    require(same_hex(file_value(file, NAME_HEX).get_ref<const korlix::JsonString&>(), record.name),
+    require(same_hex(file_value(file, NAME_HEX).get_ref<const std::string&>(), record.name),
             "a name's bytes differ");
     require(file_value(file, SIZE) == record.bytes, "a size differs");
     require(file_value(file, RECORDS) == record.records, "a record count differs");
@@ -260,7 +260,7 @@ void check_object(const Tee& tee) {
     require(blocks.size() == listed_blocks.size() &&
                 std::equal(listed_blocks.begin(), listed_blocks.end(), blocks.begin()),
             "blocks differ");
-    const korlix::JsonString& name = file_value(file, NAME).get_ref<const korlix::JsonString&>();
+    const std::string& name = file_value(file, NAME).get_ref<const std::string&>();
     require(name.size() <= 8 &&
                 name.find_first_not_of(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUV"
                                        "WXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos,
