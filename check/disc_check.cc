@@ -47,9 +47,9 @@ std::int32_t block_at(const FileBlocks& list, std::int32_t offset) {
   return list.blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
 }
 
-// The block list of every file of `dir`, by file number, into `table`,
-// whose arrays keep their room. Should memory run short the table is left
-// empty, and no file has a list, as dir_block_list gives none then.
+// The block list of every file of `dir`, by file number, into `table`.
+// Should memory run short the table is left empty, and no file has a list,
+// as dir_block_list gives none then.
 void fill_block_lists(const Directory* dir, BlockTable& table) {
   table.blocks.clear();
   table.start.clear();
@@ -152,8 +152,7 @@ std::span<const FileNumber> block_claimants(const DiscCheck& check, std::int32_t
 // the name beyond that gap is one of these.
 void find_unchained_entries(DiscCheck& check) {
   const Directory* dir = check.dir;
-  std::vector<std::uint8_t>& chained = check.chained;
-  chained.assign(static_cast<std::size_t>(std::max(dir->entry_count, 0)), 0);
+  std::vector<std::uint8_t> chained(static_cast<std::size_t>(std::max(dir->entry_count, 0)), 0);
   for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
     for (EntryIndex link = dir_nth_file(dir, file);
          link != EntryIndex::None && chained[static_cast<std::size_t>(link)] == 0;
@@ -376,8 +375,8 @@ std::int32_t problem_rank(FileProblemKind kind) {
 }
 
 // A check of the files of `dir` against those of `claiming`, all but the
-// claims themselves, into `check`, whose arrays keep their room. No sector
-// is sound and no block clean until disc_check_find_sound_sectors.
+// claims themselves, into `check`. No sector is sound and no block clean
+// until disc_check_find_sound_sectors.
 void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory* claiming,
                          DiscImage* image) {
   check.dir = dir;
@@ -491,13 +490,9 @@ std::vector<OrphanExtents> check_orphan_extents(const DiscCheck& check, NameKeyV
 
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image) {
   DiscCheck check;
-  disc_check_prepare_into(check, dir, image);
-  return check;
-}
-
-void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* image) {
   fill_without_claims(check, dir, dir, image);
   find_claimants(check, check.lists);
+  return check;
 }
 
 // The deleted directory holds every deleted entry, so its chains, and the

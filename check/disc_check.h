@@ -80,9 +80,6 @@ struct DiscCheck {
   // find_every_file_clean in the source), and then clean_blocks stays empty,
   // since no file asks it. False until then.
   bool every_file_clean = false;
-  // Room for the finding itself, kept with the check so that a check made
-  // again for the next disc reuses it: each entry that a chain reaches.
-  std::vector<std::uint8_t> chained;
 };
 
 // The extents that orphan_extents finds in the check's directory, found
@@ -91,10 +88,6 @@ std::vector<OrphanExtents> check_orphan_extents(const DiscCheck& check, NameKeyV
 
 // The check of the live files of `dir`, each against the others.
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image);
-// The same check made in `check`, in place of what it held: its arrays keep
-// their room, so that a run that checks disc after disc in one record
-// allocates nothing for each disc once they have grown to its discs.
-void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* image);
 
 // The check of the deleted files of `deleted`, each as CHECK would check it
 // if it alone were live beside the live files of `live`: a block that a live

@@ -147,11 +147,11 @@ class Tee final : public korlix::RecordSink {
 // a lookup and changes nothing else.
 void check_problems(const korlix::DiscCheck& check, bool against_lookups) {
   const korlix::Directory* dir = check.dir;
-  // Kept from input to input with their room, as CHECK keeps its own.
-  static korlix::DiscCheck looked_up;
+  korlix::DiscCheck looked_up;
+  if (against_lookups) looked_up = korlix::disc_check_prepare(dir, check.image);
+  // Kept from input to input with their room, as CHECK keeps a file's.
   static std::vector<korlix::FileProblem> problems;
   static std::vector<korlix::FileProblem> problems_looked_up;
-  if (against_lookups) korlix::disc_check_prepare_into(looked_up, dir, check.image);
   for (korlix::FileNumber file{0}; file < korlix::FileNumber{korlix::dir_file_count(dir)}; ++file) {
     const std::int32_t bytes = korlix::dir_file_bytes(dir, korlix::dir_nth_file(dir, file));
     korlix::file_problems_into(check, file, problems);
@@ -314,8 +314,7 @@ void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscIma
     if (dir != nullptr) {
       korlix::list_matching_files(dir.get(), korlix::search_pattern(nullptr));
       if (!deleted_mode) {
-        static korlix::DiscCheck check;  // its arrays keep their room, as CHECK's do
-        korlix::disc_check_prepare_into(check, dir.get(), image.get());
+        korlix::DiscCheck check = korlix::disc_check_prepare(dir.get(), image.get());
         korlix::disc_check_find_sound_sectors(check);
         check_problems(check, sampled);
         check_get(check, listing);
