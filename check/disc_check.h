@@ -56,15 +56,12 @@ struct DiscCheck {
   std::int32_t first_directory_block = 0;
   std::int32_t last_directory_block = 0;
   BlockTable lists;  // of dir's files
-  // Each block of the data area and the files of `claiming` that claim it,
-  // each once, in file order. Where no two files claim a block (nearly
-  // every disc) that is the one file of last_claim[b], None for a block no
-  // file claims; otherwise, with shared_blocks, those of block b are
-  // claims[claim_start[b]] up to claims[claim_start[b + 1]].
-  std::vector<FileNumber> last_claim;  // data_blocks places
-  bool shared_blocks = false;
-  std::vector<std::int32_t> claim_start;  // data_blocks + 1 places, with shared_blocks
-  std::vector<FileNumber> claims;
+  // For each block of the data area, how many files of `claiming` claim it
+  // (each file once), and the last of them in file order (None for a block
+  // no file claims): where one file alone claims a block, that file.
+  std::vector<std::int32_t> claim_count;  // data_blocks places
+  std::vector<FileNumber> last_claim;     // data_blocks places
+  bool shared_blocks = false;             // some block has two claimants
   // The entries of dir that no extent chain reaches, in entry order.
   std::vector<EntryIndex> unchained;
   // The image's sound sectors, once disc_check_find_sound_sectors has found
