@@ -349,6 +349,21 @@ TEST(CheckFileBytes, TheListsCountTheDirectorysBytes) {
   });
 }
 
+// A check keeps every file's block list in one table; each file's list
+// there is the one the directory makes for it alone, and a file that the
+// directory gives no list has none there.
+TEST(CheckBlockLists, EachFileHasTheListTheDirectoryMakesForIt) {
+  for_each_checked_directory([](const Directory* dir, const DiscCheck& check) {
+    for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
+      const BlockListPtr made = dir_block_list(dir, dir_nth_file(dir, file));
+      const FileBlocks kept = table_file_blocks(check.lists, file);
+      const std::vector<std::int32_t> blocks(kept.blocks.begin(), kept.blocks.end());
+      EXPECT_EQ(blocks, made ? made->blocks : std::vector<std::int32_t>{}) << static_cast<std::int32_t>(file);
+      EXPECT_EQ(kept.total_bytes, made ? made->total_bytes : 0) << static_cast<std::int32_t>(file);
+    }
+  });
+}
+
 // With the image's sound sectors found, CHECK passes over a disc on which
 // no file can have a problem, and over the blocks that one file alone
 // claims with every sector sound; without them every block and every piece
