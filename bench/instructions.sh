@@ -33,7 +33,9 @@ fail() {
 [ $# -ge 2 ] || fail "usage: bench/instructions.sh DISCS NAME=KORLIX [NAME=KORLIX]..."
 discs=$(realpath "$1")
 shift
-[ -f "$discs/ss40.img" ] && [ -d "$discs/arc-1000" ] || fail "$discs: no bench discs or no arc-1000 there"
+if [ ! -f "$discs/ss40.img" ] || [ ! -d "$discs/arc-1000" ]; then
+  fail "$discs: no bench discs or no arc-1000 there"
+fi
 command -v valgrind >/dev/null || fail "valgrind is not installed"
 names=() binaries=()
 for pair in "$@"; do
