@@ -20,7 +20,8 @@
 # against cpmls in instructions; and over archives (folders of hard links
 # to the discs), DIR and CHECK of 1,000 images timed against a floor that
 # reads the same files in one process, and the instructions one more image
-# costs at 100, 1,000 and 10,000 images. Each figure is printed with its target and
+# costs at 100, 1,000 and 10,000 images; and the instructions of every named
+# case, text and -json (instructions.sh). Each figure is printed with its target and
 # whether it is met, with the profile of any target missed; the tables go to
 # BUILD_FOLDER/results.md as well. Nothing here decides pass or fail: the
 # script ends with status 0 whether targets are met or not.
@@ -275,8 +276,13 @@ main() {
   time_archive
   step "instructions of one more image"
   count_archives
+  step "instructions of every named case, text and -json"
+  named_cases=$(bash "$bench_dir/instructions.sh" "$work" korlix=bin/korlix) || fail "instructions.sh failed"
   load_at_end=$(cut -d' ' -f1-3 /proc/loadavg)
-  write_report >"$results"
+  {
+    write_report
+    printf '\n## Instructions of every named case (callgrind, whole process)\n\n%s\n' "$named_cases"
+  } >"$results"
   cat "$results"
   printf '\n(written to %s)\n' "$results"
 }

@@ -47,9 +47,9 @@ std::int32_t block_at(const FileBlocks& list, std::int32_t offset) {
   return list.blocks[static_cast<std::size_t>(offset / BLOCK_BYTES)];
 }
 
-// The block list of every file of `dir`, by file number, into `table`,
-// whose arrays keep their room. Should memory run short the table is left
-// empty, and no file has a list, as dir_block_list gives none then.
+// The block list of every file of `dir`, by file number, into `table`.
+// Should memory run short the table is left empty, and no file has a list,
+// as dir_block_list gives none then.
 void fill_block_lists(const Directory* dir, BlockTable& table) {
   table.blocks.clear();
   table.start.clear();
@@ -100,49 +100,37 @@ void for_each_claim(const BlockTable& lists, std::vector<FileNumber>& last_claim
   }
 }
 
-// Every file of `lists` (the claiming files) that claims each block of the
-// data area, block by block in file order. One walk of the lists finds
-// each block's last claimant, and whether any block has two; only then are
-// the claims counted and placed, in two more walks, so that the table is
-// two arrays however many blocks the disc has (GET makes it for every
-// run). On a disc where no two files claim a block, as on nearly every
-// disc, each claimed block's one file is the last that claimed it.
+// How many files of `lists` (the claiming files) claim each block of the
+// data area, and the last of them, in one walk of the lists; and whether
+// any block has two.
 void find_claimants(DiscCheck& check, const BlockTable& lists) {
   const auto blocks = static_cast<std::size_t>(check.data_blocks);
-  std::vector<FileNumber>& last_claim = check.last_claim;
-  last_claim.assign(blocks, FileNumber::None);
-  check.claim_start.clear();
-  check.claims.clear();
-  // A block's claimant before this one, when there is one, is another
-  // file: a file that claims a block again is passed over.
+  check.last_claim.assign(blocks, FileNumber::None);
+  check.claim_count.assign(blocks, 0);
   bool shared = false;
-  for_each_claim(lists, last_claim,
-                 [&](std::size_t, FileNumber before) { shared |= before != FileNumber::None; });
-  check.shared_blocks = shared;
-  if (!shared) return;
-  check.claim_start.assign(blocks + 1, 0);
-  last_claim.assign(blocks, FileNumber::None);
-  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) { ++check.claim_start[block + 1]; });
-  for (std::size_t block = 0; block < blocks; ++block)
-    check.claim_start[block + 1] += check.claim_start[block];
-  check.claims.resize(static_cast<std::size_t>(check.claim_start[blocks]));
-  std::vector<std::int32_t> next_place(check.claim_start.begin(), check.claim_start.end() - 1);
-  last_claim.assign(blocks, FileNumber::None);
-  for_each_claim(lists, last_claim, [&](std::size_t block, FileNumber) {
-    check.claims[static_cast<std::size_t>(next_place[block]++)] = last_claim[block];
+  for_each_claim(lists, check.last_claim, [&](std::size_t block, FileNumber before) {
+    ++check.claim_count[block];
+    shared |= before != FileNumber::None;
   });
+  check.shared_blocks = shared;
 }
 
-// The files of the claiming directory that claim `block` of the data area.
-std::span<const FileNumber> block_claimants(const DiscCheck& check, std::int32_t block) {
+// The files of the claiming directory that claim `block` of the data area,
+// in file order: its last claimant, or where it has more than one, each
+// claimant as a walk of the claiming files' lists finds them (few discs
+// have such a block).
+std::vector<FileNumber> block_claimants(const DiscCheck& check, std::int32_t block) {
   const auto place = static_cast<std::size_t>(block);
-  if (!check.shared_blocks) {
-    const std::span<const FileNumber> last(&check.last_claim[place], 1);
-    return last[0] == FileNumber::None ? last.first(0) : last;
-  }
-  const auto first = static_cast<std::size_t>(check.claim_start[place]);
-  const auto end = static_cast<std::size_t>(check.claim_start[place + 1]);
-  return std::span<const FileNumber>(check.claims).subspan(first, end - first);
+  if (check.claim_count[place] == 0) return {};
+  if (check.claim_count[place] == 1) return {check.last_claim[place]};
+  const BlockTable claiming_lists = check.claiming == check.dir ? BlockTable{} : block_lists(check.claiming);
+  std::vector<FileNumber> last_claim(check.last_claim.size(), FileNumber::None);
+  std::vector<FileNumber> claimants;
+  for_each_claim(check.claiming == check.dir ? check.lists : claiming_lists, last_claim,
+                 [&](std::size_t claimed, FileNumber) {
+                   if (claimed == place) claimants.push_back(last_claim[claimed]);
+                 });
+  return claimants;
 }
 
 // The entries of extent 1 or more that no chain from an extent 0 entry
@@ -152,8 +140,7 @@ std::span<const FileNumber> block_claimants(const DiscCheck& check, std::int32_t
 // the name beyond that gap is one of these.
 void find_unchained_entries(DiscCheck& check) {
   const Directory* dir = check.dir;
-  std::vector<std::uint8_t>& chained = check.chained;
-  chained.assign(static_cast<std::size_t>(std::max(dir->entry_count, 0)), 0);
+  std::vector<std::uint8_t> chained(static_cast<std::size_t>(std::max(dir->entry_count, 0)), 0);
   for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
     for (EntryIndex link = dir_nth_file(dir, file);
          link != EntryIndex::None && chained[static_cast<std::size_t>(link)] == 0;
@@ -180,9 +167,13 @@ void add_block_problems(const DiscCheck& check, FileNumber file, std::int32_t bl
     problem.kind = FileProblemKind::BeyondDataArea;
     problems.push_back(problem);
   } else {
+    // Checked against each other, the file is one of its block's claimants;
+    // a deleted file is none.
+    const bool own_claim = check.claiming == check.dir;
+    if (check.claim_count[static_cast<std::size_t>(block)] <= (own_claim ? 1 : 0)) return;
     problem.kind = FileProblemKind::SharedBlock;
     for (const FileNumber other : block_claimants(check, block)) {
-      if (check.claiming == check.dir && other == file) continue;
+      if (own_claim && other == file) continue;
       problem.other = entry_record_name(*dir_entry(check.claiming, dir_nth_file(check.claiming, other)));
       problems.push_back(problem);
     }
@@ -282,12 +273,11 @@ void find_clean_blocks(DiscCheck& check) {
       std::span<const bool>(check.sound.sound).subspan(static_cast<std::size_t>(first_place));
   for (std::int32_t block = 0; block < within; ++block) {
     if (block >= check.first_directory_block && block <= check.last_directory_block) continue;
-    const std::span<const FileNumber> claimants = block_claimants(check, block);
-    if (claimants.size() != 1) continue;
+    if (check.claim_count[static_cast<std::size_t>(block)] != 1) continue;
     const std::span<const bool> sectors =
         places.subspan(static_cast<std::size_t>(block) * SECTORS_PER_BLOCK, SECTORS_PER_BLOCK);
     if (std::all_of(sectors.begin(), sectors.end(), [](bool sound) { return sound; }))
-      clean[static_cast<std::size_t>(block)] = claimants[0];
+      clean[static_cast<std::size_t>(block)] = check.last_claim[static_cast<std::size_t>(block)];
   }
 }
 
@@ -376,8 +366,8 @@ std::int32_t problem_rank(FileProblemKind kind) {
 }
 
 // A check of the files of `dir` against those of `claiming`, all but the
-// claims themselves, into `check`, whose arrays keep their room. No sector
-// is sound and no block clean until disc_check_find_sound_sectors.
+// claims themselves, into `check`. No sector is sound and no block clean
+// until disc_check_find_sound_sectors.
 void fill_without_claims(DiscCheck& check, const Directory* dir, const Directory* claiming,
                          DiscImage* image) {
   check.dir = dir;
@@ -491,13 +481,9 @@ std::vector<OrphanExtents> check_orphan_extents(const DiscCheck& check, NameKeyV
 
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image) {
   DiscCheck check;
-  disc_check_prepare_into(check, dir, image);
-  return check;
-}
-
-void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* image) {
   fill_without_claims(check, dir, dir, image);
   find_claimants(check, check.lists);
+  return check;
 }
 
 // The deleted directory holds every deleted entry, so its chains, and the

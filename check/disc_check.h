@@ -56,15 +56,12 @@ struct DiscCheck {
   std::int32_t first_directory_block = 0;
   std::int32_t last_directory_block = 0;
   BlockTable lists;  // of dir's files
-  // Each block of the data area and the files of `claiming` that claim it,
-  // each once, in file order. Where no two files claim a block (nearly
-  // every disc) that is the one file of last_claim[b], None for a block no
-  // file claims; otherwise, with shared_blocks, those of block b are
-  // claims[claim_start[b]] up to claims[claim_start[b + 1]].
-  std::vector<FileNumber> last_claim;  // data_blocks places
-  bool shared_blocks = false;
-  std::vector<std::int32_t> claim_start;  // data_blocks + 1 places, with shared_blocks
-  std::vector<FileNumber> claims;
+  // For each block of the data area, how many files of `claiming` claim it
+  // (each file once), and the last of them in file order (None for a block
+  // no file claims): where one file alone claims a block, that file.
+  std::vector<std::int32_t> claim_count;  // data_blocks places
+  std::vector<FileNumber> last_claim;     // data_blocks places
+  bool shared_blocks = false;             // some block has two claimants
   // The entries of dir that no extent chain reaches, in entry order.
   std::vector<EntryIndex> unchained;
   // The image's sound sectors, once disc_check_find_sound_sectors has found
@@ -80,9 +77,6 @@ struct DiscCheck {
   // find_every_file_clean in the source), and then clean_blocks stays empty,
   // since no file asks it. False until then.
   bool every_file_clean = false;
-  // Room for the finding itself, kept with the check so that a check made
-  // again for the next disc reuses it: each entry that a chain reaches.
-  std::vector<std::uint8_t> chained;
 };
 
 // The extents that orphan_extents finds in the check's directory, found
@@ -91,10 +85,6 @@ std::vector<OrphanExtents> check_orphan_extents(const DiscCheck& check, NameKeyV
 
 // The check of the live files of `dir`, each against the others.
 DiscCheck disc_check_prepare(const Directory* dir, DiscImage* image);
-// The same check made in `check`, in place of what it held: its arrays keep
-// their room, so that a run that checks disc after disc in one record
-// allocates nothing for each disc once they have grown to its discs.
-void disc_check_prepare_into(DiscCheck& check, const Directory* dir, DiscImage* image);
 
 // The check of the deleted files of `deleted`, each as CHECK would check it
 // if it alone were live beside the live files of `live`: a block that a live

@@ -44,10 +44,6 @@ constexpr CommandText CHECK_TEXT = {
 // The word after the image: an optional file specification.
 constexpr std::int32_t FILESPEC_WORD = 2;
 
-// The check of the run's discs: an archive checks one disc after another,
-// and each is checked in the arrays the one before it left.
-DiscCheck run_check;
-
 // What CHECK says of file number `file` (its extent 0 entry at `index`),
 // into `checked`, whose list of problems is reused from file to file, so a
 // check of many files does not allocate one list for each.
@@ -92,8 +88,7 @@ void check_disc(ArgVector* args) {
   announce_image(*image);
   const std::vector<DirectorySectorFinding> sectors = directory_sector_findings(*image);
   for (const DirectorySectorFinding& finding : sectors) sink_put(finding);
-  DiscCheck& check = run_check;
-  disc_check_prepare_into(check, dir.get(), image.get());
+  DiscCheck check = disc_check_prepare(dir.get(), image.get());
   // An extent that no file reads shows a damaged directory.
   const std::vector<OrphanExtents> orphans = check_orphan_extents(check, pattern);
   for (const OrphanExtents& orphan : orphans) sink_put(orphan);

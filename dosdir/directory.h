@@ -105,8 +105,9 @@ struct Directory {
   // entry of the same name and extent number (None when none follows).
   std::vector<EntryIndex> next_extent;
   std::vector<EntryIndex> next_same_key;
-  // Open addressing over name and extent number, twice the capacity in
-  // places (a power of two), so that a place is always free.
+  // Open addressing over name and extent number, four times the capacity in
+  // places (a power of two): at most a quarter full, so that a name is
+  // nearly always found at its first place, and a place is always free.
   std::vector<NameIndexSlot> name_index;
   // Blocks of the data area of the image the directory was loaded from.
   std::int32_t data_blocks = 0;

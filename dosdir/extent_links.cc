@@ -29,9 +29,8 @@ constexpr std::uint64_t FINAL_MIX = 0xFF51AFD7ED558CCDu;
 // that chain hash alike. Linking an entry looks up its name at three
 // extent numbers, so the name's part is taken once for them. Each word is
 // multiplied on its own, side by side, and the sum is mixed again so that
-// every byte of either word reaches every bit: a byte-by-byte hash is a
-// chain of twelve multiplications, each waiting for the last, and it cost
-// more than the rest of linking an entry.
+// every byte of either word reaches every bit, where a byte-by-byte hash
+// would be a chain of twelve multiplications, each waiting for the last.
 std::uint64_t name_hash(NameKeyView key) {
   const NameWords words = name_words(key);
   std::uint64_t hash = words.low * LOW_WORD_MIX + words.high * HIGH_WORD_MIX;

@@ -113,11 +113,11 @@ class Tee final : public korlix::EveryKindSink<Tee> {
 // a lookup and changes nothing else.
 void check_problems(const korlix::DiscCheck& check, bool against_lookups) {
   const korlix::Directory* dir = check.dir;
-  // Kept from input to input with their room, as CHECK keeps its own.
-  static korlix::DiscCheck looked_up;
+  korlix::DiscCheck looked_up;
+  if (against_lookups) looked_up = korlix::disc_check_prepare(dir, check.image);
+  // Kept from input to input with their room, as CHECK keeps a file's.
   static std::vector<korlix::FileProblem> problems;
   static std::vector<korlix::FileProblem> problems_looked_up;
-  if (against_lookups) korlix::disc_check_prepare_into(looked_up, dir, check.image);
   for (korlix::FileNumber file{0}; file < korlix::FileNumber{korlix::dir_file_count(dir)}; ++file) {
     const std::int32_t bytes = korlix::dir_file_bytes(dir, korlix::dir_nth_file(dir, file));
     korlix::file_problems_into(check, file, problems);
@@ -217,7 +217,7 @@ void check_object(const Tee& tee) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const ListedFile& record = listing.files[i];
     const Json& file = files[i];
-    require(same_hex(file_value(file, NAME_HEX).get_ref<const korlix::JsonString&>(), record.name),
+    require(same_hex(file_value(file, NAME_HEX).get_ref<const std::string&>(), record.name),
             "a name's bytes differ");
     require(file_value(file, SIZE) == record.bytes, "a size differs");
     require(file_value(file, RECORDS) == record.records, "a record count differs");
@@ -226,7 +226,7 @@ void check_object(const Tee& tee) {
     require(blocks.size() == listed_blocks.size() &&
                 std::equal(listed_blocks.begin(), listed_blocks.end(), blocks.begin()),
             "blocks differ");
-    const korlix::JsonString& name = file_value(file, NAME).get_ref<const korlix::JsonString&>();
+    const std::string& name = file_value(file, NAME).get_ref<const std::string&>();
     require(name.size() <= 8 &&
                 name.find_first_not_of(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUV"
                                        "WXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos,
@@ -282,8 +282,7 @@ void list_and_render(const std::uint8_t* data, std::size_t size, korlix::DiscIma
     if (dir != nullptr) {
       korlix::list_matching_files(dir.get(), korlix::search_pattern(nullptr));
       if (!deleted_mode) {
-        static korlix::DiscCheck check;  // its arrays keep their room, as CHECK's do
-        korlix::disc_check_prepare_into(check, dir.get(), image.get());
+        korlix::DiscCheck check = korlix::disc_check_prepare(dir.get(), image.get());
         korlix::disc_check_find_sound_sectors(check);
         check_problems(check, sampled);
         check_get(check, listing);

@@ -21,12 +21,9 @@ Json object_with_room(std::size_t keys) {
 }
 
 // Adds `key`, which the object does not hold yet, at the end of its keys.
-// The object keeps its keys in one vector; indexing it by a key would
-// first compare the key with every key it holds, and an object made key
-// by key would compare each with all before it.
 template <typename Value>
 void add_key(Json& object, const char* key, Value&& value) {
-  object.get_ref<Json::object_t&>().Json::object_t::Container::emplace_back(key, std::forward<Value>(value));
+  object[key] = std::forward<Value>(value);
 }
 
 const char* layout_word(ImageFormat format) {
@@ -78,7 +75,7 @@ void put_name(Json& object, const RecordName& name) {
   const std::span<const std::uint8_t> bytes(name);
   add_key(object, "name", field_shown(bytes.subspan(NAME_KEY_NAME, NAME_KEY_NAME_BYTES)));
   add_key(object, "ext", field_shown(bytes.subspan(NAME_KEY_EXTENSION, NAME_KEY_EXTENSION_BYTES)));
-  add_key(object, "name_hex", hex_of<JsonString>(bytes));
+  add_key(object, "name_hex", hex_of(bytes));
 }
 
 Json track_sector(const TrackSector& where) { return Json{{"track", where.track}, {"sector", where.sector}}; }
@@ -187,7 +184,7 @@ Json problem_object(const FileProblem& problem) {
 void json_put_text(Json& object, std::string_view key, std::string_view bytes) {
   std::string shown;
   const bool valid = utf8_shown(bytes, shown);
-  JsonString name(key);
+  std::string name(key);
   object[name] = shown;
   if (valid) return;
   name += "_hex";
@@ -598,8 +595,7 @@ std::string JsonRenderer::line() const {
   if (!command_begun_) return {};
   // Every string was made valid UTF-8 on the way in; the handler is only a
   // guard that a slip cannot turn into an exception at the end of a run.
-  const JsonString text = object_.dump(-1, ' ', false, Json::error_handler_t::replace);
-  std::string line(text.data(), text.size());
+  std::string line = object_.dump(-1, ' ', false, Json::error_handler_t::replace);
   line += '\n';
   return line;
 }

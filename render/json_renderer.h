@@ -13,14 +13,18 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/arg_vector.h"
 #include "base/record_sink.h"
 #include "base/command_words.h"
-#include "render/json_memory.h"
 
 namespace korlix {
+
+// The JSON values KORLIX makes: objects keep their keys in the order they
+// were given, which is the order docs/json.md lists them in.
+using Json = nlohmann::ordered_json;
 
 // The version of the object's keys: a change that could break a script
 // that reads them gets a new one.

@@ -60,6 +60,13 @@ bool utf8_shown(std::string_view bytes, std::string& shown) {
   return valid;
 }
 
+std::string hex_of(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) append_hex_byte(text, byte);
+  return text;
+}
+
 std::string hex_of(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() * 2);

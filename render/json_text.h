@@ -17,22 +17,14 @@ namespace korlix {
 bool utf8_shown(std::string_view bytes, std::string& shown);
 
 // Appends `byte` in lower-case hexadecimal, two digits.
-template <typename Text>
-void append_hex_byte(Text& text, std::uint8_t byte) {
+inline void append_hex_byte(std::string& text, std::uint8_t byte) {
   constexpr std::string_view DIGITS = "0123456789abcdef";
   text += DIGITS[byte >> 4];
   text += DIGITS[byte & 0x0F];
 }
 
-// The bytes in lower-case hexadecimal, two digits each, as a string of
-// type Text (a JSON value's own string type makes it where it is kept).
-template <typename Text = std::string>
-Text hex_of(std::span<const std::uint8_t> bytes) {
-  Text text;
-  text.reserve(bytes.size() * 2);
-  for (const std::uint8_t byte : bytes) append_hex_byte(text, byte);
-  return text;
-}
+// The bytes in lower-case hexadecimal, two digits each.
+std::string hex_of(std::span<const std::uint8_t> bytes);
 std::string hex_of(std::string_view bytes);
 
 // A name or extension field of a directory entry as plain ASCII: bit 7 of

@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,77 @@ TEST(DirectoryFind, PatternsMatchAndNamesAreLookedUpExactly) {
   EXPECT_EQ(dir_find_same_name(dir.get(), dir_entry(dir.get(), EntryIndex{0})->key()), EntryIndex{0});
   EXPECT_EQ(dir_find_same_name(dir.get(), any_foo), EntryIndex::None);
   EXPECT_EQ(dir_find_same_name(nullptr, foo), EntryIndex::None);
+}
+
+// A name from another directory finds the lowest extent 0 entry of the
+// same name, compared on the low 7 bits of all 12 bytes, the user byte
+// among them: not an extent 1 before it, nor the same name of another user.
+TEST(DirectoryFind, ASameNameIsTheLowestExtentZeroEntryOfItsUser) {
+  const std::string foo = "FOO     TXT";
+  DirectoryPtr dir = directory_of({
+      make_entry(1, foo, 0, 1),                 // 0: user 1
+      make_entry(0, foo, 1, 1),                 // 1: extent 1
+      make_entry(0, "FOO     \xd4XT", 0, 1),  // 2: read-only, the first extent 0 of user 0
+      make_entry(0, foo, 0, 1),                 // 3: the same name again
+      make_entry(0x82, foo, 0, 1),              // 4: user 2 with bit 7 set
+  });
+  struct SameNameCase {
+    std::uint8_t user;
+    std::uint8_t first_extension_byte;
+    EntryIndex found;
+  };
+  const SameNameCase cases[] = {
+      {0, 'T', EntryIndex{2}},   {0, 0xD4, EntryIndex{2}}, {0x80, 'T', EntryIndex{2}},
+      {1, 'T', EntryIndex{0}},   {2, 'T', EntryIndex{4}},  {0x82, 0xD4, EntryIndex{4}},
+      {3, 'T', EntryIndex::None},
+  };
+  for (const SameNameCase& c : cases) {
+    NameKey key{};
+    std::copy_n(make_entry(c.user, foo, 0, 1).begin(), NAME_KEY_BYTES, key.begin());
+    key[NAME_KEY_EXTENSION] = c.first_extension_byte;
+    EXPECT_EQ(dir_find_same_name(dir.get(), key), c.found)
+        << "user " << int{c.user} << ", extension byte " << int{c.first_extension_byte};
+  }
+}
+
+// The plain answers the links are held to, by a look at every entry: an
+// entry's next extent is the lowest other entry of the same name (low 7
+// bits of all 12 bytes) and the next extent number, and a name's file is
+// its lowest extent 0 entry.
+EntryIndex lowest_entry_of(const Directory* dir, NameKeyView key, std::int32_t ex) {
+  for (EntryIndex index{0}; index < EntryIndex{dir->entry_count}; ++index) {
+    const DirEntry* entry = dir_entry(dir, index);
+    if (entry->ex() == ex && name_equal(entry->key(), key)) return index;
+  }
+  return EntryIndex::None;
+}
+
+// The directory links each extent, and finds each name, through an index
+// by name and extent number; on full directories of a few names that
+// differ in their users, attribute bits and extent numbers, every link and
+// every name's file is the one a look at every entry finds.
+TEST(DirectoryLinks, TheIndexFindsWhatALookAtEveryEntryFinds) {
+  std::mt19937 random(26);
+  const std::string names[] = {"A", "B", "FOO     TXT", "FOO     TXU"};
+  for (std::int32_t round = 0; round < 200; ++round) {
+    std::vector<RawEntry> entries;
+    for (std::int32_t n = 0; n < DIRECTORY_ENTRIES; ++n) {
+      RawEntry raw = make_entry(static_cast<std::uint8_t>(random() % 3), names[random() % 4],
+                                static_cast<std::int32_t>(random() % 4), 128);
+      if (random() % 4 == 0) raw[NAME_KEY_EXTENSION] |= NAME_ATTRIBUTE_BIT;
+      if (random() % 8 == 0) raw[DIR_ENTRY_USER] |= NAME_ATTRIBUTE_BIT;
+      entries.push_back(raw);
+    }
+    DirectoryPtr dir = directory_of(entries);
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (EntryIndex index{0}; index < EntryIndex{dir->entry_count}; ++index) {
+      const DirEntry* entry = dir_entry(dir.get(), index);
+      EXPECT_EQ(dir_next_extent(dir.get(), index), lowest_entry_of(dir.get(), entry->key(), entry->ex() + 1))
+          << "entry " << index;
+      EXPECT_EQ(dir_find_same_name(dir.get(), entry->key()), lowest_entry_of(dir.get(), entry->key(), 0))
+          << "entry " << index;
+    }
+  }
 }
 
 TEST(DirectoryAccessors, BadIndexesAndNullDirectory) {

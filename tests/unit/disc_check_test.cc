@@ -349,5 +349,52 @@ TEST(CheckFileBytes, TheListsCountTheDirectorysBytes) {
   });
 }
 
+// A check keeps every file's block list in one table; each file's list
+// there is the one the directory makes for it alone, and a file that the
+// directory gives no list has none there.
+TEST(CheckBlockLists, EachFileHasTheListTheDirectoryMakesForIt) {
+  for_each_checked_directory([](const Directory* dir, const DiscCheck& check) {
+    for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
+      const BlockListPtr made = dir_block_list(dir, dir_nth_file(dir, file));
+      const FileBlocks kept = table_file_blocks(check.lists, file);
+      const std::vector<std::int32_t> blocks(kept.blocks.begin(), kept.blocks.end());
+      EXPECT_EQ(blocks, made ? made->blocks : std::vector<std::int32_t>{}) << static_cast<std::int32_t>(file);
+      EXPECT_EQ(kept.total_bytes, made ? made->total_bytes : 0) << static_cast<std::int32_t>(file);
+    }
+  });
+}
+
+// With the image's sound sectors found, CHECK passes over a disc on which
+// no file can have a problem, and over the blocks that one file alone
+// claims with every sector sound; without them every block and every piece
+// of every file is looked at. Each file's problems are the same either
+// way, on sound, cut, shuffled and random discs, and each way is taken.
+TEST(CheckRoutes, EveryFileHasTheProblemsALookAtEveryPieceFinds) {
+  std::vector<CorpusDisc> discs = corpus_discs();
+  for (const std::vector<CorpusDisc>& more : {damaged_varied_discs(), random_directory_discs()}) {
+    discs.insert(discs.end(), more.begin(), more.end());
+  }
+  std::size_t every_file_clean = 0;
+  std::size_t with_clean_blocks = 0;
+  for (const CorpusDisc& disc : discs) {
+    SCOPED_TRACE(disc.name);
+    const RecordLog log;  // the reader's warnings stay off the console
+    const DiscImagePtr image(image_open_buffer(disc.bytes.data(), static_cast<std::int32_t>(disc.bytes.size())));
+    if (!image) continue;
+    const DirectoryPtr dir(dir_load(image.get(), false));
+    if (!dir) continue;
+    const DiscCheck looked_at = disc_check_prepare(dir.get(), image.get());
+    DiscCheck passed_over = disc_check_prepare(dir.get(), image.get());
+    disc_check_find_sound_sectors(passed_over);
+    if (passed_over.every_file_clean) ++every_file_clean;
+    if (!passed_over.clean_blocks.empty()) ++with_clean_blocks;
+    for (FileNumber file{0}; file < FileNumber{dir_file_count(dir.get())}; ++file) {
+      EXPECT_EQ(file_problems(passed_over, file), file_problems(looked_at, file)) << "file " << static_cast<std::int32_t>(file);
+    }
+  }
+  EXPECT_GT(every_file_clean, 10u);
+  EXPECT_GT(with_clean_blocks, 10u);
+}
+
 }  // namespace
 }  // namespace korlix::testing

@@ -180,18 +180,22 @@ TEST(ImageReaderSectorAt, StreamedImageGivesNull) {
 
 // The table of sound sectors says of every place what the lookup of its
 // sector says: sound exactly when the sector's own recorded bytes come
-// with no read error; nothing beyond the image's tracks is sound.
+// with no read error; nothing beyond the image's tracks is sound. Its word
+// for the whole image says whether every one of its places is.
 void expect_sound_sectors_as_looked_up(DiscImage* image) {
   SoundSectors table;
   image_find_sound_sectors(*image, table);
+  bool every_place_sound = true;
   for (std::int32_t track = -1; track <= TRACK_SIZE_ENTRIES; ++track) {
     for (std::int32_t sector = 0; sector < SECTORS_PER_TRACK; ++sector) {
       const SectorLookup lookup = image_lookup_sector(image, track, sector);
       const bool sound = lookup.source == SectorSource::Recorded && !lookup.read_error;
       EXPECT_EQ(sound_sector_at(table, sound_sector_place(track, sector)), sound)
           << "track " << track << ", sector " << sector;
+      if (track >= 0 && sound_sector_place(track, sector) < table.places) every_place_sound &= sound;
     }
   }
+  EXPECT_EQ(table.every_place_sound, every_place_sound);
 }
 
 struct DamageCase {
