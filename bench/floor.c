@@ -34,6 +34,9 @@
 #define _DEFAULT_SOURCE /* d_type */
 #include <dirent.h>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -195,6 +198,15 @@ static int make_new_image(int count, char **words) {
 }
 
 int main(int argc, char **argv) {
+#if defined(__GLIBC__)
+  /* The memory policy korlix sets at its start (platform_keep_freed_memory),
+   * so that neither pays the other's allocator: blocks up to 32 MiB from the
+   * heap, and up to 64 MiB of what is freed kept for the next. Without it a
+   * buffer freed and asked again at the same size is mapped afresh and
+   * every page of it faults again. */
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
   if (argc == 3 && strcmp(argv[1], "-a") == 0) return read_folder(argv[2], 1) ? 0 : 1;
   if (argc == 3 && strcmp(argv[1], "-l") == 0) return read_folder(argv[2], 0) ? 0 : 1;
   if (argc > 1 && strcmp(argv[1], "-n") == 0) return make_new_image(argc - 2, argv + 2) ? 0 : 1;

@@ -198,6 +198,7 @@ int korlix_main(int argc, char** argv) {
   console_flush();
   platform_prepare_console();
   platform_ignore_file_size_signal();
+  platform_keep_freed_memory();
   std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
   // What the run finds is printed as text, each record as it arrives, or
   // under -json gathered into one object printed at the end.

@@ -159,6 +159,16 @@ void platform_prepare_console();
 // is reported and cleaned up, instead of ending the process (POSIX SIGXFSZ).
 void platform_ignore_file_size_signal();
 
+// Keeps the memory the process frees for the next allocation, up to the
+// largest buffer it holds (a whole disc image), instead of handing it back
+// to the system and taking it again page by page: over an archive each
+// image's buffer is freed before the next is read, and where the images
+// are of one size the C library would map a fresh buffer for each, whose
+// every page then faults on first touch (ten times the cost of the rest of
+// a CHECK). Only the C library's policy changes; a run's peak memory
+// stays that of its largest image.
+void platform_keep_freed_memory();
+
 // True when both paths name the same existing file, however spelled
 // (hard links and relative spellings included).
 bool platform_same_file(const char* a, const char* b);

@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -330,6 +333,22 @@ bool platform_is_separator(char c) { return c == '/'; }
 void platform_prepare_console() {}
 
 void platform_ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
+
+// glibc maps every block above its threshold apart from the heap and unmaps
+// it when freed; it raises the threshold to the size of a block so freed,
+// but a block of the same size again is mapped again. Blocks up to twice
+// the most of an image file that is read (16 MiB) come from the heap, and
+// the heap keeps up to twice that when freed. 32 MiB is the largest
+// threshold glibc takes on a 64-bit system; where it takes less, mallopt
+// refuses and the policy stays as it was.
+void platform_keep_freed_memory() {
+#if defined(__GLIBC__)
+  constexpr int HEAP_BLOCK_LIMIT = 32 * 1024 * 1024;
+  constexpr int KEPT_WHEN_FREED = 64 * 1024 * 1024;
+  mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_LIMIT);
+  mallopt(M_TRIM_THRESHOLD, KEPT_WHEN_FREED);
+#endif
+}
 
 bool platform_same_file(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;

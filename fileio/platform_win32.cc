@@ -424,6 +424,10 @@ void platform_prepare_console() { _setmode(_fileno(stdout), _O_BINARY); }
 // Windows has no file-size signal.
 void platform_ignore_file_size_signal() {}
 
+// The C runtime of the Windows build offers no such setting; its heap's
+// policy stays as it is.
+void platform_keep_freed_memory() {}
+
 bool platform_same_file(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;
   const FileHandle file_a(a);
