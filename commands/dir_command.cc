@@ -30,8 +30,8 @@ constexpr CommandText LIST_TEXT = {
 // The word after the image: an optional file specification.
 constexpr std::int32_t FILESPEC_WORD = 2;
 
-// The facts of the file whose extent 0 entry is at `index`, into `file`
-// (whose block list keeps its room from one file to the next).
+}  // namespace
+
 void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
   const DirEntry& first = *dir_entry(dir, index);
   file.name = entry_record_name(first);
@@ -50,8 +50,6 @@ void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
   }
   file.bytes = file.records * RECORD_BYTES;
 }
-
-}  // namespace
 
 void list_matching_files(const Directory* dir, NameKeyView pattern) {
   DirFile file;
