@@ -57,6 +57,10 @@ class RecordSink {
   virtual void take(const MergedFile& record) = 0;
   virtual void take(const ReadDirectoryOnly& record) = 0;
   virtual void take(const ReadAgain& record) = 0;
+  // DRAW's records.
+  virtual void take(const DrawImage& record) = 0;
+  virtual void take(const DrawnImage& record) = 0;
+  virtual void take(const DrawSummary& record) = 0;
 };
 
 // The sink of the run, or null while none is installed: then records are

@@ -57,6 +57,10 @@ class RunRecords final : public RecordSink {
   void take(const MergedFile& record) override { keep(record); }
   void take(const ReadDirectoryOnly& record) override { keep(record); }
   void take(const ReadAgain& record) override { keep(record); }
+  // DRAW's records.
+  void take(const DrawImage& record) override { keep(record); }
+  void take(const DrawnImage& record) override { keep(record); }
+  void take(const DrawSummary& record) override { keep(record); }
 
   std::vector<AnyRecord> records;
 

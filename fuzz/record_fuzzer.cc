@@ -138,6 +138,10 @@ class Tee final : public korlix::RecordSink {
   void take(const korlix::MergedFile& record) override { render(record); }
   void take(const korlix::ReadDirectoryOnly& record) override { render(record); }
   void take(const korlix::ReadAgain& record) override { render(record); }
+  // DRAW's records.
+  void take(const korlix::DrawImage& record) override { render(record); }
+  void take(const korlix::DrawnImage& record) override { render(record); }
+  void take(const korlix::DrawSummary& record) override { render(record); }
 };
 
 // Every problem of every file lies within the file's bytes. `check` has

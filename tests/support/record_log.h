@@ -58,6 +58,10 @@ class RecordLog final : public RecordSink {
   void take(const MergedFile& record) override { records.emplace_back(record); }
   void take(const ReadDirectoryOnly& record) override { records.emplace_back(record); }
   void take(const ReadAgain& record) override { records.emplace_back(record); }
+  // DRAW's records.
+  void take(const DrawImage& record) override { records.emplace_back(record); }
+  void take(const DrawnImage& record) override { records.emplace_back(record); }
+  void take(const DrawSummary& record) override { records.emplace_back(record); }
 
   // The records of one kind, in the order they came.
   template <class Record>
