@@ -1,0 +1,26 @@
+// Text from a disc or a path on its way into an SVG picture or an HTML
+// page: never markup. Every string of the document is valid UTF-8 and
+// holds no control character, and `&`, `<`, `>`, `"` and `'` are written
+// as references, so that no name, path or message can open an element or
+// an attribute, in a text node or in an attribute value alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/records.h"
+
+namespace korlix {
+
+// Appends text, which is valid UTF-8 with no control character, escaped.
+void append_escaped(std::string& out, std::string_view text);
+
+// Appends bytes as -json shows them (U+FFFD for each byte that starts no
+// valid UTF-8 sequence), each control character then as '?', escaped.
+void append_shown_bytes(std::string& out, std::string_view bytes);
+
+// An entry's name as -json's name and ext show it, joined by '.' ("STARS.BAS";
+// "README" when the extension is blank), unescaped: plain printable ASCII.
+std::string entry_name_shown(const RecordName& name);
+
+}  // namespace korlix
