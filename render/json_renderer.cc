@@ -620,6 +620,8 @@ void JsonRenderer::take(const DrawnImage& record) {
 }
 
 void JsonRenderer::take(const DrawSummary& record) {
+  // A folder without images: no image came, and the summary is all.
+  if (record.images == 0) begin_object();
   Json archive = Json::object();
   json_put_text(archive, "path", image_word_);
   archive["images"] = record.images;
