@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -118,8 +119,12 @@ std::vector<DrawPlace> draw_places(const char* source, bool folder) {
 // drawing; true when it has errors.
 bool draw_place(const DrawPlace& place, bool folder, DrawingKind kind, ArchivePage& page, std::string& svg) {
   sink_put(DrawImage{place.path, folder});
+  // A page of a large archive draws only the discs with errors.
+  const SectorsWanted sectors = kind == DrawingKind::Html && page.images > PAGE_PICTURES_FOR_ALL
+                                    ? SectorsWanted::OnlyWithErrors
+                                    : SectorsWanted::Always;
   const DiscPicture picture = place.unreadable_folder ? draw_model_unreadable_folder(place.path.c_str())
-                                                      : draw_model_read(place.path.c_str(), folder);
+                                                      : draw_model_read(place.path.c_str(), folder, sectors);
   DrawnImage drawn;
   drawn.directory_sectors = picture.directory_sectors;
   drawn.orphans = picture.orphans;
@@ -164,7 +169,7 @@ void draw(ArgVector* args) {
     ++summary.images;
     if (draw_place(place, folder, kind, page, svg)) ++summary.with_errors;
   }
-  summary.made = write_new_file(target, kind == DrawingKind::Svg ? svg : page_finish(page));
+  summary.made = write_new_file(target, kind == DrawingKind::Svg ? svg : page_finish(std::move(page)));
   sink_put(summary);
   if (summary.with_errors > 0) mark_run_failed();
 }

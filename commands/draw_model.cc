@@ -86,6 +86,10 @@ class KeepingSink final : public RecordSink {
 
 constexpr std::int32_t DIRECTORY_SECTORS = DIRECTORY_ENTRIES * DIR_ENTRY_BYTES / SECTOR_BYTES;
 
+// The check of the run's discs: a page of an archive checks one disc after
+// another, each in the arrays the one before it left, as CHECK does.
+DiscCheck run_check;
+
 // The sector at linear track and id, or null outside the picture's tracks.
 PictureSector* sector_at(DiscPicture& picture, TrackSector where) {
   if (where.track < 0 || where.track >= static_cast<std::int32_t>(picture.track_sides.size())) return nullptr;
@@ -220,7 +224,7 @@ void list_deleted(DiscPicture& picture, const Directory* deleted) {
 
 }  // namespace
 
-DiscPicture draw_model_read(const char* path, bool found_in_folder) {
+DiscPicture draw_model_read(const char* path, bool found_in_folder, SectorsWanted sectors) {
   DiscPicture picture;
   picture.path = path;
   picture.found_in_folder = found_in_folder;
@@ -236,15 +240,17 @@ DiscPicture draw_model_read(const char* path, bool found_in_folder) {
   picture.sides = image_sides(*image) == 2 ? 2 : 1;
   // While the directory's cylinder is loaded.
   picture.directory_sectors = directory_sector_findings(*image);
-  DiscCheck check = disc_check_prepare(live.get(), image.get());
+  DiscCheck& check = run_check;
+  disc_check_prepare_into(check, live.get(), image.get());
   picture.orphans = check_orphan_extents(check, search_pattern(nullptr));
   check_files(picture, check);
+  list_deleted(picture, deleted.get());
+  if (sectors == SectorsWanted::OnlyWithErrors && !picture.has_errors()) return picture;
   lay_out_tracks(picture, *image, check);
   mark_directory(picture, *image, check.first_directory_block);
   for (FileNumber file{0}; file < FileNumber{dir_file_count(live.get())}; ++file)
     claim_file_sectors(picture, check, file);
   decide_holds(picture, check.data_blocks);
-  list_deleted(picture, deleted.get());
   return picture;
 }
 

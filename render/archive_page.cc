@@ -17,6 +17,11 @@ constexpr const char* PAGE_STYLE =
     "section{border-top:2px solid #888;margin-top:2em}.sw{display:inline-block;width:1em;height:1em;"
     "border:1px solid #555;vertical-align:middle;margin-right:.4em}ul{margin:.2em 0}";
 
+// What a section of tables and a row of the summary take, about, for a
+// full disc of 64 files.
+constexpr std::size_t SECTION_ROOM = 16 * 1024;
+constexpr std::size_t ROW_ROOM = 256;
+
 // The id of image number `number`'s section, and the prefix of its
 // picture's ids.
 std::string section_id(std::int32_t number) {
@@ -76,7 +81,7 @@ void append_problem(std::string& out, const FileProblem& problem) {
     out += " lies beyond the disc's data area";
   } else {
     out += " is also claimed by ";
-    append_escaped(out, entry_name_shown(problem.other));
+    append_entry_name(out, problem.other);
   }
 }
 
@@ -108,7 +113,7 @@ std::vector<std::string> disc_findings(const DiscPicture& picture) {
   }
   for (const OrphanExtents& orphan : picture.orphans) {
     std::string line = "Extents of ";
-    append_escaped(line, entry_name_shown(orphan.name));
+    append_entry_name(line, orphan.name);
     line += " that no file reads:";
     for (const std::int32_t extent : orphan.extents) {
       line += ' ';
@@ -121,7 +126,8 @@ std::vector<std::string> disc_findings(const DiscPicture& picture) {
 
 void append_flag_cell(std::string& out, bool flag) { out += flag ? "<td>yes</td>" : "<td></td>"; }
 
-void append_files_table(std::string& out, const DiscPicture& picture) {
+// With `drawn`, each name beside a swatch of its colour in the picture.
+void append_files_table(std::string& out, const DiscPicture& picture, bool drawn) {
   out += "<h3>Files</h3>";
   if (picture.files.empty()) {
     out += "<p>No files.</p>";
@@ -131,10 +137,13 @@ void append_files_table(std::string& out, const DiscPicture& picture) {
          "<th>CHECK</th></tr>\n";
   for (std::size_t number = 0; number < picture.files.size(); ++number) {
     const PictureFile& file = picture.files[number];
-    out += "<tr><td><span class=\"sw\" style=\"background:";
-    out += picture_file_colour(static_cast<std::int32_t>(number));
-    out += "\"></span>";
-    append_escaped(out, entry_name_shown(file.name));
+    out += "<tr><td>";
+    if (drawn) {
+      out += "<span class=\"sw\" style=\"background:";
+      out += picture_file_colour(static_cast<std::int32_t>(number));
+      out += "\"></span>";
+    }
+    append_entry_name(out, file.name);
     out += "</td><td class=\"n\">";
     append_decimal(out, file.user);
     out += "</td><td class=\"n\">";
@@ -164,7 +173,7 @@ void append_deleted_table(std::string& out, const DiscPicture& picture) {
   out += "<table><tr><th>Name</th><th>Size</th></tr>\n";
   for (const DirFile& file : picture.deleted) {
     out += "<tr><td>";
-    append_escaped(out, entry_name_shown(file.name));
+    append_entry_name(out, file.name);
     out += "</td><td class=\"n\">";
     append_decimal(out, file.bytes);
     out += "</td></tr>\n";
@@ -218,12 +227,13 @@ void append_section(ArchivePage& page, const DiscPicture& picture, const std::st
   out += disc_verdict(picture);
   out += "</p>\n";
   append_list(out, disc_findings(picture));
-  if (page.images <= PAGE_PICTURES_FOR_ALL || picture.has_errors()) {
+  const bool drawn = page.images <= PAGE_PICTURES_FOR_ALL || picture.has_errors();
+  if (drawn) {
     append_disc_picture(out, picture, id + "-", false);
   } else {
     out += "<p>No picture: this disc has no errors, and the page draws only discs with errors.</p>\n";
   }
-  append_files_table(out, picture);
+  append_files_table(out, picture, drawn);
   append_deleted_table(out, picture);
   out += "</section>\n";
 }
@@ -234,6 +244,11 @@ ArchivePage page_begin(const std::string& title, std::int32_t images) {
   ArchivePage page;
   page.title = title;
   page.images = images;
+  // Room for a section of tables per image, which only pages written
+  // take from the system: a page of a large archive then grows in place,
+  // never copied to a buffer twice its size.
+  page.sections.reserve(static_cast<std::size_t>(std::max(images, 0)) * SECTION_ROOM);
+  page.rows.reserve(static_cast<std::size_t>(std::max(images, 0)) * ROW_ROOM);
   return page;
 }
 
@@ -244,8 +259,10 @@ void page_add(ArchivePage& page, const DiscPicture& picture) {
   append_section(page, picture, id);
 }
 
-std::string page_finish(const ArchivePage& page) {
-  std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+std::string page_finish(ArchivePage&& page) {
+  std::string out;
+  out.reserve(page.rows.size() + 64 * 1024);
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   append_shown_bytes(out, page.title);
   out += "</title>\n<style>";
   out += PAGE_STYLE;
@@ -266,9 +283,12 @@ std::string page_finish(const ArchivePage& page) {
          "<th>CHECK</th></tr>\n";
   out += page.rows;
   out += "</table>\n";
-  out += page.sections;
-  out += "</body>\n</html>\n";
-  return out;
+  // The sections, the bulk of the page, stay where they were made: the
+  // head goes in before them, within the room they were given.
+  std::string document = std::move(page.sections);
+  document.insert(0, out);
+  document += "</body>\n</html>\n";
+  return document;
 }
 
 }  // namespace korlix

@@ -32,7 +32,8 @@ struct ArchivePage {
 // A page of `images` images, titled by the path typed.
 ArchivePage page_begin(const std::string& title, std::int32_t images);
 void page_add(ArchivePage& page, const DiscPicture& picture);
-// The whole document.
-std::string page_finish(const ArchivePage& page);
+// The whole document, made in the room of the page's sections (the page is
+// spent).
+std::string page_finish(ArchivePage&& page);
 
 }  // namespace korlix

@@ -101,7 +101,7 @@ struct Layout {
 // shown where the picture has one.
 struct LegendEntry {
   std::string swatch_class;  // the swatch's fill, as the sectors'
-  std::string words;
+  std::string words;  // escaped
 };
 
 std::vector<LegendEntry> legend_entries(const DiscPicture& picture) {
@@ -129,7 +129,8 @@ std::vector<LegendEntry> legend_entries(const DiscPicture& picture) {
   if (marks_used[0]) entries.push_back({"k-read-error mr", "recorded with a read error (hatched)"});
   if (marks_used[1]) entries.push_back({"k-not-in-image mm", "not in the image (cross-hatched)"});
   for (std::size_t file = 0; file < picture.files.size(); ++file) {
-    std::string words = entry_name_shown(picture.files[file].name);
+    std::string words;
+    append_entry_name(words, picture.files[file].name);
     if (picture.files[file].user != 0) words += " (user " + std::to_string(picture.files[file].user) + ")";
     entries.push_back({"f" + std::to_string(file), words});
   }
@@ -197,7 +198,7 @@ void append_track_words(std::string& out, const PictureTrack& track, std::int32_
 
 void append_claim(std::string& out, const DiscPicture& picture, const SectorClaim& claim) {
   if (claim.file < 0 || claim.file >= static_cast<std::int32_t>(picture.files.size())) return;
-  append_escaped(out, entry_name_shown(picture.files[static_cast<std::size_t>(claim.file)].name));
+  append_entry_name(out, picture.files[static_cast<std::size_t>(claim.file)].name);
   if (claim.past_end) {
     out += ", past its end";
     return;
@@ -409,7 +410,7 @@ void append_legend(std::string& out, const std::vector<LegendEntry>& entries, co
     out += "\" y=\"";
     append_decimal(out, top + 12);
     out += "\">";
-    append_escaped(out, entry.words);
+    out += entry.words;
     out += "</text>\n";
     top += LEGEND_ROW;
   }
@@ -458,17 +459,22 @@ void hsl_to_hex(double hue, double saturation, double lightness, std::string& ou
   }
 }
 
+// The colour of a file past the palette: each step of the golden angle
+// lands on a hue no earlier step took; the lightness steps apart the few
+// that come near each other.
+std::string golden_angle_colour(std::int32_t file) {
+  const std::int32_t beyond = std::max(file, 0) - static_cast<std::int32_t>(FILE_PALETTE.size());
+  std::string colour;
+  hsl_to_hex(std::fmod(15.0 + beyond * 137.508, 360.0), 0.6, 0.38 + (beyond % 3) * 0.1, colour);
+  return colour;
+}
+
 }  // namespace
 
 std::string picture_file_colour(std::int32_t file) {
   if (file >= 0 && file < static_cast<std::int32_t>(FILE_PALETTE.size()))
     return FILE_PALETTE[static_cast<std::size_t>(file)];
-  const std::int32_t beyond = std::max(file, 0) - static_cast<std::int32_t>(FILE_PALETTE.size());
-  std::string colour;
-  // Each step of the golden angle lands on a hue no earlier step took; the
-  // lightness steps apart the few that come near each other.
-  hsl_to_hex(std::fmod(15.0 + beyond * 137.508, 360.0), 0.6, 0.38 + (beyond % 3) * 0.1, colour);
-  return colour;
+  return golden_angle_colour(file);
 }
 
 void append_picture_style(std::string& out, std::int32_t files) {

@@ -19,8 +19,9 @@ void append_escaped(std::string& out, std::string_view text);
 // valid UTF-8 sequence), each control character then as '?', escaped.
 void append_shown_bytes(std::string& out, std::string_view bytes);
 
-// An entry's name as -json's name and ext show it, joined by '.' ("STARS.BAS";
-// "README" when the extension is blank), unescaped: plain printable ASCII.
-std::string entry_name_shown(const RecordName& name);
+// Appends an entry's name as -json's name and ext show it (bit 7 cleared,
+// '?' outside 0x20-0x7E, padding dropped), joined by '.' ("STARS.BAS";
+// "README" when the extension is blank), escaped.
+void append_entry_name(std::string& out, const RecordName& name);
 
 }  // namespace korlix
