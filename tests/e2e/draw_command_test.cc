@@ -288,8 +288,10 @@ TEST_F(DrawCommand, AnImageThatCannotBeReadIsDrawnWithItsReport) {
 TEST_F(DrawCommand, APageOfAFolderHoldsItsImagesInArchiveOrder) {
   const RunResult run = run_korlix({"DRAW", samples.string(), (scratch / "samples.html").string()});
   std::string expected;
+  // The folder as typed, then the image's place in it, as an archive shows it.
+  const std::string separator = korlix_is_windows_build() ? "\\" : "/";
   for (const char* name : {"damaged.dsk", "reread.dsk", "sample.dsk", "sample.img", "sample2.dsk"})
-    expected += "Drawing: " + (samples / name).string() + "\n";
+    expected += "Drawing: " + samples.string() + separator + name + "\n";
   EXPECT_EQ(run.output, expected + "   Drew 5 images, 2 with errors.\n");
   EXPECT_EQ(run.status, 2);
   const std::string page = read_text(scratch / "samples.html");
