@@ -2,8 +2,8 @@
 // or a whole folder of them as an HTML file. It reads the images as CHECK
 // does and writes nothing but the new file.
 #include <cstdint>
+#include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,10 +49,6 @@ constexpr CommandText DRAW_TEXT = {
 
 constexpr std::int32_t NEW_FILE_WORD = 2;
 
-bool ends_with_ignoring_case(std::string_view name, std::string_view ending) {
-  return name.size() >= ending.size() && equal_ignoring_case(name.substr(name.size() - ending.size()), ending);
-}
-
 // The kind of file its name asks for; false after the report of a name
 // that asks for neither, or of a picture asked for a folder.
 bool drawing_kind(const char* source, bool folder, const char* target, DrawingKind* kind) {
@@ -77,16 +73,19 @@ bool drawing_kind(const char* source, bool folder, const char* target, DrawingKi
 // file read back, then renamed to path unless something has that name by
 // now. False after "Cannot create file '%s'" with the system's reason; no
 // file is left then.
-bool write_new_file(const char* path, const std::string& bytes) {
+bool write_new_file(const char* path, const std::string& text) {
+  // The document's characters as the bytes of the file: char and uint8_t
+  // are both byte types, so the text may be read as bytes where it lies.
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   SystemError failure;
-  FileStreamPtr stream(stream_create_beside(path, &failure));
+  // A stream takes at most 2 GiB at once; no page of any archive comes near.
+  FileStreamPtr stream(bytes.size() <= static_cast<std::size_t>(INT32_MAX) ? stream_create_beside(path, &failure)
+                                                                             : nullptr);
   if (stream) {
-    stream_write_at_once(stream.get(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                         static_cast<std::int32_t>(bytes.size()));
+    stream_write_at_once(stream.get(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
     const bool complete = stream_complete(stream.get());
     failure = stream_failure(stream.get());
-    const std::span<const std::uint8_t> meant(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    if (complete && file_holds(stream->unfinished.c_str(), meant, &failure)) {
+    if (complete && file_holds(stream->unfinished.c_str(), bytes, &failure)) {
       if (stream_publish(stream.get())) return true;
       failure = stream_failure(stream.get());
     }

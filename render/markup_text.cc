@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "base/ascii.h"
 #include "dosdir/name_key.h"
 #include "render/json_text.h"
 
@@ -42,8 +43,7 @@ void append_shown_bytes(std::string& out, std::string_view bytes) {
   // XML 1.0 allows no control character but tab and the line ends, and a
   // path shows none in text either.
   for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
+    if (ascii_is_control(c)) c = '?';
   }
   append_escaped(out, shown);
 }
