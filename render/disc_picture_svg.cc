@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "base/number_text.h"
@@ -73,10 +72,16 @@ const char* state_phrase(PieceStatus state) {
   return "";
 }
 
+// A coordinate with one decimal, as "%.1f" gives it, in whole tenths: a
+// picture has a thousand of them, and printf's floating point costs a
+// fifth of drawing a disc.
 void append_fixed(std::string& out, double value) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.1f", value);
-  out += text.data();
+  const long tenths = std::lround(value * 10);
+  if (tenths < 0) out += '-';
+  const long magnitude = tenths < 0 ? -tenths : tenths;
+  append_decimal(out, static_cast<std::int32_t>(magnitude / 10));
+  out += '.';
+  out += static_cast<char>('0' + magnitude % 10);
 }
 
 // The mark drawn over a sector, by its class; none for a sound sector that
