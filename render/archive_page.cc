@@ -238,21 +238,29 @@ void append_section(ArchivePage& page, const DiscPicture& picture, const std::st
   out += "</section>\n";
 }
 
+// Room for a section of tables and a row per image, of which only the pages
+// written are taken from the system: a page of a large archive then grows
+// in place, never copied to a buffer twice its size. Made once the first
+// image has been read and let go: a block this large taken before it sat
+// where the heap gives the images their buffers, and each image's buffer
+// then came from fresh pages.
+void make_room(ArchivePage& page) {
+  const auto images = static_cast<std::size_t>(std::max(page.images, 0));
+  page.sections.reserve(images * SECTION_ROOM);
+  page.rows.reserve(images * ROW_ROOM);
+}
+
 }  // namespace
 
 ArchivePage page_begin(const std::string& title, std::int32_t images) {
   ArchivePage page;
   page.title = title;
   page.images = images;
-  // Room for a section of tables per image, which only pages written
-  // take from the system: a page of a large archive then grows in place,
-  // never copied to a buffer twice its size.
-  page.sections.reserve(static_cast<std::size_t>(std::max(images, 0)) * SECTION_ROOM);
-  page.rows.reserve(static_cast<std::size_t>(std::max(images, 0)) * ROW_ROOM);
   return page;
 }
 
 void page_add(ArchivePage& page, const DiscPicture& picture) {
+  if (page.added == 0) make_room(page);
   const std::string id = section_id(++page.added);
   page.most_files = std::max(page.most_files, static_cast<std::int32_t>(picture.files.size()));
   append_row(page, picture, id);
