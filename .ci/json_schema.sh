@@ -79,6 +79,25 @@ for folder in "${folders[@]}"; do
 done
 rm -rf "$work/out"
 
+step "DRAW of each disc and of each folder, and refused"
+for words in "${discs[@]/%/|svg}" "${discs[@]/%/|html}" "${folders[@]/%/|html}" "${folders[0]}|svg" \
+             "${discs[0]}|txt"; do
+  IFS='|' read -r source kind <<<"$words"
+  [ -e "$source" ] || continue
+  rm -f "$work"/drawn.*
+  text_status=0
+  "$korlix" DRAW "$source" "$work/drawn.$kind" >/dev/null || text_status=$?
+  rm -f "$work"/drawn.*
+  json_status=0
+  json=$("$korlix" DRAW -json "$source" "$work/drawn.$kind") || json_status=$?
+  printf '%s\n' "$json" >>"$lines"
+  if [ "$json_status" != "$text_status" ]; then
+    echo "status $json_status under -json, $text_status without: DRAW $source $kind"
+    mismatches=$((mismatches + 1))
+  fi
+done
+rm -f "$work"/drawn.*
+
 step "MERGE of the sample discs, into each layout, and refused"
 samples=$build/samples
 for words in "$samples/damaged.dsk|$samples/reread.dsk|$work/merged.dsk" \

@@ -12,6 +12,10 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool ends_with_ignoring_case(std::string_view name, std::string_view ending) {
+  return name.size() >= ending.size() && equal_ignoring_case(name.substr(name.size() - ending.size()), ending);
+}
+
 void append_without_controls(std::string& out, std::string_view text) {
   for (const char c : text) out += ascii_is_control(c) ? '?' : c;
 }

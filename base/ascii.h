@@ -26,5 +26,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 // The same for NUL-terminated texts, either of which may be null; null
 // equals only null.
 bool equal_ignoring_case(const char* a, const char* b);
+// True when name ends in `ending`, the two folded (".DSK" ends "a.dsk").
+bool ends_with_ignoring_case(std::string_view name, std::string_view ending);
 
 }  // namespace korlix

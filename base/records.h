@@ -565,6 +565,58 @@ struct ReadAgain {
   bool operator==(const ReadAgain&) const = default;
 };
 
+// --- DRAW ----------------------------------------------------------------------
+
+// DRAW's records. A run comes as, for each image, its head (DrawImage),
+// what the reader says of it and then what CHECK found on it (DrawnImage);
+// then the file drawn and the counts (DrawSummary).
+
+// An image about to be read for the picture.
+struct DrawImage {
+  std::string path;    // as the archive's "Image:" line shows it
+  bool found = false;  // the path holds a part KORLIX found in a folder
+
+  bool operator==(const DrawImage&) const = default;
+};
+
+// CHECK's findings on the image just read, and the status its run alone
+// would have: 2 when it could not be read or something of it is damaged.
+struct DrawnImage {
+  std::vector<DirectorySectorFinding> directory_sectors;
+  std::vector<OrphanExtents> orphans;
+  std::vector<CheckedFile> files;
+  std::int32_t damaged = 0;
+  std::int32_t status = 0;
+
+  bool operator==(const DrawnImage&) const = default;
+};
+
+// What DRAW makes: a picture of one disc, or a page for one or more.
+enum class DrawingKind : std::int32_t { Svg, Html };
+
+// The end of the drawing: the file (made, or not after a report) and how
+// many images it holds, how many with errors. No image: nothing is made.
+struct DrawSummary {
+  std::string path;  // as typed
+  DrawingKind kind = DrawingKind::Svg;
+  bool made = false;
+  std::int32_t images = 0;
+  std::int32_t with_errors = 0;
+
+  bool operator==(const DrawSummary&) const = default;
+};
+
+// Any one record, for a sink that keeps what it is handed (the tests' log,
+// the fuzzer's) and reads it back by kind.
+using AnyRecord =
+    std::variant<OpenedImage, ImageAnnounced, CreatedImage, ReaderWarning, PieceWarning, ErrorReport, RunEnd,
+                 DirFile, DirSummary, MapBegin, MapRow, MapEnd, CompDifference, CompSectionEnd,
+                 DirectorySectorFinding, OrphanExtents, CheckedFile, CheckSummary, ExtractStart, EntryProblem,
+                 ExtractEnd, ExtractSummary, ArchiveImage, ArchiveImageEnd, ArchiveSummary, CopyLoss,
+                 PutSkipped, PutOverwritten, FilePut, PutSummary, ImageMade, MergeRead, MergeDuplicate,
+                 MergedSector, MergeSummary, MergedFile, ReadDirectoryOnly, ReadAgain,
+                 DrawImage, DrawnImage, DrawSummary>;
+
 // --- The list of kinds ----------------------------------------------------------
 
 // Every kind of record, once, in the order of this file: KIND(Name) for
@@ -609,7 +661,10 @@ struct ReadAgain {
   KIND(MergeSummary)              \
   KIND(MergedFile)                \
   KIND(ReadDirectoryOnly)         \
-  KIND(ReadAgain)
+  KIND(ReadAgain)                 \
+  KIND(DrawImage)                 \
+  KIND(DrawnImage)                \
+  KIND(DrawSummary)
 
 // The variant of the listed kinds: the list gives ", Kind" for each, after
 // a first type that only takes the leading comma and is dropped.

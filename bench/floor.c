@@ -18,6 +18,10 @@
  *                                    archive, which reads in that order)
  *   floor -l FOLDER                  the same, in the order the folders
  *                                    list their files
+ *   floor -p FOLDER OUT SIZE         read the folder as -a does, then write
+ *                                    one file OUT of SIZE bytes (the floor
+ *                                    of DRAW of an archive to a page of
+ *                                    that length)
  *   floor -n OUT SIZE INPUT [INPUT]...
  *                                    read every input, each into a buffer
  *                                    held to the end, then write one file
@@ -177,6 +181,18 @@ static int write_new_image(const char *path, const unsigned char *image, size_t 
   return ok;
 }
 
+/* floor -p: the archive read as floor -a reads it, then the one page. */
+static int draw_page(const char *folder, const char *path, size_t size) {
+  if (!read_folder(folder, 1)) return 0;
+  unsigned char *bytes = NULL;
+  long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0 || posix_memalign((void **)&bytes, (size_t)page, size > 0 ? size : 1) != 0) return 0;
+  memset(bytes, '<', size);
+  int ok = write_file(path, bytes, size);
+  free(bytes);
+  return ok;
+}
+
 /* floor -n: every input read and held, then the one new file. */
 static int make_new_image(int count, char **words) {
   if (count < 3) return 0;
@@ -209,6 +225,7 @@ int main(int argc, char **argv) {
 #endif
   if (argc == 3 && strcmp(argv[1], "-a") == 0) return read_folder(argv[2], 1) ? 0 : 1;
   if (argc == 3 && strcmp(argv[1], "-l") == 0) return read_folder(argv[2], 0) ? 0 : 1;
+  if (argc == 5 && strcmp(argv[1], "-p") == 0) return draw_page(argv[2], argv[3], strtoul(argv[4], NULL, 10)) ? 0 : 1;
   if (argc > 1 && strcmp(argv[1], "-n") == 0) return make_new_image(argc - 2, argv + 2) ? 0 : 1;
   int writing = argc > 1 && strcmp(argv[1], "-w") == 0;
   int first = writing ? 2 : 1;

@@ -11,17 +11,19 @@
 # floors (read one image; two images held at once; one image and write the
 # files GET writes; the inputs of COPY or PUT and write one file of the new
 # image's length; three reads and write one file of the merged image's
-# length) and korlix DIR, MAP, COMP, GET *.*, COPY and MERGE of the disc with
-# two reads of it again, and on a
+# length; the disc and write one file of its picture's length) and korlix
+# DIR, MAP, COMP, GET *.*, COPY, MERGE of the disc with two reads of it
+# again and DRAW of it to an SVG picture, and on a
 # blank disc PUT of a folder of 64 files beside its floor. For every command
 # it counts instructions (callgrind, whole process), system calls (strace)
 # and page faults and peak memory (/usr/bin/time -v); on the discs of 7 to
 # 64 files, the instructions one more file costs DIR, COMP and GET; and DIR
 # against cpmls in instructions; and over archives (folders of hard links
 # to the discs), DIR and CHECK of 1,000 images timed against a floor that
-# reads the same files in one process, and the instructions one more image
-# costs at 100, 1,000 and 10,000 images; and the instructions of every named
-# case, text and -json (instructions.sh). Each figure is printed with its target and
+# reads the same files in one process, and DRAW of them to one page against
+# that floor writing one file of the page's length, and the instructions one
+# more image costs at 100, 1,000 and 10,000 images; and the instructions of
+# every named case, text and -json (instructions.sh). Each figure is printed with its target and
 # whether it is met, with the profile of any target missed; the tables go to
 # BUILD_FOLDER/results.md as well. Nothing here decides pass or fail: the
 # script ends with status 0 whether targets are met or not.
@@ -64,10 +66,13 @@ DIR_VS_CPMLS=0.5   # DIR's instructions: times cpmls's
 FLAT_SPREAD=1.10   # one more file: the largest cost at most this times the smallest
 MEMORY_SLACK_KIB=1024  # peak memory: the images opened plus 1 MiB
 TIME_ARCHIVE=1.3   # DIR and CHECK over an archive: times floor-archive (every file read in one process)
+TIME_DRAW=1.3      # DRAW of one disc to SVG: times the floor that reads it and writes the picture's length
+TIME_PAGE=1.5      # DRAW of the archive to a page: times the floor that reads it and writes the page's length
+PICTURE_KIB=24     # the picture of a 40-track single-sided disc: at most this many KiB
 
 DISCS=(ss40.img ss40.dsk ss80.img ss80.dsk ds40.dsk ds80.img ds80.dsk)
 FILE_COUNTS=(8 32 64)
-COMMANDS=(DIR MAP COMP GET COPY MERGE)
+COMMANDS=(DIR MAP COMP GET COPY MERGE DRAW)
 # PUT runs on a blank disc made by NEW, with the 64 one-block files of
 # files-64.img, got from it, as its folder.
 PUT_DISC=blank.dsk
@@ -178,6 +183,10 @@ prepare_new_images() {
     printf '%s\n' "$said" | grep -q ' 0 contested, 0 unconfirmed, 0 with a read error, 0 missing\.$' ||
       fail "$disc: MERGE left a sector that is not sound: $said"
     new_bytes[$disc/MERGE]=$(stat -c %s out/merged.dsk)
+    rm -f out/picture.svg
+    bin/korlix DRAW "$disc" out/picture.svg >/dev/null || true  # status 2 for a disc CHECK calls damaged
+    [ -f out/picture.svg ] || fail "$disc: DRAW made no picture"
+    new_bytes[$disc/DRAW]=$(stat -c %s out/picture.svg)
   done
   rm -rf "$PUT_DISC" "$PUT_FOLDER" out/put.dsk
   mkdir "$PUT_FOLDER"
@@ -188,7 +197,7 @@ prepare_new_images() {
   [ "$(printf '%s\n' "$said" | tail -n 1)" = "   Put 64 files." ] || fail "PUT did not put 64 files: $said"
   new_bytes[$PUT_DISC]=$(stat -c %s out/put.dsk)
   clean_out
-  echo "COPY of every disc named nothing lost; MERGE of every disc's reads made every sector sound; PUT put 64 files"
+  echo "COPY of every disc named nothing lost; MERGE of every disc's reads made every sector sound; PUT put 64 files; DRAW drew every disc"
 }
 
 # The three reads MERGE merges: the disc and its two reads again.
@@ -236,7 +245,9 @@ rows_for() {
     "floor-copy" "bin/floor -n out/copy.dsk ${new_bytes[$disc]} $disc" \
     "COPY" "bin/korlix COPY $disc out/copy.dsk" \
     "floor-merge" "bin/floor -n out/merged.dsk ${new_bytes[$disc/MERGE]} $(merge_reads "$disc")" \
-    "MERGE" "bin/korlix MERGE $(merge_reads "$disc") out/merged.dsk"
+    "MERGE" "bin/korlix MERGE $(merge_reads "$disc") out/merged.dsk" \
+    "floor-svg" "bin/floor -n out/picture.svg ${new_bytes[$disc/DRAW]} $disc" \
+    "DRAW" "bin/korlix DRAW $disc out/picture.svg"
 }
 
 # The command of a slope row: the disc of `count` files.

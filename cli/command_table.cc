@@ -31,8 +31,8 @@ constexpr OptionSpec korlix_options[] = {
 // Row order is the order of every command list and of the full help's
 // sections; COMP and COMPARE share a handler in adjacent rows, so the full
 // help shows them as one section. CHECK and the commands that make discs
-// (NEW, PUT, COPY, MERGE), the newest, stand last, so the older lists keep their
-// order. Each row's count of parameters is that of its handler's parameter
+// (NEW, PUT, COPY, MERGE), then DRAW, the newest, stand last, so the older lists
+// keep their order. Each row's count of parameters is that of its handler's parameter
 // line, MERGE's the most its "..." lets in: sixteen reads and the new image;
 // its last column, what its words name.
 constexpr CommandEntry command_table[] = {
@@ -48,6 +48,7 @@ constexpr CommandEntry command_table[] = {
     {"PUT", cmd_put, 3, {.images = ReportedImages::FirstWord}},
     {"COPY", cmd_copy, 2, {.images = ReportedImages::FirstWord}},
     {"MERGE", cmd_merge, 17, {.images = ReportedImages::Reads}},
+    {"DRAW", cmd_draw, 2, {.images = ReportedImages::FirstWord}},
     {nullptr, nullptr, 0, {}},
 };
 

@@ -20,8 +20,8 @@ struct CommandEntry {
   CommandWords words;
 };
 
-// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, NEW, PUT, COPY, MERGE, then
-// the null row.
+// MAP, COMP, COMPARE, DIR, GET, DELDIR, DELGET, CHECK, NEW, PUT, COPY, MERGE,
+// DRAW, then the null row.
 extern const CommandEntry command_table[];
 
 // The first row whose name equals word (A to Z folded), or null.

@@ -30,5 +30,6 @@ void cmd_new(ArgVector* args, CommandMode mode);
 void cmd_put(ArgVector* args, CommandMode mode);
 void cmd_copy(ArgVector* args, CommandMode mode);
 void cmd_merge(ArgVector* args, CommandMode mode);
+void cmd_draw(ArgVector* args, CommandMode mode);
 
 }  // namespace korlix

@@ -14,8 +14,8 @@ namespace {
 // The words of a run: the command word, then the image.
 constexpr std::int32_t IMAGE_WORD = 1;
 
-// The facts of the file whose extent 0 entry is at `index`, into `file`
-// (whose block list keeps its room from one file to the next).
+}  // namespace
+
 void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
   const DirEntry& first = *dir_entry(dir, index);
   file.name = entry_record_name(first);
@@ -28,7 +28,6 @@ void describe_file(const Directory* dir, EntryIndex index, DirFile& file) {
   file.records = file.bytes / RECORD_BYTES;
 }
 
-}  // namespace
 
 bool answer_help_mode(const CommandText& text, CommandMode mode) {
   if (mode == CommandMode::Run) return false;

@@ -59,6 +59,11 @@ void for_each_matching_file(const Directory* dir, NameKeyView pattern, Visit vis
   }
 }
 
+// The facts DIR and DELDIR list of the file whose extent 0 entry is at
+// `index`, into `file` (whose block list keeps its room from one file to
+// the next).
+void describe_file(const Directory* dir, EntryIndex index, DirFile& file);
+
 // DIR's and DELDIR's listing of an opened directory: hands the sink every
 // file matching pattern, in directory order (DirFile), then how many there
 // were (DirSummary).

@@ -12,14 +12,6 @@
 
 namespace korlix {
 
-namespace {
-
-bool ends_with_ignoring_case(std::string_view name, std::string_view ending) {
-  return name.size() >= ending.size() && equal_ignoring_case(name.substr(name.size() - ending.size()), ending);
-}
-
-}  // namespace
-
 bool new_image_layout_agrees(const char* path) {
   if (raw_mode == 0 || !ends_with_ignoring_case(path, ".dsk")) return true;
   report_error("Disc image '%s' is named as a DSK image, but -raw asks for a RAW dump", path, ErrorClass::Syntax);

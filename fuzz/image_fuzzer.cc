@@ -355,8 +355,22 @@ void check_agrees_with_get() {
   check_and_empty_destination({}, "");
 }
 
+// DRAW of the image to a picture and to a page: each is made, whatever
+// the image holds (one that cannot be read is drawn with its report), and
+// nothing else appears.
+void draw_image() {
+  const std::vector<std::string> names = {"picture.svg", "page.html"};
+  for (const std::string& name : names) {
+    const std::string path = state->out_path + "/" + name;
+    const auto summaries = kept<korlix::DrawSummary>(run_recorded(korlix::cmd_draw, {"DRAW", state->image_path, path}));
+    require(summaries.size() == 1 && summaries[0].made && fs::is_regular_file(path), "DRAW made no file");
+  }
+  check_and_empty_destination(names, "");
+}
+
 void exercise_commands() {
   const std::string& image = state->image_path;
+  draw_image();
   run_command(korlix::cmd_dir, {"DIR", image});
   run_command(korlix::cmd_dir, {"DIR", image, "*.*"});
   run_command(korlix::cmd_deldir, {"DELDIR", image, "*.*"});

@@ -591,6 +591,48 @@ void JsonRenderer::take(const CompSectionEnd& record) {
   section["same"] = record.compared && record.differences == 0;
 }
 
+// DRAW's records. Each image's line is the object its CHECK would give,
+// its path the one its "Drawing:" line shows; the run's own object is the
+// summary, with the file drawn.
+void JsonRenderer::take(const DrawImage& record) {
+  begin_object();
+  Json image = Json::object();
+  json_put_text(image, "path", record.path);
+  object_["image"] = std::move(image);
+  object_["warnings"] = Json::array();
+  object_["errors"] = Json::array();
+}
+
+void JsonRenderer::take(const DrawnImage& record) {
+  for (const DirectorySectorFinding& finding : record.directory_sectors) take(finding);
+  for (const OrphanExtents& orphan : record.orphans) take(orphan);
+  array_at(object_, "checked");
+  for (const CheckedFile& file : record.files) take(file);
+  take(CheckSummary{static_cast<std::int32_t>(record.files.size()), record.damaged});
+  object_["status"] = record.status;
+  console_write(line());
+  // What comes after the last image (a report that the file could not be
+  // made) belongs to the summary.
+  begin_object();
+  object_["errors"] = Json::array();
+}
+
+void JsonRenderer::take(const DrawSummary& record) {
+  // A folder without images: no image came, and the summary is all.
+  if (record.images == 0) begin_object();
+  Json archive = Json::object();
+  json_put_text(archive, "path", image_word_);
+  archive["images"] = record.images;
+  archive["with_errors"] = record.with_errors;
+  object_["archive"] = std::move(archive);
+  Json drawing = Json::object();
+  json_put_text(drawing, "path", record.path);
+  drawing["kind"] = record.kind == DrawingKind::Svg ? "svg" : "html";
+  object_["drawing"] = std::move(drawing);
+  object_["made"] = record.made;
+  array_at(object_, "errors");
+}
+
 std::string JsonRenderer::line() const {
   if (!command_begun_) return {};
   // Every string was made valid UTF-8 on the way in; the handler is only a

@@ -75,6 +75,10 @@ class JsonRenderer final : public RecordSink {
   void take(const MergedFile& record) override;
   void take(const ReadDirectoryOnly& record) override;
   void take(const ReadAgain& record) override;
+  // DRAW's records.
+  void take(const DrawImage& record) override;
+  void take(const DrawnImage& record) override;
+  void take(const DrawSummary& record) override;
 
   // The object as it stands (tests and the fuzzer read it in memory).
   const Json& object() const { return object_; }

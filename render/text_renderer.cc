@@ -599,6 +599,30 @@ void TextRenderer::take(const PutSummary& record) {
   }
 }
 
+// DRAW's records. Each image's line is its path as the archive's "Image:"
+// line shows it; the reader's warnings and reports follow it as they come.
+void TextRenderer::take(const DrawImage& record) {
+  in_archive_image_ = record.found;
+  console_write("Drawing: ");
+  print_path(record.path, record.found);
+  console_write("\n");
+}
+
+// CHECK's findings go into the picture, not onto the console.
+void TextRenderer::take(const DrawnImage& /*record*/) { in_archive_image_ = false; }
+
+void TextRenderer::take(const DrawSummary& record) {
+  if (record.images == 0) {
+    console_write("   No disc images found.\n");
+  } else if (!record.made) {
+    return;  // the report said why
+  } else if (record.images == 1) {
+    console_printf("   Drew 1 image, %d with errors.\n", record.with_errors);
+  } else {
+    console_printf("   Drew %d images, %d with errors.\n", record.images, record.with_errors);
+  }
+}
+
 void TextRenderer::print_path(std::string_view path, bool found) {
   if (!found) {
     console_write(path);

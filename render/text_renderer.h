@@ -64,6 +64,10 @@ class TextRenderer final : public RecordSink {
   void take(const MergedFile& record) override;
   void take(const ReadDirectoryOnly& record) override;
   void take(const ReadAgain& record) override;
+  // DRAW's records.
+  void take(const DrawImage& record) override;
+  void take(const DrawnImage& record) override;
+  void take(const DrawSummary& record) override;
 
  private:
   // "  + Track TT, sector SS" and the piece's verdict; nothing for a sound

@@ -21,6 +21,12 @@ make_archives() {
     "$build/bench/make_bench_discs" --archive "one-$count" "$count" "$ARCHIVE_SLOPE_DISC" ||
       fail "make_bench_discs --archive failed"
   done
+  # The page DRAW makes of the archive, once, for the length its floor writes.
+  clean_out
+  bin/korlix DRAW "arc-$ARCHIVE_IMAGES" out/page.html >/dev/null || true  # status 2: some discs are damaged
+  [ -f out/page.html ] || fail "DRAW made no page of arc-$ARCHIVE_IMAGES"
+  new_bytes[arc-$ARCHIVE_IMAGES/DRAW]=$(stat -c %s out/page.html)
+  clean_out
 }
 
 archive_rows() {
@@ -29,7 +35,9 @@ archive_rows() {
     "floor-archive" "bin/floor -a $archive" \
     "floor-listed" "bin/floor -l $archive" \
     "DIR" "bin/korlix DIR $archive" \
-    "CHECK" "bin/korlix CHECK $archive"
+    "CHECK" "bin/korlix CHECK $archive" \
+    "floor-page" "bin/floor -p $archive out/page.html ${new_bytes[$archive/DRAW]}" \
+    "DRAW" "bin/korlix DRAW $archive out/page.html"
 }
 
 # As time_disc, with fewer runs (each reads the whole archive) and status 2
@@ -43,7 +51,7 @@ time_archive() {
   if [ "$timing_cpu" != none ]; then pin=(taskset -c "$timing_cpu"); fi
   for round in $(seq "$archive_rounds"); do
     "${pin[@]}" hyperfine -N -i --style basic --warmup 2 --runs $(((ARCHIVE_RUNS + archive_rounds - 1) / archive_rounds)) \
-      --export-json "times-$key-$round.json" "${args[@]}" >"hyperfine-$key-$round.log" 2>&1 ||
+      --prepare 'find out -mindepth 1 -delete' --export-json "times-$key-$round.json" "${args[@]}" >"hyperfine-$key-$round.log" 2>&1 ||
       fail "hyperfine failed on $key, see $work/hyperfine-$key-$round.log"
   done
   while IFS=$'\t' read -r label command; do
@@ -80,6 +88,8 @@ judge_archives() {
     figure[image/$label/spread]=$(awk -v a="$high" -v b="$low" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 999) }')
     figure[image/$label/met]=$(verdict "${figure[image/$label/spread]}" "$FLAT_SPREAD")
   done
+  figure[$key/DRAW/factor]=$(calc "${figure[$key/DRAW/ms]} / ${figure[$key/floor-page/ms]}")
+  figure[$key/DRAW/time]=$(verdict "${figure[$key/DRAW/factor]}" "$TIME_PAGE")
 }
 
 report_archives() {
@@ -99,6 +109,13 @@ report_archives() {
       "${figure[$key/floor-archive/ms]}" "${figure[$key/$label/factor]}" "$TIME_ARCHIVE" "${figure[$key/$label/time]}" \
       "${figure[$key/floor-listed/ms]}" "${figure[$key/$label/listed_factor]}"
   done
+  printf '\nDRAW of the %s images to one page of %s bytes (pictures of the images with\n' "$ARCHIVE_IMAGES" \
+    "$(thousands "${new_bytes[$key/DRAW]}")"
+  printf 'errors only, past 200 images) against floor-page, which reads the files as\n'
+  printf 'floor-archive does and writes one file of the page'"'"'s length:\n\n'
+  printf '| command | median ms | floor-page ms | factor | target | verdict |\n|---|---:|---:|---:|---|---|\n'
+  printf '| DRAW | %s | %s | %sx | <= %sx | %s |\n' "${figure[$key/DRAW/ms]}" "${figure[$key/floor-page/ms]}" \
+    "${figure[$key/DRAW/factor]}" "$TIME_PAGE" "${figure[$key/DRAW/time]}"
   printf '\nInstructions per image (callgrind, whole process): archives of N links to\n'
   printf '%s; an image costs the archive of N less that of one image, over N - 1.\n' "$ARCHIVE_SLOPE_DISC"
   printf 'Peak memory (KiB) over the archive of N (%s KiB over one image).\n\n| command |' \

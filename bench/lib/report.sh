@@ -25,6 +25,7 @@ time_target() {
     COPY) factor=$TIME_MAKE floor=floor-copy ;;
     MERGE) factor=$TIME_MAKE floor=floor-merge ;;
     PUT) factor=$TIME_MAKE floor=floor-put ;;
+    DRAW) factor=$TIME_DRAW floor=floor-svg ;;
   esac
   target="${factor}x $floor" floors=$floor
   if [ "$label" = GET ]; then target="${factor}x floor + write" floors="floor floor-write"; fi
@@ -53,7 +54,8 @@ judge_row() {
   # COPY, PUT and MERGE have no memory target: by design they hold the
   # images read, the new one made of them, the writer's record of every byte written
   # and the new file read back. Their peaks are shown beside the others.
-  if [ "$label" = COPY ] || [ "$label" = PUT ] || [ "$label" = MERGE ]; then
+  # DRAW has none either: the issue that asked for it set none.
+  if [ "$label" = COPY ] || [ "$label" = PUT ] || [ "$label" = MERGE ] || [ "$label" = DRAW ]; then
     figure[$disc/$label/limit_kib]=-
     figure[$disc/$label/memory]=-
     return
@@ -150,8 +152,12 @@ report_summary() {
   summary_row "COPY time <= ${TIME_MAKE}x floor-copy" time COPY
   summary_row "MERGE of three reads time <= ${TIME_MAKE}x floor-merge" time MERGE
   summary_row "PUT of $PUT_FOLDER time <= ${TIME_MAKE}x floor-put" time PUT "$PUT_DISC"
+  summary_row "DRAW to SVG time <= ${TIME_DRAW}x floor-svg" time DRAW
+  printf '| picture of a 40-track single-sided disc <= %s KiB | ss40.img %s, ss40.dsk %s bytes | - | %s |\n' \
+    "$PICTURE_KIB" "$(thousands "${new_bytes[ss40.img/DRAW]}")" "$(thousands "${new_bytes[ss40.dsk/DRAW]}")" \
+    "$(verdict "$(calc "${new_bytes[ss40.dsk/DRAW]} / 1024")" "$PICTURE_KIB")"
   for label in "${COMMANDS[@]}"; do
-    [ "$label" = COPY ] || [ "$label" = MERGE ] && continue
+    [ "$label" = COPY ] || [ "$label" = MERGE ] || [ "$label" = DRAW ] && continue
     summary_row "$label peak KiB <= image$([ "$label" = COMP ] && echo 's') + $MEMORY_SLACK_KIB KiB" memory "$label"
   done
   summary_row "DIR instructions <= ${DIR_VS_CPMLS}x cpmls" cpmls DIR
@@ -166,15 +172,16 @@ report_summary() {
 report_times() {
   local disc label
   printf '\n## Time (median ms; in brackets, the factor its target judges)\n\n'
-  printf '| disc | floor | floor2 | floor-write | floor-copy | floor-merge | DIR | MAP | COMP | GET | COPY | MERGE |\n'
-  printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
+  printf '| disc | floor | floor2 | floor-write | floor-copy | floor-merge | floor-svg | DIR | MAP | COMP | GET | COPY | MERGE | DRAW | picture bytes |\n'
+  printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
   for disc in "${DISCS[@]}"; do
-    printf '| %s | %s | %s | %s | %s | %s |' "$disc" "${figure[$disc/floor/ms]}" "${figure[$disc/floor2/ms]}" \
-      "${figure[$disc/floor-write/ms]}" "${figure[$disc/floor-copy/ms]}" "${figure[$disc/floor-merge/ms]}"
+    printf '| %s | %s | %s | %s | %s | %s | %s |' "$disc" "${figure[$disc/floor/ms]}" "${figure[$disc/floor2/ms]}" \
+      "${figure[$disc/floor-write/ms]}" "${figure[$disc/floor-copy/ms]}" "${figure[$disc/floor-merge/ms]}" \
+      "${figure[$disc/floor-svg/ms]}"
     for label in "${COMMANDS[@]}"; do
       printf ' %s (%sx) |' "${figure[$disc/$label/ms]}" "${figure[$disc/$label/factor]}"
     done
-    printf '\n'
+    printf ' %s |\n' "$(thousands "${new_bytes[$disc/DRAW]}")"
   done
   printf '\nPUT of the %s files of %s onto %s: %s ms (%sx) beside floor-put %s ms.\n' \
     "$(find "$PUT_FOLDER" -type f | wc -l)" "$PUT_FOLDER" "$PUT_DISC" "${figure[$PUT_DISC/PUT/ms]}" \
@@ -245,7 +252,8 @@ write_report() {
   printf 'The floors: "floor" reads the image, "floor2" reads it twice into two buffers\n'
   printf 'held at once, "floor-write" reads it and writes the files GET writes, "floor-copy",\n'
   printf '"floor-merge" and "floor-put" read what COPY, MERGE and PUT read and write one file of\n'
-  printf 'the length of the image they make. "factor"\n'
+  printf 'the length of the image they make, "floor-svg" reads the disc and writes one file of\n'
+  printf 'the length of its picture. "factor"\n'
   printf 'is the command'"'"'s median over that of the floor its target names; for GET, its\n'
   printf 'median less the cost of writing (floor-write less floor), over the floor. Peak memory\n'
   printf 'is the largest of three runs; instructions and system calls count the whole\n'

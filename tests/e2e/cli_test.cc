@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"put_help", {"Put", "-?"}, "help_put.txt", 1},
         ScreenCase{"copy_help", {"-?", "COPY"}, "help_copy.txt", 1},
         ScreenCase{"merge_help", {"merge", "-?"}, "help_merge.txt", 1},
+        ScreenCase{"draw_help", {"draw", "-?"}, "help_draw.txt", 1},
         ScreenCase{"command_word_alone_with_help", {"-text", "xraw", "-?", "DIR"}, "help_dir.txt", 1},
         ScreenCase{"all", {"all"}, "full_help.txt", 1},
         ScreenCase{"all_upper_case", {"ALL"}, "full_help.txt", 1},

@@ -80,10 +80,13 @@ TEST(Readme, ExamplesShowWhatKorlixPrintsForTheSampleDiscs) {
     const RunResult result = run_korlix(words, scratch.path());
     EXPECT_EQ(result.output, example.expected);
     // A failure halts the run; CHECK fails a run that found damage, GET one
-    // that named a problem of a file ("  + " lines).
+    // that named a problem of a file ("  + " lines), DRAW one that drew an
+    // image with errors.
+    const bool drew_errors = example.expected.find("   Drew ") != std::string::npos &&
+                             example.expected.find(", 0 with errors.\n") == std::string::npos;
     const bool reports_failure = example.expected.find("*** KORLIX HALTED ***") != std::string::npos ||
                                  example.expected.find("  DAMAGED\n") != std::string::npos ||
-                                 example.expected.find("\n  + ") != std::string::npos;
+                                 example.expected.find("\n  + ") != std::string::npos || drew_errors;
     EXPECT_EQ(result.status, reports_failure ? 2 : 0);
   }
 }

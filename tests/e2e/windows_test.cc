@@ -425,5 +425,27 @@ TEST_F(WindowsBuild, MergeTakesBackslashPathsAndKnowsAReadNamedTwice) {
   EXPECT_EQ(folder_names(scratch / "sub"), (std::set<std::string>{"best.dsk", "read1.dsk"}));
 }
 
+// DRAW of a disc and of a folder with '\\' paths: the folder's images in
+// archive order under their "Drawing:" lines, the file made beside its
+// folder under a temporary name and never over one that exists.
+TEST_F(WindowsBuild, DrawTakesBackslashPathsForADiscAndAFolder) {
+  fs::create_directories(scratch / "arc" / "sub");
+  put_disc({{"VESTRALO", "COM"}});
+  fs::copy_file(scratch / "disc.dsk", scratch / "arc" / "sub" / "one.dsk");
+  fs::rename(scratch / "disc.dsk", scratch / "arc" / "A.DSK");
+  RunResult result = run({"DRAW", "arc\\sub\\one.dsk", "sub.svg"});
+  EXPECT_EQ(result.output, "Drawing: arc\\sub\\one.dsk\n   Drew 1 image, 0 with errors.\n");
+  EXPECT_EQ(result.status, 0);
+  const Bytes picture = read_bytes(scratch / "sub.svg");
+  EXPECT_NE(std::string(picture.begin(), picture.end()).find("<title>arc\\sub\\one.dsk</title>"), std::string::npos);
+  result = run({"DRAW", "arc", "arc\\sub\\page.HTML"});
+  EXPECT_EQ(result.output, "Drawing: arc\\A.DSK\nDrawing: arc\\sub\\one.dsk\n   Drew 2 images, 0 with errors.\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(folder_names(scratch / "arc" / "sub"), (std::set<std::string>{"one.dsk", "page.HTML"}));
+  result = run({"DRAW", "arc", "ARC\\SUB\\PAGE.html"});
+  EXPECT_EQ(result.output, halted("File", "File 'ARC\\SUB\\PAGE.html' already exists"));
+  EXPECT_EQ(result.status, 2);
+}
+
 }  // namespace
 }  // namespace korlix::testing
