@@ -103,11 +103,13 @@ ScanOutcome take_option(const OptionSpec& row, int argc, char** argv, int& next)
 
 // One pass over the table starting at argv[next]. After a match the later
 // rows are tried on the word after what the match consumed, whatever that
-// word begins with: so "-text xraw" sets both text and raw. The outcome of
-// the last matching row stands.
-ScanOutcome scan_options(const OptionSpec* table, int argc, char** argv, int& next) {
+// word begins with: so "-text xraw" sets both text and raw, but a word that
+// `never_options` names ends the pass. The outcome of the last matching row
+// stands.
+ScanOutcome scan_options(const OptionSpec* table, int argc, char** argv, int& next, WordTest never_options) {
   ScanOutcome outcome = ScanOutcome::None;
   for (const OptionSpec* row = table; row->name != nullptr && next < argc; ++row) {
+    if (outcome != ScanOutcome::None && never_options != nullptr && never_options(argv[next])) break;
     if (!equal_ignoring_case(row->name, option_name_of(argv[next]))) continue;
     ++next;
     outcome = take_option(*row, argc, argv, next);
@@ -143,7 +145,7 @@ void apply_option_defaults(const OptionSpec* table) {
   for (const OptionSpec* row = table; row->name != nullptr; ++row) set_default(*row);
 }
 
-ArgVector* parse_arguments(int argc, char** argv, const OptionSpec* table) {
+ArgVector* parse_arguments(int argc, char** argv, const OptionSpec* table, WordTest never_options) {
   apply_option_defaults(table);
   int word_count = usable_word_count(argc, argv);
   ArgVector* args = new_arg_vector(word_count);
@@ -154,7 +156,7 @@ ArgVector* parse_arguments(int argc, char** argv, const OptionSpec* table) {
   while (next < word_count) {
     ScanOutcome outcome = ScanOutcome::None;
     if (table != nullptr && looks_like_option(argv[next]))
-      outcome = scan_options(table, word_count, argv, next);
+      outcome = scan_options(table, word_count, argv, next, never_options);
     if (outcome == ScanOutcome::Error) {
       owner.reset();
       fail_invalid_options(argv[0]);

@@ -31,7 +31,9 @@ void apply_option_defaults(const OptionSpec* table);
 // Applies the defaults, then scans argv[1..argc). Returns a new vector (the
 // caller releases it with free_arguments), or null when it cannot be
 // allocated. On an option error prints "<argv0> : Invalid options, try -?
-// option." and ends the process with status 1.
-ArgVector* parse_arguments(int argc, char** argv, const OptionSpec* table);
+// option." and ends the process with status 1. `never_options` (or null)
+// says which words the word after a matched option never is taken as.
+using WordTest = bool (*)(const char* word);
+ArgVector* parse_arguments(int argc, char** argv, const OptionSpec* table, WordTest never_options = nullptr);
 
 }  // namespace korlix

@@ -172,6 +172,8 @@ const CommandEntry* find_command(const char* word) {
   return nullptr;
 }
 
+bool is_command_word(const char* word) { return find_command(word) != nullptr; }
+
 void print_banner() {
   console_printf(
       "KORLIX: Einstein Disc Image Manipulator V1.00\n"
@@ -207,7 +209,7 @@ int korlix_main(int argc, char** argv) {
   JsonRenderer json;
   int status = 1;
   {
-    ArgVectorPtr args(parse_arguments(argc, argv, korlix_options));
+    ArgVectorPtr args(parse_arguments(argc, argv, korlix_options, is_command_word));
     const bool as_json = json_mode != 0;
     const SinkScope installed(as_json ? static_cast<RecordSink&>(json) : text);
     status = dispatch(args.get(), as_json ? &json : nullptr);

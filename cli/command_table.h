@@ -27,6 +27,12 @@ extern const CommandEntry command_table[];
 // The first row whose name equals word (A to Z folded), or null.
 const CommandEntry* find_command(const char* word);
 
+// True when word names a command. The option scan never takes such a word
+// as an option when it tries the word after a matched one, so that "-json
+// DRAW" names the command DRAW: the scan drops a word's first character, as
+// it does "-text xraw"'s, and would read "RAW".
+bool is_command_word(const char* word);
+
 void print_banner();
 void print_usage();
 

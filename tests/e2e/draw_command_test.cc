@@ -120,6 +120,23 @@ TEST_F(DrawCommand, RefusalsLeaveNothingBehind) {
   EXPECT_EQ(read_text(scratch / "taken.svg"), "x");
 }
 
+// An option may stand before the command word, as with every command:
+// "-json DRAW" and "-text DRAW" name DRAW, though the word after a matched
+// option is tried as a later option with its first character dropped
+// ("RAW"), and the picture is the one made with the options after it.
+TEST_F(DrawCommand, OptionsBeforeTheCommandWordLeaveItACommand) {
+  const std::string sample = (samples / "sample.dsk").string();
+  const RunResult after = run_korlix({"DRAW", sample, "after.svg", "-text"}, scratch.path());
+  const RunResult before = run_korlix({"-text", "DRAW", sample, "before.svg"}, scratch.path());
+  EXPECT_EQ(before.status, 0);
+  EXPECT_EQ(before.output, "Drawing: " + sample + "\n   Drew 1 image, 0 with errors.\n");
+  EXPECT_EQ(read_text(scratch / "before.svg"), read_text(scratch / "after.svg"));
+  const RunResult json = run_korlix({"-json", "DRAW", sample, "json.svg"}, scratch.path());
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.output.find("\"command\":\"DRAW\""), std::string::npos) << json.output;
+  EXPECT_EQ(read_text(scratch / "json.svg"), read_text(scratch / "after.svg"));
+}
+
 // A file that cannot be made is named with the system's reason, and no
 // temporary file stays beside it.
 TEST_F(DrawCommand, AFileThatCannotBeMadeIsReportedWithItsReason) {

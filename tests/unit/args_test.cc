@@ -115,6 +115,33 @@ INSTANTIATE_TEST_SUITE_P(
                        0}),
     testing::label_of_case<KorlixScanCase>);
 
+// A word the caller says is never an option (KORLIX's command words) ends
+// the scan of later rows, where any other word is still tried.
+TEST(KorlixOptionScan, AWordThatIsNeverAnOptionEndsTheScan) {
+  const WordTest is_draw = [](const char* word) { return equal_ignoring_case(word, "DRAW"); };
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> positional;
+    std::int32_t text, raw;
+  };
+  const std::vector<Case> cases = {
+      {{"-text", "DRAW", "a.dsk"}, {"DRAW", "a.dsk"}, 1, 0},
+      {{"-text", "draw"}, {"draw"}, 1, 0},
+      {{"-text", "xraw"}, {}, 1, 1},
+      {{"-raw", "DRAW"}, {"DRAW"}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> all{"korlix"};
+    all.insert(all.end(), c.words.begin(), c.words.end());
+    Words words(all);
+    ArgVectorPtr args(parse_arguments(words.argc(), words.argv(), korlix_options, is_draw));
+    ASSERT_NE(args, nullptr);
+    EXPECT_EQ(positional_words(args.get()), c.positional) << c.words[1];
+    EXPECT_EQ(text_mode, c.text) << c.words[1];
+    EXPECT_EQ(raw_mode, c.raw) << c.words[1];
+  }
+}
+
 TEST(ArgVector, HoldsTheProcessWordsThemselves) {
   Words words{"korlix", "DIR", "-raw", "a.dsk"};
   char** argv = words.argv();
