@@ -16,7 +16,8 @@
 # takes, a folder of more files than the directory has entries, a file
 # bigger than the disc, the disc's own files put back under the names they
 # have on it), MERGE with its neighbour, both ways round, to DSK and to
-# RAW, and NEW with it as the system image; then NEW alone, PUT's other
+# RAW, DRAW to a picture and to a page, and NEW with it as the system
+# image; then NEW alone, PUT's other
 # refusals once (each bad name alone, no room in the directory or on the
 # disc, what cannot be read, a new image's name that is taken), the help
 # screens and the reports of bad command lines once.
@@ -26,7 +27,8 @@
 # ".dsk" added to each name), as is a folder the script makes from the
 # discs named (subfolders, an empty and an unreadable one, links to an
 # image, to a folder, to nothing and back into the archive, a folder that
-# holds an image of its own name): DIR, DELDIR, MAP and CHECK
+# holds an image of its own name): DIR, DELDIR, MAP and CHECK, DRAW to a
+# page and its refusal of a picture,
 # with and without a file specification, GET and DELGET into a folder
 # (with and without -text) and with no destination, and each destination
 # an archive run refuses: no folder; inside the folder being read (itself,
@@ -222,6 +224,8 @@ for ((i = 0; i < count; ++i)); do
   mkdir -p "$work/taken/files"
   same PUT "$disc" "$work/taken/files" put.dsk
   same MERGE "$disc" "$neighbour" merged.dsk
+  same DRAW "$disc" picture.svg
+  same DRAW "$disc" page.HTML
   same -raw MERGE "$neighbour" "$disc" merged.img
   same NEW new.dsk "$disc"
 done
@@ -316,6 +320,8 @@ folder_runs() {
   same MAP "$archive" '*.*'
   same CHECK "$archive"
   same CHECK "$archive" '*.TXT'
+  same DRAW "$archive" page.html
+  same DRAW "$archive" picture.svg
   for text in "" -text; do
     same $text GET "$archive" '*.*' out/
     same $text DELGET "$archive" '*.*' out/here
@@ -445,7 +451,7 @@ same
 same -?
 same all
 same nonsense
-for command in MAP COMP COMPARE DIR GET DELDIR DELGET CHECK NEW PUT COPY MERGE; do
+for command in MAP COMP COMPARE DIR GET DELDIR DELGET CHECK NEW PUT COPY MERGE DRAW; do
   same "$command" -?
   same "$command"
   # NEW's first word is the image it makes: its missing image is the system image.
