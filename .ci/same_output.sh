@@ -27,9 +27,9 @@
 # ".dsk" added to each name), as is a folder the script makes from the
 # discs named (subfolders, an empty and an unreadable one, links to an
 # image, to a folder, to nothing and back into the archive, a folder that
-# holds an image of its own name): DIR, DELDIR, MAP and CHECK, DRAW to a
-# page and its refusal of a picture,
-# with and without a file specification, GET and DELGET into a folder
+# holds an image of its own name): DIR, DELDIR, MAP and CHECK
+# with and without a file specification, DRAW to a page and its refusal of
+# a picture, GET and DELGET into a folder
 # (with and without -text) and with no destination, and each destination
 # an archive run refuses: no folder; inside the folder being read (itself,
 # through a link, through '..', through folders yet to be made, or "."
