@@ -25,6 +25,12 @@ class RecordSink {
 #undef KORLIX_SINK_TAKES
 };
 
+// Declares a sink's function for every kind of the list, for a sink that
+// handles each kind in a function of its own (the renderers): write
+// KORLIX_RECORD_KINDS(KORLIX_SINK_DECLARES_TAKE) in its class. A kind it does
+// not define then fails to link.
+#define KORLIX_SINK_DECLARES_TAKE(Kind) void take(const Kind& record) override;
+
 // A sink that treats every kind alike: each record goes to one function
 // template of Derived, `void keep(const Record&)` (overloads for some kinds
 // beside it), as a sink that keeps or passes on every record wants. The

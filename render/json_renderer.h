@@ -37,48 +37,8 @@ class JsonRenderer final : public RecordSink {
   // come from them even when an image cannot be opened.
   void begin_command(const char* command, const CommandWords& words, const ArgVector* args);
 
-  void take(const OpenedImage& record) override;
-  void take(const ImageAnnounced& record) override;
-  void take(const CreatedImage& record) override;
-  void take(const ReaderWarning& record) override;
-  void take(const PieceWarning& record) override;
-  void take(const ErrorReport& record) override;
-  void take(const RunEnd& record) override;
-  void take(const DirFile& record) override;
-  void take(const DirSummary& record) override;
-  void take(const MapBegin& record) override;
-  void take(const MapRow& record) override;
-  void take(const MapEnd& record) override;
-  void take(const CompDifference& record) override;
-  void take(const CompSectionEnd& record) override;
-  void take(const DirectorySectorFinding& record) override;
-  void take(const OrphanExtents& record) override;
-  void take(const CheckedFile& record) override;
-  void take(const CheckSummary& record) override;
-  void take(const ExtractStart& record) override;
-  void take(const EntryProblem& record) override;
-  void take(const ExtractEnd& record) override;
-  void take(const ExtractSummary& record) override;
-  void take(const ArchiveImage& record) override;
-  void take(const ArchiveImageEnd& record) override;
-  void take(const ArchiveSummary& record) override;
-  void take(const CopyLoss& record) override;
-  void take(const PutSkipped& record) override;
-  void take(const PutOverwritten& record) override;
-  void take(const FilePut& record) override;
-  void take(const PutSummary& record) override;
-  void take(const ImageMade& record) override;
-  void take(const MergeRead& record) override;
-  void take(const MergeDuplicate& record) override;
-  void take(const MergedSector& record) override;
-  void take(const MergeSummary& record) override;
-  void take(const MergedFile& record) override;
-  void take(const ReadDirectoryOnly& record) override;
-  void take(const ReadAgain& record) override;
-  // DRAW's records.
-  void take(const DrawImage& record) override;
-  void take(const DrawnImage& record) override;
-  void take(const DrawSummary& record) override;
+  // One function for each kind of record (base/records.h).
+  KORLIX_RECORD_KINDS(KORLIX_SINK_DECLARES_TAKE)
 
   // The object as it stands (tests and the fuzzer read it in memory).
   const Json& object() const { return object_; }
