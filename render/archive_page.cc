@@ -5,6 +5,7 @@
 #include "base/number_text.h"
 #include "render/disc_picture_svg.h"
 #include "render/markup_text.h"
+#include "render/text_renderer.h"
 
 namespace korlix {
 namespace {
@@ -37,52 +38,6 @@ const char* verdict_words(CheckVerdict verdict) {
     case CheckVerdict::Damaged: return "DAMAGED";
   }
   return "OK";
-}
-
-const char* piece_words(PieceStatus state) {
-  switch (state) {
-    case PieceStatus::Sound: break;
-    case PieceStatus::OutsideImage: return " is outside the disc image";
-    case PieceStatus::MissingFromImage: return " is missing from the disc image";
-    case PieceStatus::ReadError: return " was recorded with a read error";
-  }
-  return " is sound";
-}
-
-// A file's problem in the words CHECK uses for it.
-void append_problem(std::string& out, const FileProblem& problem) {
-  if (problem.kind == FileProblemKind::OverfullExtent || problem.kind == FileProblemKind::MissingExtent) {
-    out += "Extent ";
-    append_decimal(out, problem.extent);
-    out += problem.kind == FileProblemKind::OverfullExtent ? " records " : " is missing: extent ";
-    append_decimal(out, problem.value);
-    out += problem.kind == FileProblemKind::OverfullExtent ? " records, more than its 8 blocks hold"
-                                                           : " and those after it are not read";
-    return;
-  }
-  out += "Bytes ";
-  append_decimal(out, problem.first_byte);
-  out += '-';
-  append_decimal(out, problem.last_byte);
-  if (problem.kind == FileProblemKind::UnsoundPiece) {
-    out += ": track ";
-    append_decimal(out, problem.where.track, 2);
-    out += ", sector ";
-    append_decimal(out, problem.where.sector, 2);
-    out += piece_words(problem.piece);
-    return;
-  }
-  // Block numbers in hexadecimal, as MAP shows them.
-  out += ": block 0x";
-  append_hex(out, static_cast<std::uint32_t>(problem.block), 2);
-  if (problem.kind == FileProblemKind::DirectoryBlock) {
-    out += " holds the directory";
-  } else if (problem.kind == FileProblemKind::BeyondDataArea) {
-    out += " lies beyond the disc's data area";
-  } else {
-    out += " is also claimed by ";
-    append_entry_name(out, problem.other);
-  }
 }
 
 void append_list(std::string& out, const std::vector<std::string>& lines) {
@@ -156,7 +111,7 @@ void append_files_table(std::string& out, const DiscPicture& picture, bool drawn
     std::vector<std::string> problems;
     for (const FileProblem& problem : file.problems) {
       problems.emplace_back();
-      append_problem(problems.back(), problem);
+      append_file_problem(problems.back(), problem, append_entry_name);
     }
     append_list(out, problems);
     out += "</td></tr>\n";

@@ -56,9 +56,9 @@ void print_image_line(std::string& line, ImageFormat format, std::int32_t tracks
 const char* piece_verdict(PieceStatus status) {
   switch (status) {
     case PieceStatus::Sound: break;
-    case PieceStatus::OutsideImage: return " is outside the disc image\n";
-    case PieceStatus::MissingFromImage: return " is missing from the disc image\n";
-    case PieceStatus::ReadError: return " was recorded with a read error\n";
+    case PieceStatus::OutsideImage: return " is outside the disc image";
+    case PieceStatus::MissingFromImage: return " is missing from the disc image";
+    case PieceStatus::ReadError: return " was recorded with a read error";
   }
   return nullptr;
 }
@@ -117,48 +117,18 @@ void append_difference_line(std::string& line, const CompDifference& record) {
   line += ")\n";
 }
 
-// "Bytes F-L: track TT, sector SS is ...": an unsound piece of a file.
-void print_piece_problem(const FileProblem& problem) {
-  const char* verdict = piece_verdict(problem.piece);
-  if (verdict == nullptr) return;
-  console_printf("Bytes %d-%d: track %02d, sector %02d", problem.first_byte, problem.last_byte,
-                 problem.where.track, problem.where.sector);
-  console_write(verdict);
-}
+// A name in the problem's words as every listing shows it.
+void append_shown_name(std::string& out, const RecordName& name) { name_append_shown(out, name); }
 
-void print_block_problem(const FileProblem& problem) {
-  // Block numbers in hexadecimal, as MAP shows them.
-  console_printf("Bytes %d-%d: block 0x%02x ", problem.first_byte, problem.last_byte,
-                 static_cast<unsigned>(problem.block));
-  if (problem.kind == FileProblemKind::DirectoryBlock) {
-    console_write("holds the directory\n");
-  } else if (problem.kind == FileProblemKind::BeyondDataArea) {
-    console_write("lies beyond the disc's data area\n");
-  } else {
-    // The space keeps the name's read-only '*' off the word before it.
-    print_name_line("is also claimed by ", problem.other, "\n");
-  }
-}
-
-// A problem of a file, one line after `lead`: CHECK names it under the
-// file's line, GET and DELGET under the "Getting:" line. One wording for
-// all three, so that they never name one problem two ways.
+// A problem of a file, one line after `lead`. The line holds a name from a
+// disc (a block claimed by two files), so it goes out as the disc's bytes.
 void print_file_problem(const FileProblem& problem, std::string_view lead) {
-  console_write(lead);
-  switch (problem.kind) {
-    case FileProblemKind::OverfullExtent:
-      console_printf("Extent %d records %d records, more than its 8 blocks hold\n", problem.extent,
-                     problem.value);
-      break;
-    case FileProblemKind::MissingExtent:
-      console_printf("Extent %d is missing: extent %d and those after it are not read\n", problem.extent,
-                     problem.value);
-      break;
-    case FileProblemKind::UnsoundPiece: print_piece_problem(problem); break;
-    case FileProblemKind::DirectoryBlock:
-    case FileProblemKind::BeyondDataArea:
-    case FileProblemKind::SharedBlock: print_block_problem(problem); break;
-  }
+  std::string line(lead);
+  const std::size_t lead_length = line.size();
+  append_file_problem(line, problem, append_shown_name);
+  if (line.size() == lead_length) return;
+  line += '\n';
+  console_write_disc_bytes(line);
 }
 
 // The width of the byte count of a file that CHECK shows, spaces before it.
@@ -192,6 +162,44 @@ void append_size_and_verdict(std::string& line, std::int32_t bytes, CheckVerdict
 }
 
 }  // namespace
+
+void append_file_problem(std::string& out, const FileProblem& problem, NameAppender append_name) {
+  if (problem.kind == FileProblemKind::OverfullExtent || problem.kind == FileProblemKind::MissingExtent) {
+    out += "Extent ";
+    append_decimal(out, problem.extent);
+    out += problem.kind == FileProblemKind::OverfullExtent ? " records " : " is missing: extent ";
+    append_decimal(out, problem.value);
+    out += problem.kind == FileProblemKind::OverfullExtent ? " records, more than its 8 blocks hold"
+                                                           : " and those after it are not read";
+    return;
+  }
+  const char* verdict = problem.kind == FileProblemKind::UnsoundPiece ? piece_verdict(problem.piece) : "";
+  if (verdict == nullptr) return;
+  out += "Bytes ";
+  append_decimal(out, problem.first_byte);
+  out += '-';
+  append_decimal(out, problem.last_byte);
+  if (problem.kind == FileProblemKind::UnsoundPiece) {
+    out += ": track ";
+    append_decimal(out, problem.where.track, 2);
+    out += ", sector ";
+    append_decimal(out, problem.where.sector, 2);
+    out += verdict;
+    return;
+  }
+  // Block numbers in hexadecimal, as MAP shows them.
+  out += ": block 0x";
+  append_hex(out, static_cast<std::uint32_t>(problem.block), 2);
+  if (problem.kind == FileProblemKind::DirectoryBlock) {
+    out += " holds the directory";
+  } else if (problem.kind == FileProblemKind::BeyondDataArea) {
+    out += " lies beyond the disc's data area";
+  } else {
+    // The space keeps the name's read-only '*' off the word before it.
+    out += " is also claimed by ";
+    append_name(out, problem.other);
+  }
+}
 
 // The reader's image is told only where a report states it.
 void TextRenderer::take(const OpenedImage& /*record*/) {}
@@ -648,6 +656,7 @@ void TextRenderer::print_piece_line(TrackSector where, PieceStatus status) {
   line_ += ", sector ";
   append_decimal(line_, where.sector, 2);
   line_ += verdict;
+  line_ += '\n';
   console_write(line_);
 }
 

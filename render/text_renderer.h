@@ -24,6 +24,17 @@
 
 namespace korlix {
 
+// How a file's name is written into a problem's words: as the console shows
+// it, or escaped for markup.
+using NameAppender = void (*)(std::string& out, const RecordName& name);
+
+// The words of a file's problem, without lead or line end: CHECK names it
+// under the file's line, GET and DELGET under the "Getting:" line, DRAW's
+// page in the file's row. One wording for all, so that they never name one
+// problem two ways. `append_name` writes the other file's name (a block
+// that file claims too). Nothing for a sound piece.
+void append_file_problem(std::string& out, const FileProblem& problem, NameAppender append_name);
+
 class TextRenderer final : public RecordSink {
  public:
   // One function for each kind of record (base/records.h).
