@@ -60,13 +60,14 @@ bool lists_foreign_sectors(const TrackList& list) {
 }
 
 // A DSK track of a DSK image (either DSK layout), appended to the file. A
-// track of an extended DSK of Einstein sectors alone, all in the file, is
-// its own bytes: its block, its data and its table entry, so a sector it
-// lacks stays missing and one recorded with a read error keeps its status
-// registers. Otherwise, and for every track of a standard DSK, only the
-// Einstein sectors wholly in the file are kept, under the track's own block
-// with its list cut down and each sector's length written in its entry, as
-// the extended layout has it.
+// track of Einstein sectors alone, all in the file, is its own bytes: its
+// block, its data and its table entry, so a sector it lacks stays missing,
+// one recorded with a read error keeps its status registers, and reading
+// the track in order finds what it found in the original (a standard DSK's
+// entries gain the length the extended layout reads from them). Otherwise
+// only the Einstein sectors wholly in the file are kept, under the track's
+// own block with its list cut down and each sector's length written in its
+// entry, as the extended layout has it.
 void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, std::vector<CopyLoss>& losses) {
   const std::int64_t start = source.track_start[static_cast<std::size_t>(track)];
   const std::int64_t track_bytes = image_track_bytes(source, track);
@@ -87,8 +88,21 @@ void append_dsk_track(Bytes& file, const DiscImage& source, std::int32_t track, 
   const TrackList list = source_list(source, track, block);
   const bool all_einstein = !lists_foreign_sectors(list);
   const std::int64_t needed = HEADER_BLOCK_BYTES + std::int64_t{SECTOR_BYTES} * track_list_count(list);
-  if (!standard && all_einstein && track_bytes >= needed && start + track_bytes <= file_end) {
+  // The extended layout's table gives a track's length in units of 256
+  // bytes, which a standard DSK's one length need not be.
+  const bool whole_units = track_bytes % HEADER_BLOCK_BYTES == 0;
+  if (all_einstein && whole_units && track_bytes >= needed && start + track_bytes <= file_end) {
+    const std::size_t kept_block = file.size();
     append(file, std::span(source.data + start, static_cast<std::size_t>(track_bytes)));
+    // A standard DSK's entries leave their length to the size code; the
+    // extended layout reads it from the entry. The data stay where they
+    // lie, so that reading the track in order finds the bytes it found in
+    // the original, listed or not.
+    if (standard) {
+      for (const ListedSector& sector : TrackListWalk(list)) {
+        write_le16(file, kept_block + sector.entry + SECTOR_INFO_LENGTH, static_cast<std::uint16_t>(SECTOR_BYTES));
+      }
+    }
     return;
   }
   if (!all_einstein) losses.push_back({CopyLossKind::ForeignSectors, {track, 0}, PieceStatus::Sound});

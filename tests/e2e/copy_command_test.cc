@@ -13,6 +13,7 @@
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "discbuilder/standard_dsk.h"
 #include "tests/support/copied_disc.h"
 #include "tests/support/korlix_output.h"
 #include "tests/support/run_korlix.h"
@@ -50,6 +51,30 @@ TEST_F(CopyCommand, RawToDskToRawGivesTheSameBytes) {
   for (const char* command : {"DIR", "CHECK", "MAP"}) {
     EXPECT_EQ(run({command, "back.img"}).output, run({command, "disc.img"}).output) << command;
   }
+}
+
+// A standard DSK's track is copied with its data where they lie, so that
+// reading it in order, as the directory is read, finds in the copy what it
+// found in the original, though the track's list names fewer sectors than
+// its data hold (here the directory's track names none).
+TEST_F(CopyCommand, AStandardDskTrackReadsInOrderAsItDidInTheOriginal) {
+  Bytes standard = standard_dsk(two_file_disc());
+  standard.at(standard_dsk_track_offset(standard, 2) + 0x15) = 0;  // the sector count
+  write_bytes(scratch / "standard.dsk", standard);
+  const RunResult made = run({"COPY", "standard.dsk", "copy.dsk"});
+  EXPECT_EQ(made.output, NEW_DSK_LINE);
+  EXPECT_EQ(made.status, 0);
+  // The same but for the layout CHECK names.
+  const auto as_extended = [](std::string output) {
+    const std::string layout = "(standard .DSK format)";
+    const std::size_t at = output.find(layout);
+    if (at != std::string::npos) output.replace(at, layout.size(), "(extended .DSK format)");
+    return output;
+  };
+  for (const char* command : {"DIR", "DELDIR", "CHECK", "MAP"}) {
+    EXPECT_EQ(run({command, "copy.dsk"}).output, as_extended(run({command, "standard.dsk"}).output)) << command;
+  }
+  EXPECT_NE(run({"DIR", "copy.dsk"}).output.find("2 files found"), std::string::npos);
 }
 
 // A missing sector stays missing and a read error keeps its registers: the
