@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "discbuilder/disc_builder.h"
 #include "discbuilder/dsk_damage.h"
 #include "discbuilder/host_files.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/markup_tools.h"
 #include "tests/support/run_korlix.h"
 
@@ -29,12 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // One sector element of a picture: its data- attributes and the tooltip
 // of the group it stands in.
@@ -110,12 +106,12 @@ TEST_F(DrawCommand, RefusalsLeaveNothingBehind) {
       {{"DRAW", sample, "taken.svg"}, halted("File", "File 'taken.svg' already exists")},
       {{"DRAW", "empty", "all.html"}, "   No disc images found.\n"},
   };
-  const std::vector<std::string> before = names_in(scratch.path());
+  const std::set<std::string> before = folder_names(scratch.path());
   for (const Refusal& refusal : refusals) {
     const RunResult run = run_korlix(refusal.words, scratch.path());
     EXPECT_EQ(run.output, refusal.output) << refusal.words.back();
     EXPECT_EQ(run.status, 2) << refusal.words.back();
-    EXPECT_EQ(names_in(scratch.path()), before) << refusal.words.back();
+    EXPECT_EQ(folder_names(scratch.path()), before) << refusal.words.back();
   }
   EXPECT_EQ(read_text(scratch / "taken.svg"), "x");
 }
@@ -146,7 +142,7 @@ TEST_F(DrawCommand, AFileThatCannotBeMadeIsReportedWithItsReason) {
   EXPECT_EQ(run.output, "Drawing: " + sample + "\n" +
                             halted("File", "Cannot create file 'missing/picture.svg': No such file or directory"));
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(names_in(scratch.path()).empty());
+  EXPECT_TRUE(folder_names(scratch.path()).empty());
 }
 
 // Every sample disc and dump: well-formed, rendered to a PNG that shows
