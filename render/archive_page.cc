@@ -31,15 +31,6 @@ std::string section_id(std::int32_t number) {
   return id;
 }
 
-const char* verdict_words(CheckVerdict verdict) {
-  switch (verdict) {
-    case CheckVerdict::Ok: break;
-    case CheckVerdict::Empty: return "empty";
-    case CheckVerdict::Damaged: return "DAMAGED";
-  }
-  return "OK";
-}
-
 void append_list(std::string& out, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   out += "<ul>";
@@ -107,7 +98,7 @@ void append_files_table(std::string& out, const DiscPicture& picture, bool drawn
     append_flag_cell(out, file.read_only);
     append_flag_cell(out, file.system);
     out += file.verdict == CheckVerdict::Damaged ? "<td class=\"bad\">" : "<td>";
-    out += verdict_words(file.verdict);
+    out += check_verdict_word(file.verdict);
     std::vector<std::string> problems;
     for (const FileProblem& problem : file.problems) {
       problems.emplace_back();

@@ -135,15 +135,6 @@ void print_file_problem(const FileProblem& problem, std::string_view lead) {
 constexpr std::size_t BYTES_FIELD_WIDTH = 9;
 constexpr std::string_view BYTES_UNIT = " bytes  ";
 
-std::string_view check_verdict_word(CheckVerdict verdict) {
-  switch (verdict) {
-    case CheckVerdict::Ok: break;
-    case CheckVerdict::Empty: return "empty\n";
-    case CheckVerdict::Damaged: return "DAMAGED\n";
-  }
-  return "OK\n";
-}
-
 // " %9d bytes  " and the verdict: the count right-aligned after a space in
 // ten places, or a space and its digits when it is longer.
 void append_size_and_verdict(std::string& line, std::int32_t bytes, CheckVerdict verdict) {
@@ -151,17 +142,27 @@ void append_size_and_verdict(std::string& line, std::int32_t bytes, CheckVerdict
   char* digits_end = std::to_chars(digits.data(), digits.data() + digits.size(), bytes).ptr;
   const auto digit_count = static_cast<std::size_t>(digits_end - digits.data());
   const std::size_t field = 1 + std::max(digit_count, BYTES_FIELD_WIDTH);
-  // The field at its widest, the unit and the longest verdict.
+  // The field at its widest, the unit, the longest verdict and its line end.
   std::array<char, 1 + digits.size() + BYTES_UNIT.size() + 8> piece;
   piece.fill(' ');
   std::copy(digits.data(), digits_end, piece.data() + field - digit_count);
   char* end = std::copy(BYTES_UNIT.begin(), BYTES_UNIT.end(), piece.data() + field);
   const std::string_view word = check_verdict_word(verdict);
   end = std::copy(word.begin(), word.end(), end);
+  *end++ = '\n';
   line.append(piece.data(), end);
 }
 
 }  // namespace
+
+std::string_view check_verdict_word(CheckVerdict verdict) {
+  switch (verdict) {
+    case CheckVerdict::Ok: break;
+    case CheckVerdict::Empty: return "empty";
+    case CheckVerdict::Damaged: return "DAMAGED";
+  }
+  return "OK";
+}
 
 void append_file_problem(std::string& out, const FileProblem& problem, NameAppender append_name) {
   if (problem.kind == FileProblemKind::OverfullExtent || problem.kind == FileProblemKind::MissingExtent) {

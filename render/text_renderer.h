@@ -35,6 +35,10 @@ using NameAppender = void (*)(std::string& out, const RecordName& name);
 // that file claims too). Nothing for a sound piece.
 void append_file_problem(std::string& out, const FileProblem& problem, NameAppender append_name);
 
+// CHECK's word for a file's verdict ("OK", "empty", "DAMAGED"), which
+// DRAW's page shows too.
+std::string_view check_verdict_word(CheckVerdict verdict);
+
 class TextRenderer final : public RecordSink {
  public:
   // One function for each kind of record (base/records.h).
