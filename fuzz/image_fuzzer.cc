@@ -571,7 +571,10 @@ void exercise_writers() {
   Records printed;
   if (make_new_image(korlix::cmd_put, {"PUT", state->image_path, state->put_path, state->new_path}, false, printed)) {
     check_put_files_read_back();
-    check_put_kept_deleted_files(printed);
+    // A copy that named a loss (sectors of the directory's track that are
+    // no Einstein sectors, which reading in order took for directory
+    // sectors) may lose deleted entries with them; PUT says so and fails.
+    if (kept<korlix::CopyLoss>(printed).empty()) check_put_kept_deleted_files(printed);
     check_put_used_other_room_first(printed);
     fs::remove(state->new_path);
   }
