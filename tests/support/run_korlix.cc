@@ -44,14 +44,24 @@ bool under_wine(const std::vector<std::string>& line) {
 // answers so.
 bool failed_to_start(const RunResult& result) { return result.status == 1 && result.output.empty(); }
 
+// The Linux dynamic loader inside wine's own process now and then trips on
+// one of its assertions while the process ends, and the run ends in status
+// 127 with the loader's message: a fault of wine's, which no Windows
+// program can print.
+bool wine_loader_failed(const RunResult& result) {
+  return result.status == 127 && result.errors.starts_with("Inconsistency detected by ld.so: ");
+}
+
 }  // namespace
 
 RunResult run_korlix(const std::vector<std::string>& words, const std::filesystem::path& cwd) {
   const std::vector<std::string> line = command_line(words);
   RunResult result = run_process(line, cwd);
-  // Two more tries for a program wine did not start; korlix itself is
+  // Two more tries when wine itself failed (it did not start the program,
+  // or its loader tripped as the process ended); a status korlix gave is
   // never retried.
-  for (int retry = 0; retry < 2 && under_wine(line) && failed_to_start(result); ++retry) {
+  for (int retry = 0;
+       retry < 2 && under_wine(line) && (failed_to_start(result) || wine_loader_failed(result)); ++retry) {
     result = run_process(line, cwd);
   }
   return result;
