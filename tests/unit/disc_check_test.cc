@@ -307,12 +307,10 @@ TEST(CheckAndGet, AgreeOnEveryFileOfEveryDamagedDisc) {
   EXPECT_EQ(kinds.size(), 10u) << "some kind of damage was on no disc";
 }
 
-// Calls visit(dir, check) for the directory of each disc of the corpus and
-// of the random directories that loads, and its check.
-void for_each_checked_directory(const std::function<void(const Directory*, const DiscCheck&)>& visit) {
-  std::vector<CorpusDisc> discs = corpus_discs();
-  const std::vector<CorpusDisc> random = random_directory_discs();
-  discs.insert(discs.end(), random.begin(), random.end());
+// Calls visit(dir, image) for each disc of `discs` that opens and whose
+// directory loads.
+void for_each_loaded_disc(const std::vector<CorpusDisc>& discs,
+                          const std::function<void(const Directory*, DiscImage*)>& visit) {
   for (const CorpusDisc& disc : discs) {
     SCOPED_TRACE(disc.name);
     const RecordLog log;  // the reader's warnings stay off the console
@@ -320,8 +318,19 @@ void for_each_checked_directory(const std::function<void(const Directory*, const
     if (!image) continue;
     const DirectoryPtr dir(dir_load(image.get(), false));
     if (!dir) continue;
-    visit(dir.get(), disc_check_prepare(dir.get(), image.get()));
+    visit(dir.get(), image.get());
   }
+}
+
+// Calls visit(dir, check) for the directory of each disc of the corpus and
+// of the random directories that loads, and its check.
+void for_each_checked_directory(const std::function<void(const Directory*, const DiscCheck&)>& visit) {
+  std::vector<CorpusDisc> discs = corpus_discs();
+  const std::vector<CorpusDisc> random = random_directory_discs();
+  discs.insert(discs.end(), random.begin(), random.end());
+  for_each_loaded_disc(discs, [&](const Directory* dir, DiscImage* image) {
+    visit(dir, disc_check_prepare(dir, image));
+  });
 }
 
 // CHECK looks for extents without their first among the entries that no
@@ -376,22 +385,16 @@ TEST(CheckRoutes, EveryFileHasTheProblemsALookAtEveryPieceFinds) {
   }
   std::size_t every_file_clean = 0;
   std::size_t with_clean_blocks = 0;
-  for (const CorpusDisc& disc : discs) {
-    SCOPED_TRACE(disc.name);
-    const RecordLog log;  // the reader's warnings stay off the console
-    const DiscImagePtr image(image_open_buffer(disc.bytes.data(), static_cast<std::int32_t>(disc.bytes.size())));
-    if (!image) continue;
-    const DirectoryPtr dir(dir_load(image.get(), false));
-    if (!dir) continue;
-    const DiscCheck looked_at = disc_check_prepare(dir.get(), image.get());
-    DiscCheck passed_over = disc_check_prepare(dir.get(), image.get());
+  for_each_loaded_disc(discs, [&](const Directory* dir, DiscImage* image) {
+    const DiscCheck looked_at = disc_check_prepare(dir, image);
+    DiscCheck passed_over = disc_check_prepare(dir, image);
     disc_check_find_sound_sectors(passed_over);
     if (passed_over.every_file_clean) ++every_file_clean;
     if (!passed_over.clean_blocks.empty()) ++with_clean_blocks;
-    for (FileNumber file{0}; file < FileNumber{dir_file_count(dir.get())}; ++file) {
+    for (FileNumber file{0}; file < FileNumber{dir_file_count(dir)}; ++file) {
       EXPECT_EQ(file_problems(passed_over, file), file_problems(looked_at, file)) << "file " << static_cast<std::int32_t>(file);
     }
-  }
+  });
   EXPECT_GT(every_file_clean, 10u);
   EXPECT_GT(with_clean_blocks, 10u);
 }
